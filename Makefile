@@ -1,0 +1,42 @@
+# Front door for the CMake build. `make test` and `make demo` are all a
+# newcomer needs; see README.md.
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+
+.PHONY: all deps test demo board bench bench-smoke fuzz sanitize clean
+
+all: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@tools/check-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQFN_SANITIZE=ON
+	cmake --build build-san -j $(JOBS)
+	ctest --test-dir build-san --output-on-failure -j $(JOBS)
+
+# Lays out a ready board directory: make board DIR=/path/to/board
+board: all
+	@test -n "$(DIR)" || { echo "usage: make board DIR=/path/to/board"; exit 2; }
+	tools/install-board.sh $(BUILD)/bin "$(DIR)"
+
+demo: all
+	tools/demo.sh $(BUILD)
+
+bench:
+	@echo "benchmarks: not yet"
+
+fuzz:
+	@echo "fuzzing: not yet"
+
+clean:
+	rm -rf $(BUILD) build-san

@@ -1,0 +1,50 @@
+// Helpers shared by the tests: scratch directories, whole-file reads and
+// writes, and running the built programs as a user would.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qfn::testing {
+
+// A fresh directory under $TMPDIR, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);  // throws if unreadable
+bool file_exists(const std::string& path);
+
+// Path of a built program (rnkshr, vell, qfncmd) or of a source file.
+std::string bin_path(const std::string& program);
+std::string source_path(const std::string& relative);
+
+struct RunResult {
+  int status = -1;     // exit status, or 128 + signal
+  std::string output;  // standard output and standard error together
+};
+
+struct RunOptions {
+  std::string cwd;
+  std::string input;  // fed to standard input, then closed
+  std::map<std::string, std::string> env;  // added to / replacing the environment
+  std::vector<std::string> unset_env;
+  int timeout_seconds = 20;
+};
+
+// Runs `program` with `args`, standard output and error into a pipe.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options);
+
+}  // namespace qfn::testing

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes sure the build and test tools are on the machine. As root it installs
+# what is missing from Debian's packages; otherwise it names them and stops.
+set -u
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_hdr() { [ -e "/usr/include/$1" ]; }
+
+have_cmd cmake || need+=(cmake)
+have_cmd ninja || need+=(ninja-build)
+have_cmd g++ || need+=(g++)
+have_cmd make || need+=(make)
+have_hdr gtest/gtest.h || need+=(libgtest-dev)
+have_hdr gmock/gmock.h || need+=(libgmock-dev)
+have_hdr vterm.h || need+=(libvterm-dev)
+have_cmd tmux || need+=(tmux)
+have_cmd strace || need+=(strace)
+locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
+
+[ ${#need[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null || {
+    echo "apt-get could not install: ${need[*]}" >&2; exit 1; }
+  exit 0
+fi
+echo "Missing build or test tools. Install them with:" >&2
+echo "  sudo apt-get install ${need[*]}" >&2
+exit 1
