@@ -7,7 +7,10 @@
 
 namespace qfn {
 
-// A single-precision value: 7 significant digits, plain or exponent form.
+// A single-precision value: its exact decimal value rounded to 7 significant
+// digits (a first dropped digit of 5 or more rounds away from zero), in plain
+// form up to 7 digits either side of the point, else as d.ddddddE+xx. The
+// value must be finite, as every value from parse_number and to_single is.
 Text number_text(float value);
 // A 16-bit integer: the magnitude in decimal digits.
 Text number_text(int value);

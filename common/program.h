@@ -4,6 +4,7 @@
 // which owns everything the program's run needs (Runtime).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ struct Runtime {
   Step handler;           // the installed error trap, if any
   bool handling = false;  // a handler is running
   int error = 0;          // error_code
+  // The hand-over file the program's screen came from, where the final
+  // screen goes back at the end (platform/screen_handover.h); "" if none.
+  std::string screen_file;
+  std::uint32_t screen_generation = 0;
 };
 
 // A runtime for the process: module name, arguments, and the terminal of
@@ -37,6 +42,14 @@ Runtime make_runtime(const std::string& module_name, int argc, char** argv);
 
 // Runs `main` to the program's end and returns the exit status:
 // 0 normal end, 1 end through an error report, 130 the break ending.
+// Starts the console (on the screen handed over through QFN_SCREEN, if any)
+// and at the end closes every file, brings the terminal up to date, hands the
+// screen back and finishes the terminal. A RunError goes to the handler when
+// one is armed and none is running, otherwise to the default error report;
+// std::bad_alloc counts as RunError 7; a BreakRequest is the break ending.
+// A main step that returns is a normal end; a handler that returns raises 19.
+// end_program, end_program_after_error and resume_at work by unwinding to
+// run_program: they may only be called from inside the steps it runs.
 int run_program(Runtime& rt, const Step& main);
 
 void error_trap(Runtime& rt, Step handler);

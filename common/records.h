@@ -37,13 +37,34 @@ struct ChannelTable {
   HostFiles* host = &posix_files();
 };
 
+// Checks the name (52, 64, 68), then the channel (52 outside 1-255, 55 when
+// open), then, for output and append, that no channel holds the same full
+// name (55); then opens through the host (76 missing directory, 53 missing
+// file for input, 75 refused access, 70 locked or busy, and so on; see
+// docs/record_items.md). Output and append create a missing file. Output
+// empties the file at its first buffer write or its close; append writes
+// from the first Ctrl-Z among the last 128 bytes, cutting it and what
+// follows, or from the end. A failed opening leaves the channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
+// The next item (docs/record_items.md). 52 for a channel not open, 62 for
+// one not open for input or when the data ends before an item begins. An
+// item longer than a text value may be is cut at 32767 bytes; the rest of
+// it is read and dropped. A read that raises leaves the channel open.
 Text read_item(ChannelTable& files, int channel);
+// As read_item, converted with parse_number (which may raise 6 or 13);
+// a magnitude beyond single precision raises 6.
 float read_number_item(ChannelTable& files, int channel);
+// No byte left, or a Ctrl-Z next; consumes nothing. 52, or 54 when the
+// channel is not open for input.
 bool at_end(ChannelTable& files, int channel);
+// The text's bytes, unchanged and unbroken, then CR LF. 52, or 54 for an
+// input channel; 61 when the disk is full. A buffer that fails to reach the
+// file is dropped; the channel stays open.
 void write_line(ChannelTable& files, int channel, const Text& text);
 void write_number_line(ChannelTable& files, int channel, float value);
 // Writes what is buffered and closes; a channel that is not open is ignored.
+// The channel is free afterwards even when the last write or the close
+// fails: the failure is raised once the handle is closed.
 void close_record_file(ChannelTable& files, int channel);
 // Closes every open channel, as at the end of the program. Errors while
 // closing are swallowed here: the program is ending anyway.

@@ -10,8 +10,10 @@ namespace qfn {
 
 struct RunError {
   int code;
-  // Stable identifier of the place that raised the error; the default error
-  // report shows it as XXXX:XXXX.
+  // Stable identifier of the place that raised the error: the 32-bit FNV-1a
+  // hash of "<base name of the source file>:<line>", so it does not depend
+  // on where the program was built. The default error report shows it as
+  // XXXX:XXXX.
   std::uint32_t location;
 };
 
@@ -20,6 +22,7 @@ struct RunError {
 // break ending; never trapped.
 struct BreakRequest {};
 
+// Throws RunError{code, location of `where`}; the caller's place by default.
 [[noreturn]] void raise_error(int code,
                               std::source_location where = std::source_location::current());
 

@@ -4,6 +4,18 @@
 // the Terminal (platform/terminal.h) only shows it. Argument errors raise
 // RunError 5 and change nothing. Ctrl+C at a prompt and the end of input
 // throw BreakRequest (common/runerror.h).
+//
+// How the console drives its terminal:
+//  - every glyph that printing writes into a cell goes to flow_glyph, every
+//    new line that printing starts to flow_newline (in both modes), code 7
+//    to bell;
+//  - the first clear_screen, locate, or printed code 11, 12 or 28-31 sets
+//    full_screen and calls enter_full_screen, once;
+//  - every scroll of rows 1-24 is counted in `scrolled` until the next sync;
+//  - read_key and prompt_line sync before every key they wait for.
+// A program that starts with the cursor on row 25 works on row 24; its
+// window scrolls once at its first clear_screen, locate, print or prompt
+// (not at set_colour, cell reads or read_key).
 #pragma once
 
 #include "common/text.h"
@@ -23,13 +35,20 @@ struct Console {
   bool start_scroll_pending = false;  // started on row 25
 };
 
+// Both forms reset the console to 7 on 0 with the cursor hidden; the
+// console keeps `terminal` (not owned), which must outlive its use.
 // Takes the cursor position the terminal reports (1,1 when unknown).
 void start_console(Console& console, Terminal& terminal);
-// Takes a screen handed over by the parent program instead.
+// Takes a screen handed over by the parent program instead, and tells the
+// terminal it is showing it (adopt). A cursor left past column 80 (a wrap
+// pending in the parent) starts in column 80.
 void start_console(Console& console, Terminal& terminal, const ScreenImage& image,
                    bool full_screen);
-// After a child program: continue on the screen it left (if it reported
-// one) at its cursor; row 25 gets a new line at once.
+// After a child program (the terminal has had after_child): `full_screen`
+// becomes the console's mode. With the child's screen, the console takes its
+// cells and cursor (past column 80 reads as 80), keeps its own colour, and a
+// cursor on row 25 gets a new line at once (counted in `scrolled`, not
+// flowed). Without it the model stays as it was.
 void resume_console(Console& console, const std::optional<ScreenImage>& shown,
                     bool full_screen);
 
@@ -41,7 +60,16 @@ void print_text(Console& console, const Text& text);
 void print_line(Console& console, const Text& text);
 int cell_char(const Console& console, int row, int column);
 int cell_colour(const Console& console, int row, int column);
+// One key as a one-byte text, without echo or cursor movement; keys without
+// a character of their own read as byte 0. Ctrl+C and the end of input throw
+// BreakRequest.
 Text read_key(Console& console);
+// Writes the prompt as it stands (no placement, nothing added), then edits a
+// line (common/line_editor.h) on the cursor's row with the cursor shown: the
+// line is shown from where typing began to column 80 and scrolls sideways
+// when longer. After Enter: cursor hidden, echo_line, a new line. A line
+// that is not one item gets "Redo from start" and the prompt again. Ctrl+C
+// and the end of input throw BreakRequest.
 Text prompt_line(Console& console, const Text& prompt);
 
 // Brings the terminal up to date with the model (done by read_key and

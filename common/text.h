@@ -32,10 +32,15 @@ Text repeat_char(int count, int code);
 
 // The numeric value of a text: leading blanks, based numbers (&H, &O, &),
 // decimal numbers with ignored blanks, exponents E/D and type marks % & # !.
-// Raises 6 on overflow and 13 when a % or & mark's requirement is not met.
+// At most 255 bytes after the leading blanks (or the based prefix) are read.
+// A based number from 0 to 65535 is a 16-bit pattern (&HFFFF is -1) unless
+// an "&" mark follows it. Decimal values keep 18 significant digits and are
+// rounded once to double precision. Raises 6 on overflow and 13 when a % or
+// & mark's requirement is not met; never returns an infinity or a NaN.
 double parse_number(const Text& text);
 
-// A double stored as a single-precision value (nearest).
+// A double stored as a single-precision value (nearest; a magnitude beyond
+// the single-precision range gives the largest value of that sign).
 float to_single(double value);
 // A single-precision value used as a 16-bit count or code: rounded to the
 // nearest integer, halves to the even neighbour. Raises 6 outside -32768..32767.

@@ -1,5 +1,8 @@
-#include <cstdio>
-int main() {
-  std::puts("not built yet");
-  return 0;
+// qfncmd: the command interpreter run_command starts ("qfncmd /C text").
+#include "common/program.h"
+#include "platform/interpreter.h"
+
+int main(int argc, char** argv) {
+  qfn::Runtime rt = qfn::make_runtime("QFNCMD  ", argc, argv);
+  return qfn::run_program(rt, qfn::interpreter_main);
 }

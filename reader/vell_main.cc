@@ -1,5 +1,10 @@
-#include <cstdio>
-int main() {
-  std::puts("not built yet");
-  return 0;
+// vell: shows a colour screen file named on the command line, in the drop
+// file BIG.VLS, or typed by the user.
+#include "common/program.h"
+#include "reader/reader_startup.h"
+
+int main(int argc, char** argv) {
+  qfn::Runtime rt = qfn::make_runtime("VELL_3  ", argc, argv);
+  qfn::ReaderState state;
+  return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::reader_main(r, state); });
 }

@@ -1,5 +1,9 @@
-#include <cstdio>
-int main() {
-  std::puts("not built yet");
-  return 0;
+// RNKSHR: the call-statistics truncator.
+#include "common/program.h"
+#include "truncator/truncation.h"
+
+int main(int argc, char** argv) {
+  qfn::Runtime rt = qfn::make_runtime("RNKSHR  ", argc, argv);
+  qfn::Truncator state;
+  return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::truncation_run(r, state); });
 }

@@ -1,0 +1,168 @@
+#include "common/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kBackspace = 8;
+constexpr int kTab = 9;
+constexpr int kEscape = 27;
+
+// Keys from a readable script: plain bytes, plus named keys.
+std::vector<int> keys(std::initializer_list<std::variant<const char*, int>> parts) {
+  std::vector<int> out;
+  for (const auto& part : parts) {
+    if (const auto* typed = std::get_if<const char*>(&part)) {
+      for (const char* p = *typed; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    } else {
+      out.push_back(std::get<int>(part));
+    }
+  }
+  return out;
+}
+
+LineEdit run_keys(const std::vector<int>& script, int* bells = nullptr) {
+  LineEdit edit;
+  for (int key : script) {
+    if (edit_line(edit, key) == EditResult::kBell && bells) ++*bells;
+  }
+  return edit;
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<int> script;
+  const char* text;
+  std::size_t cursor;
+};
+
+class EditKeys : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditKeys, LeaveTextAndCursor) {
+  const EditCase& c = GetParam();
+  const LineEdit edit = run_keys(c.script);
+  EXPECT_EQ(edit.text, c.text);
+  EXPECT_EQ(edit.cursor, c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEditor, EditKeys,
+    ::testing::Values(
+        EditCase{"Typing", keys({"abc"}), "abc", 3},
+        EditCase{"OverwriteReplaces", keys({"abc", kKeyHome, "X"}), "Xbc", 1},
+        EditCase{"InsertPushesRight", keys({"abc", kKeyHome, kKeyInsert, "XY"}), "XYabc", 2},
+        EditCase{"InsertTwiceIsOverwrite", keys({"abc", kKeyHome, kKeyInsert, kKeyInsert, "X"}),
+                 "Xbc", 1},
+        EditCase{"MovingEndsInsert", keys({"abc", kKeyHome, kKeyInsert, kKeyRight, "X"}), "aXc", 2},
+        EditCase{"EscapeEndsInsert", keys({"ab", kKeyInsert, kEscape, "xy", kKeyHome, "Z"}), "Zy",
+                 1},
+        EditCase{"CtrlEndEndsInsert",
+                 keys({"abc", kKeyLeft, kKeyInsert, kKeyCtrlEnd, kKeyHome, "Z"}), "Zb", 1},
+        EditCase{"BackspaceDeletesLeft", keys({"abc", kKeyLeft, kBackspace}), "ac", 1},
+        EditCase{"BackspaceAtStartDoesNothing", keys({"abc", kKeyHome, kBackspace}), "abc", 0},
+        EditCase{"DeleteDeletesUnderCursor", keys({"abc", kKeyHome, kKeyDelete}), "bc", 0},
+        EditCase{"DeleteAtEndDoesNothing", keys({"abc", kKeyDelete}), "abc", 3},
+        EditCase{"LeftStopsAtStart", keys({"ab", kKeyLeft, kKeyLeft, kKeyLeft}), "ab", 0},
+        EditCase{"RightAtEndAddsSpace", keys({"ab", kKeyRight, "c"}), "ab c", 4},
+        EditCase{"RightInsideMoves", keys({"ab", kKeyHome, kKeyRight}), "ab", 1},
+        EditCase{"HomeAndEnd", keys({"abc", kKeyHome, kKeyEnd}), "abc", 3},
+        EditCase{"CtrlEndErasesToEnd",
+                 keys({"abcdef", kKeyHome, kKeyRight, kKeyRight, kKeyCtrlEnd}), "ab", 2},
+        EditCase{"EscapeErasesLine", keys({"abc", kKeyLeft, kEscape}), "", 0},
+        EditCase{"CtrlLeftToWordStart", keys({"one two  three", kKeyCtrlLeft}), "one two  three",
+                 9},
+        EditCase{"CtrlLeftSkipsBlanks", keys({"one two  three", kKeyCtrlLeft, kKeyCtrlLeft}),
+                 "one two  three", 4},
+        EditCase{"CtrlLeftToStart", keys({"one two", kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlLeft}),
+                 "one two", 0},
+        EditCase{"CtrlRightToNextWord",
+                 keys({"one two  three", kKeyHome, kKeyCtrlRight, kKeyCtrlRight}), "one two  three",
+                 9},
+        EditCase{"CtrlRightToEnd", keys({"one two", kKeyHome, kKeyCtrlRight, kKeyCtrlRight}),
+                 "one two", 7},
+        EditCase{"TabToNextMultipleOfEight", keys({"ab", kTab, "c"}), "ab      c", 9},
+        EditCase{"TabAtMultipleWritesFullStop", keys({"abcdefgh", kTab}), "abcdefgh        ", 16},
+        EditCase{"TabOverwrites", keys({"abcdefghij", kKeyHome, kKeyRight, kTab}), "a       ij", 8},
+        EditCase{"KeysWithoutFunctionIgnored",
+                 keys({"ab", kKeyUp, kKeyDown, kKeyPageUp, kKeyFunction, 1, 3, 0}), "ab", 2},
+        EditCase{"HighBytesAreCharacters", keys({"\xc4\xff"}), "\xc4\xff", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineEditor, EnterFinishesInOverwriteMode) {
+  LineEdit edit = run_keys(keys({"ab", kKeyInsert}));
+  EXPECT_EQ(edit_line(edit, kEnter), EditResult::kEntered);
+  EXPECT_FALSE(edit.insert_mode);
+  EXPECT_EQ(edit.text, "ab");
+}
+
+struct LimitCase {
+  const char* name;
+  std::vector<int> after_full;
+  int bells;
+  std::size_t length;
+};
+
+class FullLine : public ::testing::TestWithParam<LimitCase> {};
+
+// A line of 255 characters takes no more; replacing one is still allowed.
+TEST_P(FullLine, RingsInsteadOfGrowing) {
+  const LimitCase& c = GetParam();
+  std::vector<int> script(kMaxTypedLength, 'a');
+  script.insert(script.end(), c.after_full.begin(), c.after_full.end());
+  int bells = 0;
+  const LineEdit edit = run_keys(script, &bells);
+  EXPECT_EQ(bells, c.bells);
+  EXPECT_EQ(edit.text.size(), c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEditor, FullLine,
+    ::testing::Values(LimitCase{"TypingAtEnd", keys({"bc"}), 2, 255},
+                      LimitCase{"RightAtEnd", keys({kKeyRight}), 1, 255},
+                      LimitCase{"TabAtEnd", keys({kTab}), 1, 255},
+                      LimitCase{"Inserting", keys({kKeyHome, kKeyInsert, "b"}), 1, 255},
+                      LimitCase{"Overwriting", keys({kKeyHome, "b"}), 0, 255},
+                      LimitCase{"AfterBackspace", keys({kBackspace, "bc"}), 1, 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineEditor, TabStopsAtTheLimit) {
+  std::vector<int> script(250, 'a');
+  script.push_back(kTab);
+  int bells = 0;
+  const LineEdit edit = run_keys(script, &bells);
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(edit.text, std::string(250, 'a') + "     ");
+}
+
+struct ItemCase {
+  const char* line;
+  std::optional<Text> item;
+};
+
+class TypedItem : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(TypedItem, TakesTheOneItem) {
+  EXPECT_EQ(typed_item(GetParam().line), GetParam().item) << '[' << GetParam().line << ']';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEditor, TypedItem,
+    ::testing::Values(ItemCase{"", Text()}, ItemCase{"    ", Text()}, ItemCase{"abc", Text("abc")},
+                      ItemCase{"  a b  ", Text("a b")}, ItemCase{"\"a, b\"", Text("a, b")},
+                      ItemCase{"  \" x \"  ", Text(" x ")}, ItemCase{"\"open", Text("open")},
+                      ItemCase{"\"\"", Text()}, ItemCase{"a\"b", Text("a\"b")},
+                      ItemCase{"1,2", std::nullopt}, ItemCase{"1 ,", std::nullopt},
+                      ItemCase{",", std::nullopt}, ItemCase{"\"ab\" x", std::nullopt},
+                      ItemCase{"\"ab\",", std::nullopt}, ItemCase{"\tab", Text("\tab")}));
+
+}  // namespace
+}  // namespace qfn

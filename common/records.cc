@@ -1,0 +1,383 @@
+#include "common/records.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "common/number_text.h"
+#include "common/runerror.h"
+#include "platform/dos_names.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kMaxChannel = 255;
+constexpr int kEndOfFile = 26;  // Ctrl-Z
+constexpr int kEnd = -1;        // what peek gives once the data has ended
+constexpr off_t kAppendTail = 128;
+
+// Conditions that mean the same whatever the operation: locks and busy
+// files, and the failures of the hardware below the file system. 0 for none.
+// (EWOULDBLOCK is EAGAIN on Linux.)
+int device_code(int error) {
+  switch (error) {
+    case EAGAIN:
+    case EBUSY:
+    case ETXTBSY:
+      return 70;
+    case ENXIO:
+    case ENODEV:
+      return 68;
+    case ENOMEDIUM:
+      return 71;
+    case EMEDIUMTYPE:
+      return 72;
+    case EIO:
+      return 57;
+    default:
+      return 0;
+  }
+}
+
+bool is_refusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR;
+}
+
+bool is_bad_path(int error) { return error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
+
+// Opening a file that exists (or, for input, may not).
+int open_code(int error, FileMode mode) {
+  if (const int code = device_code(error)) return code;
+  if (is_bad_path(error)) return 76;
+  if (is_refusal(error)) return 75;
+  if (mode == FileMode::input) return 53;  // not found, no handle left, anything else
+  return mode == FileMode::output ? 67 : 75;
+}
+
+// Creating a file that does not exist yet, for output or append.
+int creation_code(int error, FileMode mode) {
+  if (const int code = device_code(error)) return code;
+  if (is_bad_path(error)) return 76;
+  if (error == ENOSPC || error == EDQUOT) return 67;  // the directory is full
+  if (is_refusal(error)) return 75;
+  if (error == ENOENT) return 53;
+  return mode == FileMode::output ? 67 : 75;
+}
+
+// Reading, writing, seeking, cutting and closing an open file.
+int transfer_code(int error) {
+  if (const int code = device_code(error)) return code;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return 61;
+  return 75;
+}
+
+int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
+  const char* path = entry.path.c_str();
+  if (mode == FileMode::input) {
+    if (entry.is_directory) raise_error(75);  // Linux would open it for reading
+    const int fd = host.open(path, O_RDONLY, 0);
+    if (fd < 0) raise_error(open_code(-fd, mode));
+    return fd;
+  }
+  const int access = mode == FileMode::output ? O_WRONLY : O_RDWR;
+  int fd = host.open(path, access, 0);
+  if (fd == -ENOENT) {
+    fd = host.open(path, access | O_CREAT, 0666);
+    if (fd < 0) raise_error(creation_code(-fd, mode));
+  } else if (fd < 0) {
+    raise_error(open_code(-fd, mode));
+  }
+  return fd;
+}
+
+// Leaves the handle where appended lines go: at the first Ctrl-Z among the
+// last 128 bytes, which is cut off together with whatever follows it (bytes
+// after it could otherwise surface behind lines shorter than them), or else
+// at the end. Returns the error code, 0 when all went well.
+int position_for_append(HostFiles& host, int fd) {
+  const off_t size = host.seek(fd, 0, SEEK_END);
+  if (size < 0) return transfer_code(static_cast<int>(-size));
+  if (size == 0) return 0;
+  const off_t start = std::max<off_t>(size - kAppendTail, 0);
+  if (const off_t at = host.seek(fd, start, SEEK_SET); at < 0) {
+    return transfer_code(static_cast<int>(-at));
+  }
+  unsigned char tail[kAppendTail];
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(size - start)) {
+    const ssize_t n = host.read(fd, tail + got, static_cast<std::size_t>(size - start) - got);
+    if (n < 0) return transfer_code(static_cast<int>(-n));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const unsigned char* end_mark = std::find(tail, tail + got, kEndOfFile);
+  if (end_mark == tail + got) return 0;
+  const off_t cut = start + (end_mark - tail);
+  if (const int r = host.truncate(fd, cut); r < 0) return transfer_code(-r);
+  if (const off_t at = host.seek(fd, cut, SEEK_SET); at < 0) {
+    return transfer_code(static_cast<int>(-at));
+  }
+  return 0;
+}
+
+// Writes the buffer out, first doing a pending truncation. The buffered
+// bytes are gone afterwards even when the write fails: a second attempt
+// after a short write would duplicate what did reach the file.
+int flush_buffer(HostFiles& host, RecordFile& file) {
+  const std::size_t count = static_cast<std::size_t>(file.fill);
+  file.fill = 0;
+  if (file.truncation_pending) {
+    if (const int r = host.truncate(file.handle, 0); r < 0) return transfer_code(-r);
+    file.truncation_pending = false;
+  }
+  if (count == 0) return 0;
+  const ssize_t written = host.write(file.handle, file.buffer.data(), count);
+  if (written < 0) return transfer_code(static_cast<int>(-written));
+  if (static_cast<std::size_t>(written) < count) return 61;
+  return 0;
+}
+
+void put_bytes(HostFiles& host, RecordFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t take =
+        std::min(bytes.size(), static_cast<std::size_t>(kRecordBufferSize - file.fill));
+    std::memcpy(file.buffer.data() + file.fill, bytes.data(), take);
+    file.fill += static_cast<int>(take);
+    bytes.remove_prefix(take);
+    if (file.fill == kRecordBufferSize) {
+      if (const int code = flush_buffer(host, file)) raise_error(code);
+    }
+  }
+}
+
+RecordFile* find_open(const ChannelTable& files, int channel) {
+  if (channel < 1 || channel > kMaxChannel) return nullptr;
+  return files.channels[static_cast<std::size_t>(channel)].get();
+}
+
+RecordFile& open_file(const ChannelTable& files, int channel) {
+  RecordFile* file = find_open(files, channel);
+  if (!file) raise_error(52);
+  return *file;
+}
+
+RecordFile& writable_file(const ChannelTable& files, int channel) {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode == FileMode::input) raise_error(54);
+  return file;
+}
+
+// The bytes of an input channel, one at a time, looking ahead one byte.
+struct ByteSource {
+  HostFiles& host;
+  RecordFile& file;
+
+  // The next byte, not consumed, or kEnd once the data has ended: no byte
+  // left, or a Ctrl-Z next (which is never consumed, nor anything after it).
+  int peek() {
+    if (!file.data_available) return kEnd;
+    if (file.position == file.fill) {
+      const ssize_t n = host.read(file.handle, file.buffer.data(), kRecordBufferSize);
+      if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
+      file.fill = static_cast<int>(n);
+      file.position = 0;
+      if (n == 0) file.data_available = false;
+    }
+    if (file.data_available && file.buffer[static_cast<std::size_t>(file.position)] == kEndOfFile) {
+      file.data_available = false;
+    }
+    return file.data_available ? file.buffer[static_cast<std::size_t>(file.position)] : kEnd;
+  }
+  void skip() { ++file.position; }
+};
+
+ByteSource input_source(ChannelTable& files, int channel) {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode != FileMode::input) raise_error(62);
+  return ByteSource{*files.host, file};
+}
+
+// Items longer than a text value may be are cut; the rest of the item is
+// still read, so the next item starts where it would have.
+void collect(Text& bytes, int c) {
+  if (bytes.size() < kMaxTextLength) bytes += static_cast<char>(c);
+}
+
+void skip_blanks(ByteSource& in) {
+  while (in.peek() == ' ') in.skip();
+}
+
+void skip_line_feed(ByteSource& in) {
+  if (in.peek() == '\n') in.skip();
+}
+
+// What may follow a closing quote, or the blank that ends a number item.
+void finish_item(ByteSource& in) {
+  skip_blanks(in);
+  const int c = in.peek();
+  if (c == ',') {
+    in.skip();
+  } else if (c == '\r') {
+    in.skip();
+    skip_line_feed(in);
+  }
+}
+
+Text quoted_item(ByteSource& in) {
+  Text item;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '"') {
+      finish_item(in);
+      break;
+    }
+    if (c != 0) collect(item, c);
+  }
+  return item;
+}
+
+Text unquoted_bytes(ByteSource& in) {
+  Text bytes;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '\r') {
+      skip_line_feed(in);
+      break;
+    }
+    if (c == ',') break;
+    if (c == '\n') {
+      if (in.peek() == '\r') in.skip();
+    } else if (c != 0) {
+      collect(bytes, c);
+    }
+  }
+  return bytes;
+}
+
+Text cleaned_item(const Text& bytes) {
+  const std::size_t first = bytes.find_first_not_of(" \t");
+  if (first == Text::npos) return Text();
+  if (bytes[first] == '"') {
+    const std::size_t closing = bytes.find('"', first + 1);
+    return bytes.substr(first + 1, closing == Text::npos ? Text::npos : closing - first - 1);
+  }
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
+Text number_item_bytes(ByteSource& in) {
+  Text bytes;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '\r') {
+      skip_line_feed(in);
+      break;
+    }
+    if (c == ',') break;
+    if (c == ' ') {
+      finish_item(in);
+      break;
+    }
+    if (c == 0) continue;
+    collect(bytes, c);
+    if (c == '\n' && in.peek() == '\r') in.skip();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) {
+  const DosPath path = parse_dos_name(name);
+  if (channel < 1 || channel > kMaxChannel) raise_error(52);
+  if (find_open(files, channel)) raise_error(55);
+  if (mode != FileMode::input) {
+    for (const auto& open : files.channels) {
+      if (open && open->full_name == path.full_name) raise_error(55);
+    }
+  }
+  const HostEntry entry = find_host_entry(path);
+  auto file = std::make_unique<RecordFile>();
+  HostFiles& host = *files.host;
+  file->handle = open_on_host(host, entry, mode);
+  if (mode == FileMode::append) {
+    if (const int code = position_for_append(host, file->handle)) {
+      host.close(file->handle);
+      raise_error(code);
+    }
+  }
+  file->channel = channel;
+  file->mode = mode;
+  file->full_name = path.full_name;
+  file->data_available = mode == FileMode::input;
+  file->truncation_pending = mode == FileMode::output;
+  files.channels[static_cast<std::size_t>(channel)] = std::move(file);
+}
+
+Text read_item(ChannelTable& files, int channel) {
+  ByteSource in = input_source(files, channel);
+  skip_blanks(in);
+  const int first = in.peek();
+  if (first == kEnd) raise_error(62);
+  if (first == '"') {
+    in.skip();
+    return quoted_item(in);
+  }
+  return cleaned_item(unquoted_bytes(in));
+}
+
+float read_number_item(ChannelTable& files, int channel) {
+  ByteSource in = input_source(files, channel);
+  skip_blanks(in);
+  if (in.peek() == kEnd) raise_error(62);
+  const double value = parse_number(number_item_bytes(in));
+  if (std::fabs(value) > std::numeric_limits<float>::max()) raise_error(6);
+  return to_single(value);
+}
+
+bool at_end(ChannelTable& files, int channel) {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode != FileMode::input) raise_error(54);
+  return ByteSource{*files.host, file}.peek() == kEnd;
+}
+
+void write_line(ChannelTable& files, int channel, const Text& text) {
+  RecordFile& file = writable_file(files, channel);
+  put_bytes(*files.host, file, text);
+  put_bytes(*files.host, file, "\r\n");
+}
+
+void write_number_line(ChannelTable& files, int channel, float value) {
+  write_line(files, channel, number_text(value));
+}
+
+void close_record_file(ChannelTable& files, int channel) {
+  if (!find_open(files, channel)) return;
+  const std::unique_ptr<RecordFile> file =
+      std::move(files.channels[static_cast<std::size_t>(channel)]);
+  int code = file->mode == FileMode::input ? 0 : flush_buffer(*files.host, *file);
+  const int closed = files.host->close(file->handle);
+  if (code == 0 && closed < 0) code = transfer_code(-closed);
+  if (code != 0) raise_error(code);
+}
+
+void close_all_files(ChannelTable& files) {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) {
+    try {
+      close_record_file(files, channel);
+    } catch (const RunError&) {
+      // The program is ending; there is nobody left to tell.
+    }
+  }
+}
+
+bool is_open(const ChannelTable& files, int channel) {
+  return find_open(files, channel) != nullptr;
+}
+
+}  // namespace qfn

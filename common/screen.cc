@@ -1,0 +1,344 @@
+#include "common/screen.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "common/line_editor.h"
+#include "common/runerror.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kWindowBottom = 24;  // rows 1-24 scroll; row 25 never does
+constexpr int kPendingWrap = kScreenColumns + 1;
+constexpr int kTabWidth = 8;
+constexpr int kCtrlC = 3;
+constexpr int kIllegalFunctionCall = 5;
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kClearWindow = 12;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+constexpr std::uint8_t kNothing = 255;
+
+std::uint8_t attribute_of(int foreground, int background) {
+  return static_cast<std::uint8_t>(foreground % 16 + 16 * (background % 8) +
+                                   (foreground >= 16 ? 128 : 0));
+}
+
+void blank_rows(Console& console, int first, int last) {
+  const auto from = console.image.cells.begin() + (first - 1) * kScreenColumns;
+  std::fill(from, from + (last - first + 1) * kScreenColumns, Cell{32, console.attribute});
+}
+
+void scroll_window(Console& console) {
+  auto& cells = console.image.cells;
+  std::copy(cells.begin() + kScreenColumns, cells.begin() + kWindowBottom * kScreenColumns,
+            cells.begin());
+  blank_rows(console, kWindowBottom, kWindowBottom);
+  ++console.scrolled;
+}
+
+// The model's part of a new line, without telling the terminal.
+void advance_line(Console& console) {
+  ScreenImage& image = console.image;
+  if (image.row >= kWindowBottom) {
+    scroll_window(console);
+    image.row = kWindowBottom;
+  } else {
+    ++image.row;
+  }
+  image.column = 1;
+}
+
+void new_line(Console& console) {
+  advance_line(console);
+  console.terminal->flow_newline();
+}
+
+// A program that started on row 25 gets its window scrolled once, at its
+// first operation that writes or places the cursor.
+void begin_screen_use(Console& console) {
+  if (!console.start_scroll_pending) return;
+  console.start_scroll_pending = false;
+  scroll_window(console);
+}
+
+void use_full_screen(Console& console) {
+  if (console.full_screen) return;
+  console.full_screen = true;
+  console.terminal->enter_full_screen();
+}
+
+// A console's cursor is never past column 80: a pending wrap belongs to the
+// program that printed it, not to the screen it hands on.
+void take_cursor(Console& console, int row, int column) {
+  console.image.row = row;
+  console.image.column = std::min(column, kScreenColumns);
+}
+
+void start_on_row(Console& console) {
+  if (console.image.row != kScreenRows) return;
+  console.image.row = kWindowBottom;
+  console.start_scroll_pending = true;
+}
+
+void write_glyph(Console& console, std::uint8_t ch) {
+  ScreenImage& image = console.image;
+  if (image.column == kPendingWrap) new_line(console);
+  image.at(image.row, image.column) = Cell{ch, console.attribute};
+  console.terminal->flow_glyph(ch, console.attribute);
+  ++image.column;
+}
+
+// Codes 28-31. A pending wrap counts as column 80, the column the cursor is
+// seen in; where a move is refused nothing changes.
+void move_cursor(ScreenImage& image, std::uint8_t code) {
+  const int row = image.row;
+  const int column = std::min(image.column, kScreenColumns);
+  switch (code) {
+    case kCursorRight:
+      if (column < kScreenColumns) {
+        image.column = column + 1;
+      } else if (row < kWindowBottom) {
+        image.row = row + 1;
+        image.column = 1;
+      }
+      return;
+    case kCursorLeft:
+      if (column > 1) {
+        image.column = column - 1;
+      } else if (row > 1 && row < kScreenRows) {
+        image.row = row - 1;
+        image.column = kScreenColumns;
+      }
+      return;
+    case kCursorUp:
+      if (row > 1 && row < kScreenRows) {
+        image.row = row - 1;
+        image.column = column;
+      }
+      return;
+    default:  // kCursorDown
+      if (row < kWindowBottom) {
+        image.row = row + 1;
+        image.column = column;
+      }
+      return;
+  }
+}
+
+void put_char(Console& console, std::uint8_t ch) {
+  ScreenImage& image = console.image;
+  switch (ch) {
+    case kBell:
+      console.terminal->bell();
+      return;
+    case kTab:
+      do write_glyph(console, ' ');
+      while ((image.column - 1) % kTabWidth != 0);
+      return;
+    case kLineFeed:
+    case kReturn:
+      new_line(console);
+      return;
+    case kHome:
+      use_full_screen(console);
+      image.row = 1;
+      image.column = 1;
+      return;
+    case kClearWindow:
+      use_full_screen(console);
+      blank_rows(console, 1, kWindowBottom);
+      image.row = 1;
+      image.column = 1;
+      return;
+    case kCursorRight:
+    case kCursorLeft:
+    case kCursorUp:
+    case kCursorDown:
+      use_full_screen(console);
+      move_cursor(image, ch);
+      return;
+    case kNothing:
+      return;
+    default:
+      write_glyph(console, ch);
+  }
+}
+
+void put_chars(Console& console, const Text& text) {
+  for (unsigned char ch : text) put_char(console, ch);
+}
+
+void check_cell(int row, int column) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns)
+    raise_error(kIllegalFunctionCall);
+}
+
+void check_colour(int number, int highest) {
+  if (number < 0 || number > highest) raise_error(kIllegalFunctionCall);
+}
+
+// Shows the line being typed on the cursor's row, from the column where
+// typing began to column 80. A line wider than that scrolls sideways so the
+// cursor stays in view; cells the line no longer covers turn back to spaces.
+struct TypedLineView {
+  int row;
+  int first_column;
+  std::size_t width;
+  std::size_t offset = 0;   // index of the line's first shown character
+  std::size_t painted = 0;  // cells written by the last show
+
+  void show(Console& console, const LineEdit& edit) {
+    if (edit.cursor < offset) offset = edit.cursor;
+    if (edit.cursor >= offset + width) offset = edit.cursor - width + 1;
+    const std::size_t shown = std::min(width, edit.text.size() - offset);
+    for (std::size_t i = 0; i < std::max(shown, painted); ++i) {
+      const std::uint8_t ch = i < shown ? static_cast<std::uint8_t>(edit.text[offset + i]) : 32;
+      console.image.at(row, first_column + static_cast<int>(i)) = Cell{ch, console.attribute};
+    }
+    painted = shown;
+    console.image.column = first_column + static_cast<int>(edit.cursor - offset);
+  }
+};
+
+Text read_typed_line(Console& console) {
+  if (console.image.column == kPendingWrap) new_line(console);
+  TypedLineView view{console.image.row, console.image.column,
+                     static_cast<std::size_t>(kPendingWrap - console.image.column)};
+  LineEdit edit;
+  console.cursor_visible = true;
+  for (;;) {
+    view.show(console, edit);
+    sync_console(console);
+    const int key = console.terminal->read_key();
+    if (key == kCtrlC || key == kKeyEndOfInput) {
+      console.cursor_visible = false;
+      throw BreakRequest{};
+    }
+    const EditResult result = edit_line(edit, key);
+    if (result == EditResult::kEntered) break;
+    if (result == EditResult::kBell) console.terminal->bell();
+  }
+  console.cursor_visible = false;
+  console.terminal->echo_line(edit.text);
+  new_line(console);
+  return edit.text;
+}
+
+}  // namespace
+
+void start_console(Console& console, Terminal& terminal) {
+  console = Console{};
+  console.terminal = &terminal;
+  const CursorPosition at = terminal.start_position().value_or(CursorPosition{1, 1});
+  take_cursor(console, at.row, at.column);
+  start_on_row(console);
+}
+
+void start_console(Console& console, Terminal& terminal, const ScreenImage& image,
+                   bool full_screen) {
+  console = Console{};
+  console.terminal = &terminal;
+  console.image = image;
+  console.full_screen = full_screen;
+  terminal.adopt(image, full_screen);
+  take_cursor(console, image.row, image.column);
+  start_on_row(console);
+}
+
+void resume_console(Console& console, const std::optional<ScreenImage>& shown, bool full_screen) {
+  console.full_screen = full_screen;
+  if (!shown) return;
+  console.image = *shown;
+  console.start_scroll_pending = false;
+  take_cursor(console, shown->row, shown->column);
+  if (console.image.row == kScreenRows) advance_line(console);
+}
+
+void clear_screen(Console& console) {
+  begin_screen_use(console);
+  use_full_screen(console);
+  blank_rows(console, 1, kScreenRows);
+  console.image.row = 1;
+  console.image.column = 1;
+}
+
+void set_colour(Console& console, int foreground) {
+  check_colour(foreground, 31);
+  console.foreground = foreground;
+  console.attribute = attribute_of(console.foreground, console.background);
+}
+
+void set_colour(Console& console, int foreground, int background) {
+  check_colour(foreground, 31);
+  check_colour(background, 15);
+  console.background = background;
+  set_colour(console, foreground);
+}
+
+void locate(Console& console, int row, int column) {
+  check_cell(row, column);
+  begin_screen_use(console);
+  use_full_screen(console);
+  console.image.row = row;
+  console.image.column = column;
+}
+
+void print_text(Console& console, const Text& text) {
+  begin_screen_use(console);
+  const int column = console.image.column;
+  if (text.size() > static_cast<std::size_t>(kPendingWrap - column) && column != 1)
+    new_line(console);
+  put_chars(console, text);
+}
+
+void print_line(Console& console, const Text& text) {
+  print_text(console, text);
+  new_line(console);
+}
+
+int cell_char(const Console& console, int row, int column) {
+  check_cell(row, column);
+  const int ch = console.image.at(row, column).ch;
+  return ch == 0 ? 32 : ch;
+}
+
+int cell_colour(const Console& console, int row, int column) {
+  check_cell(row, column);
+  return console.image.at(row, column).attr;
+}
+
+Text read_key(Console& console) {
+  sync_console(console);
+  const int key = console.terminal->read_key();
+  if (key == kCtrlC || key == kKeyEndOfInput) throw BreakRequest{};
+  // Keys without a character of their own read as byte 0: never a letter
+  // or a digit.
+  return Text(1, key >= 0 && key <= 255 ? static_cast<char>(key) : '\0');
+}
+
+Text prompt_line(Console& console, const Text& prompt) {
+  begin_screen_use(console);
+  for (;;) {
+    put_chars(console, prompt);
+    if (auto item = typed_item(read_typed_line(console))) return *item;
+    new_line(console);
+    put_chars(console, "Redo from start");
+    new_line(console);
+  }
+}
+
+void sync_console(Console& console) {
+  console.terminal->sync(console.image, console.scrolled, console.cursor_visible);
+  console.scrolled = 0;
+}
+
+}  // namespace qfn

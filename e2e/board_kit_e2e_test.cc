@@ -1,0 +1,77 @@
+// The board kit: tools/install-board.sh lays out a board the sysop can run
+// at once, and never touches the sysop's own settings or statistics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/test_support.h"
+
+namespace qfn::testing {
+namespace {
+
+const std::string kDefaultSettings =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+
+RunResult install_board(const std::string& dir) {
+  return run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir}, {});
+}
+
+bool is_executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+TEST(BoardKit, LaysOutARunnableBoardInANewDirectory) {
+  ScratchDir scratch;
+  const std::string board = scratch.file("sbbs/text");
+
+  const RunResult installed = install_board(board);
+
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  for (const char* program : {"rnkshr", "qfncmd", "vs.qfn"}) {
+    EXPECT_TRUE(is_executable(board + "/" + program)) << program;
+  }
+  EXPECT_EQ(read_file(board + "/vs.qfn"), read_file(bin_path("vell")));
+  EXPECT_EQ(read_file(board + "/README.TXT"), read_file(source_path("data/README.TXT")));
+  EXPECT_EQ(file_exists(board + "/qfnbox.vls"), file_exists(source_path("data/qfnbox.vls")));
+  EXPECT_EQ(read_file(board + "/rnkshr.cfg"), kDefaultSettings);
+
+  // With the sample statistics the board truncates at once: the header, its
+  // rule and the top ten callers, then the closing lines.
+  for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
+    std::filesystem::copy_file(source_path(std::string("data/board/") + name),
+                               board + "/" + name);
+  }
+  RunOptions in_board;
+  in_board.cwd = board;
+  const RunResult truncated = run(board + "/rnkshr", {}, in_board);
+  EXPECT_EQ(truncated.status, 0) << truncated.output;
+  for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) {
+    const std::string bytes = read_file(board + "/" + name);
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 12u + 4u) << name;
+    EXPECT_TRUE(bytes.ends_with("\r\n@PAUSE@\r\n")) << name;
+  }
+}
+
+TEST(BoardKit, KeepsTheSysopsSettingsAndStatistics) {
+  ScratchDir scratch;
+  const std::string custom = " 0 \r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\nC:\\SBBS\\TEXT\\\r\nA.ANS\r\nA.ASC\r\nB.ANS\r\nB.ASC\r\n";
+  write_file(scratch.file("RNKSHR.CFG"), custom);
+  write_file(scratch.file("yearly.asc"), "mine\r\n");
+
+  const RunResult installed = install_board(scratch.path());
+
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  EXPECT_EQ(read_file(scratch.file("RNKSHR.CFG")), custom);
+  EXPECT_FALSE(file_exists(scratch.file("rnkshr.cfg")));
+  EXPECT_EQ(read_file(scratch.file("yearly.asc")), "mine\r\n");
+  EXPECT_TRUE(is_executable(scratch.file("rnkshr")));
+}
+
+}  // namespace
+}  // namespace qfn::testing

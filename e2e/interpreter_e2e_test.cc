@@ -1,0 +1,105 @@
+// The command interpreter qfncmd as run_command starts it: "qfncmd /C text".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/screen_file.h"
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+using testing::bin_path;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::text_at;
+
+class InterpreterE2eTest : public ::testing::Test {
+ protected:
+  InterpreterE2eTest() {
+    std::filesystem::create_directory(dir.file("tmp"));
+    options.cwd = dir.path();
+    options.env["TMPDIR"] = dir.file("tmp");
+    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
+  }
+  RunResult qfncmd(const std::string& text) { return testing::run(bin_path("qfncmd"), {"/C", text}, options); }
+  void hand_over_screen() {
+    testing::write_screen_file(dir.file("screen"));
+    options.env["QFN_SCREEN"] = dir.file("screen");
+  }
+  HandedScreen final_screen() const { return testing::read_screen_file(dir.file("screen")); }
+
+  ScratchDir dir;
+  RunOptions options;
+};
+
+TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseAndNeverOverwrites) {
+  testing::write_file(dir.file("VS.QFN"), "reader");
+  RunResult result = qfncmd("rename vs.qfn vell.exe");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(testing::read_file(dir.file("vell.exe")), "reader");
+  EXPECT_FALSE(testing::file_exists(dir.file("VS.QFN")));
+
+  testing::write_file(dir.file("VS.QFN"), "other");
+  result = qfncmd("REN VELL.EXE vs.qfn");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "Duplicate file name or file not found\n");
+  EXPECT_EQ(testing::read_file(dir.file("vell.exe")), "reader");
+  EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "other");
+}
+
+TEST_F(InterpreterE2eTest, FailuresAreOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {{"/C", "rename missing.txt other.txt"}, "File not found\n"},
+      {{"/C", "ren onlyone"}, "Invalid number of parameters\n"},
+      {{"/C", "nosuchprogram arg"}, "Bad command or file name\n"},
+      {{"/C", "notes.txt"}, "Bad command or file name\n"},  // not executable
+      {{"/C", "   "}, "Usage: qfncmd /C command line\n"},
+      {{}, "Usage: qfncmd /C command line\n"},
+  };
+  testing::write_file(dir.file("NOTES.TXT"), "x");
+  for (const auto& c : cases) {
+    const RunResult result = testing::run(bin_path("qfncmd"), c.args, options);
+    EXPECT_EQ(result.status, 1) << c.output;
+    EXPECT_EQ(result.output, c.output);
+  }
+}
+
+// The program replaces the interpreter and so hands the screen back itself.
+TEST_F(InterpreterE2eTest, RunsAProgramFromTheCurrentDirectoryOrPath) {
+  std::filesystem::copy_file(bin_path("console_probe"), dir.file("PROBE.EXE"));
+  const struct {
+    const char* command;
+    std::string path;
+  } cases[] = {
+      {"probe.exe paint2", "/usr/bin:/bin"},
+      {"console_probe paint2", testing::bin_path("") + ":/usr/bin:/bin"},
+  };
+  for (const auto& c : cases) {
+    options.env["PATH"] = c.path;
+    hand_over_screen();
+    const RunResult result = qfncmd(c.command);
+    EXPECT_EQ(result.status, 0) << c.command << result.output;
+    const HandedScreen screen = final_screen();
+    EXPECT_TRUE(testing::written_back(screen)) << c.command;
+    EXPECT_EQ(text_at(screen.image, 10, 20, 5), "CHILD") << c.command;
+  }
+}
+
+TEST_F(InterpreterE2eTest, MessagesLandOnTheSharedScreen) {
+  hand_over_screen();
+  const RunResult result = testing::run(bin_path("console_probe"), {"child", "rename nosuch other"}, options);
+  EXPECT_EQ(result.status, 0) << result.output;
+  const HandedScreen screen = final_screen();
+  EXPECT_EQ(text_at(screen.image, 1, 1, 20), "PARENTFile not found");
+  EXPECT_EQ(text_at(screen.image, 2, 1, 5), "AFTER");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
+}  // namespace
+}  // namespace qfn

@@ -1,0 +1,123 @@
+// The built programs meet each other through run_command and the screen
+// hand-over, with no terminal: screens go in and come back through files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/screen_file.h"
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+using testing::bin_path;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::text_at;
+
+class ProgramE2eTest : public ::testing::Test {
+ protected:
+  ProgramE2eTest() {
+    std::filesystem::create_directory(dir.file("tmp"));
+    options.cwd = dir.path();
+    options.env["TMPDIR"] = dir.file("tmp");
+    options.unset_env = {"COMSPEC"};
+  }
+  // Runs the probe on `start` handed over through QFN_SCREEN.
+  RunResult probe(const std::vector<std::string>& args, const ScreenImage& start = {}) {
+    testing::write_screen_file(screen_path(), start);
+    options.env["QFN_SCREEN"] = screen_path();
+    return testing::run(bin_path("console_probe"), args, options);
+  }
+  std::string screen_path() const { return dir.file("screen"); }
+  HandedScreen final_screen() const { return testing::read_screen_file(screen_path()); }
+  bool temp_dir_empty() const { return std::filesystem::is_empty(dir.file("tmp")); }
+
+  ScratchDir dir;
+  RunOptions options;
+};
+
+TEST_F(ProgramE2eTest, ParentReadsBackWhatTheChildPainted) {
+  const RunResult result = probe({"child"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("cell 10,20 = 67 44\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("cell 1,1 = 80 79\n"), std::string::npos) << result.output;
+  const HandedScreen screen = final_screen();
+  EXPECT_TRUE(testing::written_back(screen));
+  EXPECT_EQ(text_at(screen.image, 1, 1, 6), "PARENT");
+  EXPECT_EQ(text_at(screen.image, 10, 20, 10), "CHILDAFTER");  // output goes on at the child's cursor
+  EXPECT_EQ(screen.image.at(10, 25).attr, 79);                 // in the parent's own colour
+  EXPECT_TRUE(temp_dir_empty());
+}
+
+TEST_F(ProgramE2eTest, ForeignChildLeavesTheParentsScreenModel) {
+  testing::write_file(dir.file("noisy"), "#!/bin/sh\necho drawn by a stranger\n");
+  std::filesystem::permissions(dir.file("noisy"), std::filesystem::perms::owner_all);
+  for (const std::string comspec : {"/bin/true", dir.file("noisy")}) {
+    options.env["COMSPEC"] = comspec;
+    const RunResult result = probe({"child", "anything"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("cell 10,20 = 32 7\n"), std::string::npos) << comspec << result.output;
+    EXPECT_NE(result.output.find("cell 1,1 = 80 79\n"), std::string::npos) << comspec << result.output;
+    EXPECT_EQ(text_at(final_screen().image, 1, 1, 11), "PARENTAFTER") << comspec;
+    EXPECT_TRUE(temp_dir_empty()) << comspec;
+  }
+}
+
+TEST_F(ProgramE2eTest, ProgramStartsOnTheHandedScreenAndCursor) {
+  ScreenImage start;
+  start.at(25, 1) = Cell{'Z', 0x1F};
+  start.at(10, 19) = Cell{'>', 7};
+  start.row = 12;
+  start.column = 3;
+  EXPECT_EQ(probe({"paint2"}, start).status, 0);
+  const HandedScreen screen = final_screen();
+  EXPECT_TRUE(testing::written_back(screen));
+  EXPECT_EQ(screen.image.at(25, 1), (Cell{'Z', 0x1F}));
+  EXPECT_EQ(text_at(screen.image, 10, 19, 6), ">CHILD");
+  EXPECT_EQ(screen.image.at(10, 20).attr, 12 + 16 * 2);
+  EXPECT_EQ(screen.image.row, 10);
+  EXPECT_EQ(screen.image.column, 25);
+
+  options.input = "x\n";
+  EXPECT_EQ(probe({"prompt"}, start).status, 0);
+  const ScreenImage prompted = final_screen().image;
+  EXPECT_EQ(text_at(prompted, 12, 3, 7), "Name? x");
+  EXPECT_EQ(text_at(prompted, 13, 1, 6), "Got: x");
+}
+
+TEST_F(ProgramE2eTest, DamagedScreenFileIsIgnoredAndLeftAlone) {
+  const std::string damaged = "QFNSCRN1 but far too short";
+  testing::write_file(screen_path(), damaged);
+  options.env["QFN_SCREEN"] = screen_path();
+  EXPECT_EQ(testing::run(bin_path("console_probe"), {"paint2"}, options).status, 0);
+  EXPECT_EQ(testing::read_file(screen_path()), damaged);
+}
+
+// Every ending hands the screen back and gives its own exit status.
+TEST_F(ProgramE2eTest, EveryEndingHandsTheScreenBackWithItsStatus) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"paint"}, "", 0, "PAINT"},
+      {{"prompt"}, "Bob\n", 0, "Got: Bob\n"},
+      {{"prompt"}, "", 130, "Name? *Break*"},
+      {{"error"}, "", 1, "\nFile not found in line No line number in module PROBE    at address "},
+      {{"error", "200"}, "", 1, "\nUnprintable error in line No line number in module PROBE    at address "},
+  };
+  for (const auto& c : cases) {
+    options.input = c.input;
+    const RunResult result = probe(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[0] << result.output;
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << c.args[0] << result.output;
+    EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);  // redirected: no key prompt
+    EXPECT_TRUE(testing::written_back(final_screen())) << c.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace qfn

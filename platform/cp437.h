@@ -1,0 +1,44 @@
+// Code page 437, the console's character set, as a terminal shows it: the
+// Unicode glyph of every code, its UTF-8 form, and the single byte a raw
+// 8-bit (CP437) terminal is sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qfn {
+
+enum class GlyphEncoding {
+  kUtf8,      // the locale's character set is UTF-8
+  kRawCp437,  // any other: the codes go out as bytes, as ANSI-BBS clients expect
+};
+
+// UTF-8 when the user's locale (LC_ALL, LC_CTYPE, LANG) names that character
+// set, else raw. The process's own locale is left as it was: byte
+// classification stays that of the "C" locale the programs rely on.
+GlyphEncoding locale_encoding();
+
+// The stand-in byte for codes whose own byte a terminal would take as a
+// control (1-31, 127) in raw mode: '?' reads the same in every 8-bit set.
+inline constexpr char kRawSubstitute = '?';
+
+// Code point of the glyph of `code`. 0 and 255 are blanks (U+0020), so no
+// code ever maps to a control character.
+char32_t cp437_to_unicode(std::uint8_t code);
+
+// The CP437 code 128-254 whose glyph is `point`, or -1. Codes below 128 are
+// not looked up: their glyphs must not turn back into control codes.
+int unicode_to_cp437_high(char32_t point);
+
+// Appends the UTF-8 encoding of `point` (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t point);
+
+// Appends what the terminal is sent to show `code`: its glyph in UTF-8, or in
+// raw mode the byte itself (32-126, 128-254), a blank (0, 255) or
+// kRawSubstitute. Never a control byte.
+void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding);
+
+// Bytes append_glyph sends for `code`.
+int glyph_size(std::uint8_t code, GlyphEncoding encoding);
+
+}  // namespace qfn

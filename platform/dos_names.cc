@@ -1,0 +1,186 @@
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "common/runerror.h"
+
+namespace qfn {
+namespace {
+
+constexpr std::size_t kMaxFullName = 129;
+constexpr std::size_t kMaxBase = 8;
+constexpr std::size_t kMaxExtension = 3;
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return folded(c); });
+  return out;
+}
+
+bool is_device_name(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kDevices = {
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  const std::string head = folded(name.substr(0, 4));
+  return std::find(kDevices.begin(), kDevices.end(), head) != kDevices.end();
+}
+
+bool is_forbidden(unsigned char c) { return c < 32 || std::strchr("\"+,:;<=>[]|", c) != nullptr; }
+
+// The 8.3 form of one part, or "" when a name rule rejects it. Characters
+// past the third of an extension are dropped, but still checked.
+std::string short_part(std::string_view part) {
+  if (part.empty() || part[0] == '.') return "";
+  std::string out;
+  std::size_t base = 0;
+  std::size_t extension = 0;
+  bool dotted = false;
+  for (const char c : part) {
+    if (is_forbidden(static_cast<unsigned char>(c))) return "";
+    if (c == '.') {
+      if (dotted) return "";
+      dotted = true;
+      out += c;
+      continue;
+    }
+    if (!dotted && base == kMaxBase) {
+      dotted = true;
+      out += '.';
+    }
+    if (!dotted) {
+      ++base;
+      out += c;
+    } else if (extension < kMaxExtension) {
+      ++extension;
+      out += c;
+    }
+  }
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string working_directory() {
+  std::string buffer(256, '\0');
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) raise_error(68);
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+std::vector<std::string_view> split_parts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\\/", start), text.size());
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The entry of host directory `dir` that `part` names, or "" when none does.
+// A directory that cannot be listed (no read permission) may still be
+// passed through, so the part is then taken as spelled.
+std::string matching_entry(const std::string& dir, const std::string& part) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
+  if (!listing) {
+    if (errno == ENOENT || errno == ENOTDIR) raise_error(76);
+    return part;
+  }
+  const std::string wanted = folded(part);
+  std::string best;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == part) return part;
+    if (!best.empty() && name >= best) continue;
+    if (folded(short_part(name)) == wanted) best = name;
+  }
+  return best;
+}
+
+}  // namespace
+
+DosPath parse_dos_name(const Text& name) {
+  if (name.empty()) raise_error(52);
+  if (is_device_name(name)) raise_error(68);
+  std::string_view rest = name;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (folded(rest[0]) != 'C') raise_error(68);
+    rest.remove_prefix(2);
+  }
+  DosPath path;
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+    const std::string working = working_directory();
+    for (const std::string_view part : split_parts(working)) {
+      path.parts.emplace_back(part);
+    }
+    path.host_parts = path.parts.size();
+  }
+  const std::vector<std::string_view> given = split_parts(rest);
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const std::string_view part = given[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.parts.empty()) raise_error(64);
+      path.parts.pop_back();
+      path.host_parts = std::min(path.host_parts, path.parts.size());
+      continue;
+    }
+    if (i + 1 == given.size() && part.find_first_of("*?") != std::string_view::npos) {
+      raise_error(64);
+    }
+    std::string adjusted = short_part(part);
+    if (adjusted.empty()) raise_error(64);
+    path.parts.push_back(std::move(adjusted));
+  }
+
+  path.full_name = "C:";
+  std::size_t host_length = 0;
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    std::string form = i < path.host_parts ? short_part(path.parts[i]) : path.parts[i];
+    if (form.empty()) form = path.parts[i];
+    path.full_name += '\\';
+    path.full_name += folded(form);
+    if (i < path.host_parts) host_length += form.size() + 1;
+  }
+  if (path.parts.empty()) path.full_name += '\\';
+  if (path.full_name.size() - host_length > kMaxFullName) raise_error(64);
+  return path;
+}
+
+HostEntry find_host_entry(const DosPath& path) {
+  std::string host;
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    const std::string& part = path.parts[i];
+    std::string entry =
+        i < path.host_parts ? part : matching_entry(host.empty() ? "/" : host, part);
+    if (entry.empty()) {
+      if (i + 1 < path.parts.size()) raise_error(76);
+      entry = part;
+    }
+    host += '/';
+    host += entry;
+  }
+  HostEntry result;
+  result.path = host.empty() ? "/" : host;
+  struct stat status;
+  result.is_directory = stat(result.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return result;
+}
+
+HostEntry host_entry(const Text& name) { return find_host_entry(parse_dos_name(name)); }
+
+}  // namespace qfn

@@ -1,0 +1,61 @@
+// Drive-letter file names ("C:\SBBS\TEXT\TRNYRLY.ANS", "yearly.ans") as the
+// programs give them, checked against the 8.3 name rules and mapped onto the
+// Linux file system:
+//   - drive C: is the host root; the current drive is C and its current
+//     directory is the process's working directory, taken as the host
+//     reports it (any length, letters or case);
+//   - "\" and "/" both separate parts; an empty part is skipped;
+//   - each part of the name is looked up among the entries of its host
+//     directory through the entry's own 8.3 form with letter case folded
+//     ("SYNCHRON.ET" reaches "synchronet"); an entry spelled exactly like
+//     the part wins, else the first match in byte order of the host names;
+//   - a last part that matches nothing names the entry to create, spelled as
+//     the program gave it after the 8.3 adjustments ("ABCDEFGHIJ" is
+//     created as "ABCDEFGH.IJ", letter case kept); "NAME." and "NAME" are
+//     the same 8.3 name, so an empty extension's "." is dropped.
+// Failures raise RunError: 52 empty name; 68 a device name (KYBD:, SCRN:,
+// CONS:, COM1:, COM2:, LPT1:-LPT3:, PIPE:), a drive other than C, or a
+// working directory the host cannot report; 64 a broken name rule; 76 a
+// directory on the path that does not exist.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+
+namespace qfn {
+
+// A name checked and made absolute; nothing on the host is looked at yet
+// beyond the working directory.
+struct DosPath {
+  // "C:\DIR\FILE.EXT" with a-z folded to A-Z, so the same file named in
+  // another letter case or through a relative path gives the same text:
+  // compare full names with ==. Working-directory parts appear in their 8.3
+  // form where they have one, as an absolute name would reach them.
+  std::string full_name;
+  // From the root down: first `host_parts` parts of the working directory,
+  // spelled as the host has them, then the name's own parts, 8.3-adjusted
+  // with their letter case kept.
+  std::vector<std::string> parts;
+  std::size_t host_parts = 0;
+};
+
+struct HostEntry {
+  std::string path;           // host path of the existing entry, or of the one to create
+  bool is_directory = false;  // the path names an existing directory
+};
+
+// Raises 52, 68 or 64 as above. The full name may not pass 129 characters;
+// the working directory's own parts do not count towards that limit.
+DosPath parse_dos_name(const Text& name);
+
+// Walks `path` down the host's directories. Raises 76 when a directory on
+// the way does not exist (or is not a directory).
+HostEntry find_host_entry(const DosPath& path);
+
+// Both steps: the host entry a program's name stands for.
+HostEntry host_entry(const Text& name);
+
+}  // namespace qfn

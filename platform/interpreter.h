@@ -1,0 +1,35 @@
+// The project's command interpreter, qfncmd: what run_command starts as
+// "qfncmd /C text". It knows the two things the truncator asks of it:
+//   rename OLD NEW   (also "ren", any letter case) renames a file found by
+//                    the drive-letter name rules; NEW lands in OLD's
+//                    directory unless it names a directory of its own, and
+//                    an existing file is never overwritten;
+//   PROGRAM ARGS...  runs a program found in the current directory by the
+//                    same name rules, else on PATH, replacing the
+//                    interpreter (so the program paints on the screen handed
+//                    over and hands it back itself).
+// Words are separated by blanks. Every failure is one line on the console
+// and an exit status of 1.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+
+namespace qfn {
+
+// The interpreter program's main step.
+void interpreter_main(Runtime& rt);
+
+std::vector<std::string> split_words(const Text& line);
+
+// Renames OLD to NEW; "" when done, else the message to show.
+Text rename_entry(const Text& old_name, const Text& new_name);
+
+// The host path of the executable file `word` names among the current
+// directory's entries (by the drive-letter name rules), if there is one.
+std::optional<std::string> find_program_here(const Text& word);
+
+}  // namespace qfn

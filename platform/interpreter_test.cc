@@ -1,0 +1,102 @@
+#include "platform/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+using Files = std::map<std::string, std::string>;  // relative path -> contents
+
+class InterpreterTest : public ::testing::Test {
+ protected:
+  InterpreterTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directory(dir_.file("sub"));
+    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  ~InterpreterTest() override { EXPECT_EQ(chdir(previous_.c_str()), 0); }
+
+  void lay_out(const Files& files) {
+    for (const auto& [name, contents] : files) testing::write_file(dir_.file(name), contents);
+  }
+  Files files() const {
+    Files found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      if (entry.is_regular_file()) {
+        found[std::filesystem::relative(entry.path(), dir_.path()).string()] =
+            testing::read_file(entry.path().string());
+      }
+    }
+    return found;
+  }
+
+  testing::ScratchDir dir_;
+  std::string previous_;
+};
+
+TEST(SplitWords, BlanksSeparateWords) {
+  const struct {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"rename vs.qfn vell.exe", {"rename", "vs.qfn", "vell.exe"}},
+      {"  vell.exe\tqfnbox.vls  ", {"vell.exe", "qfnbox.vls"}},
+      {"a  b", {"a", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_words(c.line), c.words) << c.line;
+}
+
+TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
+  const struct {
+    Files before;
+    const char* old_name;
+    const char* new_name;
+    const char* message;
+    Files after;
+  } cases[] = {
+      {{{"vs.qfn", "R"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}}},
+      {{{"VS.QFN", "R"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}}},
+      {{{"vell.exe", "R"}}, "VELL.EXE", "VS.QFN", "", {{"VS.QFN", "R"}}},
+      {{{"vs.qfn", "R"}}, "vs.qfn", "ABCDEFGHIJ", "", {{"ABCDEFGH.IJ", "R"}}},
+      {{{"sub/a.txt", "A"}}, "sub\\a.txt", "b.txt", "", {{"sub/b.txt", "A"}}},
+      {{{"a.txt", "A"}}, "a.txt", "sub\\b.txt", "", {{"sub/b.txt", "A"}}},
+      {{}, "vs.qfn", "vell.exe", "File not found", {}},
+      {{}, "nodir\\vs.qfn", "vell.exe", "File not found", {}},
+      {{{"vs.qfn", "R"}, {"VELL.EXE", "V"}},
+       "vs.qfn",
+       "vell.exe",
+       "Duplicate file name or file not found",
+       {{"vs.qfn", "R"}, {"VELL.EXE", "V"}}},
+      {{{"vs.qfn", "R"}}, "vs.qfn", "+", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
+      {{{"vs.qfn", "R"}}, "vs.qfn", "VS.QFN", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_.file("sub"));
+    for (const auto& [name, contents] : files()) std::filesystem::remove(dir_.file(name));
+    std::filesystem::create_directory(dir_.file("sub"));
+    lay_out(c.before);
+    EXPECT_EQ(rename_entry(c.old_name, c.new_name), c.message) << c.old_name << " " << c.new_name;
+    EXPECT_EQ(files(), c.after) << c.old_name << " " << c.new_name;
+  }
+}
+
+TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
+  lay_out({{"VELL.EXE", "#!/bin/sh\n"}, {"notes.txt", "x"}});
+  chmod(dir_.file("VELL.EXE").c_str(), 0755);
+  EXPECT_EQ(find_program_here("vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
+  EXPECT_FALSE(find_program_here("notes.txt"));  // not executable
+  EXPECT_FALSE(find_program_here("sub"));        // a directory
+  EXPECT_FALSE(find_program_here("missing"));
+  EXPECT_FALSE(find_program_here("+"));
+}
+
+}  // namespace
+}  // namespace qfn

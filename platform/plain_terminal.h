@@ -1,0 +1,19 @@
+// The terminal when standard output is a file, a pipe or a log: what is
+// printed goes out as plain text, "\n" ending each line, glyphs as the
+// locale's character set has them (printable ASCII always as itself), never
+// a control byte or an escape sequence. Full-screen placement is not shown:
+// the text appears in the order it is printed. Bells are dropped. Keys come
+// from the input as for a terminal (platform/tty_terminal.h).
+#pragma once
+
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/terminal.h"
+
+namespace qfn {
+
+// Neither descriptor is owned.
+std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding);
+
+}  // namespace qfn

@@ -1,0 +1,173 @@
+#include "platform/screen_handover.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace qfn {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '1'};
+constexpr std::size_t kCellsOffset = 15;
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// The parent's pending file, removed by a terminating signal. Plain storage
+// only: the handler may touch nothing else.
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kCleanupCount = static_cast<int>(std::size(kCleanupSignals));
+char pending_path[4096];
+struct sigaction previous_actions[kCleanupCount];
+bool replaced[kCleanupCount];
+
+void remove_pending_and_pass_on(int signal_number) {
+  if (pending_path[0] != '\0') ::unlink(pending_path);
+  for (int i = 0; i < kCleanupCount; ++i) {
+    if (kCleanupSignals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
+  }
+  // Blocked until this handler returns; then the previous action takes it.
+  ::raise(signal_number);
+}
+
+void arm_cleanup() {
+  struct sigaction action {};
+  action.sa_handler = remove_pending_and_pass_on;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kCleanupCount; ++i) {
+    replaced[i] = false;
+    if (::sigaction(kCleanupSignals[i], nullptr, &previous_actions[i]) != 0) continue;
+    // A signal the process was told to ignore stays ignored.
+    if (!(previous_actions[i].sa_flags & SA_SIGINFO) && previous_actions[i].sa_handler == SIG_IGN) continue;
+    replaced[i] = ::sigaction(kCleanupSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void disarm_cleanup() {
+  for (int i = 0; i < kCleanupCount; ++i) {
+    if (replaced[i]) ::sigaction(kCleanupSignals[i], &previous_actions[i], nullptr);
+    replaced[i] = false;
+  }
+  pending_path[0] = '\0';
+}
+
+sigset_t cleanup_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kCleanupSignals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+std::string encode_screen(const HandedScreen& screen) {
+  std::string bytes(kMagic, sizeof kMagic);
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((screen.generation >> shift) & 0xFF);
+  bytes += static_cast<char>(screen.image.row);
+  bytes += static_cast<char>(screen.image.column);
+  bytes += static_cast<char>(screen.full_screen ? 1 : 0);
+  for (const Cell& cell : screen.image.cells) {
+    bytes += static_cast<char>(cell.ch);
+    bytes += static_cast<char>(cell.attr);
+  }
+  return bytes;
+}
+
+std::optional<HandedScreen> decode_screen(std::string_view bytes) {
+  if (bytes.size() != kHandoverFileSize || bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) {
+    return std::nullopt;
+  }
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  HandedScreen screen;
+  for (int i = 0; i < 4; ++i) screen.generation |= static_cast<std::uint32_t>(byte(8 + i)) << (8 * i);
+  const int row = byte(12), column = byte(13), full = byte(14);
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns + 1 || full > 1) return std::nullopt;
+  screen.image.row = row;
+  screen.image.column = column;
+  screen.full_screen = full == 1;
+  for (std::size_t i = 0; i < screen.image.cells.size(); ++i) {
+    screen.image.cells[i] = Cell{byte(kCellsOffset + 2 * i), byte(kCellsOffset + 2 * i + 1)};
+  }
+  return screen;
+}
+
+std::optional<HandedScreen> read_handover_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // One byte more than a screen, so that an overlong file shows as damaged.
+  std::string bytes(kHandoverFileSize + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return decode_screen(bytes);
+}
+
+bool write_handover_file(const std::string& path, const HandedScreen& screen) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, encode_screen(screen));
+  return ::close(fd) == 0 && written;
+}
+
+std::optional<std::string> create_handover_file(const HandedScreen& screen) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/qfn-screen-XXXXXX";
+  if (name.size() >= sizeof pending_path) return std::nullopt;
+
+  // No terminating signal between making the file and arming its removal.
+  const sigset_t blocked = cleanup_signal_set();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    std::memcpy(pending_path, name.c_str(), name.size() + 1);
+    arm_cleanup();
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) return std::nullopt;
+
+  const bool written = write_all(fd, encode_screen(screen));
+  if (::close(fd) != 0 || !written) {
+    remove_handover_file(name);
+    return std::nullopt;
+  }
+  return name;
+}
+
+void remove_handover_file(const std::string& path) {
+  const sigset_t blocked = cleanup_signal_set();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  ::unlink(path.c_str());
+  disarm_cleanup();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::optional<HandoverOrigin> handed_screen_from_environment() {
+  const char* path = std::getenv(kScreenVariable);
+  if (!path || !*path) return std::nullopt;
+  auto screen = read_handover_file(path);
+  if (!screen) return std::nullopt;
+  return HandoverOrigin{path, *screen};
+}
+
+}  // namespace qfn

@@ -1,0 +1,148 @@
+#include "platform/screen_handover.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+using testing::ScratchDir;
+
+HandedScreen sample_screen() {
+  HandedScreen screen;
+  for (std::size_t i = 0; i < screen.image.cells.size(); ++i) {
+    screen.image.cells[i] = Cell{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
+  }
+  screen.image.row = 25;
+  screen.image.column = 81;
+  screen.full_screen = true;
+  screen.generation = 0xDEADBEEF;
+  return screen;
+}
+
+// Points TMPDIR (and, if asked, QFN_SCREEN) somewhere for one test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ScreenHandover, EncodedScreenDecodesToTheSame) {
+  const HandedScreen screen = sample_screen();
+  const std::string bytes = encode_screen(screen);
+  EXPECT_EQ(bytes.size(), kHandoverFileSize);
+  EXPECT_EQ(decode_screen(bytes), screen);
+}
+
+TEST(ScreenHandover, DamagedBytesReadAsNone) {
+  const std::string good = encode_screen(sample_screen());
+  const std::function<void(std::string&)> damages[] = {
+      [](std::string& b) { b.pop_back(); },
+      [](std::string& b) { b.push_back('x'); },
+      [](std::string& b) { b.clear(); },
+      [](std::string& b) { b[0] = 'q'; },
+      [](std::string& b) { b[7] = '2'; },
+      [](std::string& b) { b[12] = 0; },   // row 0
+      [](std::string& b) { b[12] = 26; },  // row 26
+      [](std::string& b) { b[13] = 0; },   // column 0
+      [](std::string& b) { b[13] = 82; },  // column 82
+      [](std::string& b) { b[14] = 2; },   // full-screen flag
+  };
+  for (std::size_t i = 0; i < std::size(damages); ++i) {
+    std::string bytes = good;
+    damages[i](bytes);
+    EXPECT_FALSE(decode_screen(bytes)) << "damage " << i;
+  }
+}
+
+TEST(ScreenHandover, ParentFileIsPrivateReadableAndRemoved) {
+  ScratchDir dir;
+  ScopedVariable tmp("TMPDIR", dir.path());
+  const auto path = create_handover_file(sample_screen());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->rfind(dir.path() + "/", 0), 0u);
+  struct stat info {};
+  ASSERT_EQ(stat(path->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_handover_file(*path), sample_screen());
+  remove_handover_file(*path);
+  EXPECT_FALSE(testing::file_exists(*path));
+}
+
+TEST(ScreenHandover, WriteBackReplacesButNeverCreates) {
+  ScratchDir dir;
+  const std::string path = dir.file("screen");
+  HandedScreen screen = sample_screen();
+  EXPECT_FALSE(write_handover_file(path, screen));
+  EXPECT_FALSE(testing::file_exists(path));
+
+  testing::write_file(path, std::string(kHandoverFileSize + 100, 'z'));
+  screen.generation = 2;
+  ASSERT_TRUE(write_handover_file(path, screen));
+  EXPECT_EQ(read_handover_file(path), screen);
+}
+
+TEST(ScreenHandover, EnvironmentNamesTheHandedScreen) {
+  ScratchDir dir;
+  const std::string path = dir.file("screen");
+  testing::write_file(path, encode_screen(sample_screen()));
+  {
+    ScopedVariable variable(kScreenVariable, path);
+    const auto origin = handed_screen_from_environment();
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->path, path);
+    EXPECT_EQ(origin->screen, sample_screen());
+  }
+  testing::write_file(path, "QFNSCRN1 short");
+  {
+    ScopedVariable variable(kScreenVariable, path);
+    EXPECT_FALSE(handed_screen_from_environment());
+  }
+  ScopedVariable variable(kScreenVariable, dir.file("missing"));
+  EXPECT_FALSE(handed_screen_from_environment());
+}
+
+TEST(ScreenHandover, TerminatingSignalRemovesThePendingFile) {
+  ScratchDir dir;
+  ScopedVariable tmp("TMPDIR", dir.path());
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto path = create_handover_file(sample_screen());
+    if (!path || write(report[1], path->c_str(), path->size()) < 0) _exit(2);
+    kill(getpid(), SIGTERM);
+    _exit(0);
+  }
+  close(report[1]);
+  char buffer[4096];
+  const ssize_t got = read(report[0], buffer, sizeof buffer);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_GT(got, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(testing::file_exists(std::string(buffer, static_cast<std::size_t>(got))));
+}
+
+}  // namespace
+}  // namespace qfn

@@ -1,0 +1,250 @@
+// Escape sequences sent (ECMA-48 / VT100 forms that xterm, the Linux console,
+// tmux and ANSI-BBS clients share):
+//   CSI r ; c H   cursor to row r, column c (";c" left out for column 1)
+//   CSI n A / B   cursor up / down n rows (n left out when 1)
+//   CSI n C / D   cursor right / left n columns (n left out when 1)
+//   CR, LF, BS    column 1; next row (never from row 25, so nothing
+//                 scrolls); one column left
+//   CSI … m       SGR: 0 reset, 30-37 / 90-97 dim / bright foreground,
+//                 40-47 background, 5 / 25 blink on / off
+//   CSI 2 J       erase the screen (in the current background)
+//   CSI 1;24 r    scroll region rows 1-24, CSI r back to the whole screen
+//   CSI ? 7 l     autowrap off
+//   CSI ? 25 l/h  cursor hidden / shown
+#include "platform/terminal_renderer.h"
+
+#include <vector>
+
+namespace qfn {
+namespace {
+
+constexpr int kCells = kScreenRows * kScreenColumns;
+constexpr int kWindowRows = 24;  // rows 1-24 scroll, row 25 never does
+
+bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
+// The PC numbers colours blue 1, green 2, red 4; SGR numbers them red 1,
+// green 2, blue 4.
+int sgr_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+int background(std::uint8_t attr) { return (attr >> 4) & 7; }
+std::uint8_t with_background(std::uint8_t attr, int bg) {
+  return static_cast<std::uint8_t>((attr & 0x8F) | (bg << 4));
+}
+
+std::string csi_count(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
+}
+
+void keep_cheaper(std::optional<std::string>& best, std::optional<std::string> candidate) {
+  if (candidate && (!best || candidate->size() < best->size())) best = std::move(candidate);
+}
+
+// Paints one candidate way of reaching the target; the cheapest is kept.
+struct Painter {
+  TerminalBelief belief;
+  const ScreenImage& target;
+  GlyphEncoding encoding;
+  std::string out;
+
+  const Cell& wanted(int row, int column) const { return target.at(row, column); }
+  Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
+
+  // Rewrites cells [from, to) of `row` with the current pen, as a way of
+  // moving right; only possible where that leaves them looking as wanted
+  // (they are already painted: they come before the cell moved to).
+  std::optional<std::string> write_through(int row, int from, int to) const {
+    if (!belief.pen || to - from > 8) return std::nullopt;
+    std::string bytes;
+    for (int c = from; c < to; ++c) {
+      const Cell cell = wanted(row, c);
+      if (!looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
+      append_glyph(bytes, cell.ch, encoding);
+    }
+    return bytes;
+  }
+
+  std::optional<std::string> forward(int row, int from, int to) const {
+    if (from == to) return std::string();
+    std::optional<std::string> best = csi_count(to - from, 'C');
+    keep_cheaper(best, write_through(row, from, to));
+    return best;
+  }
+
+  std::optional<std::string> sideways(int row, int from, int to) const {
+    if (to >= from) return forward(row, from, to);
+    std::optional<std::string> best = csi_count(from - to, 'D');
+    if (from - to <= 4) keep_cheaper(best, std::string(from - to, '\b'));
+    if (auto rest = forward(row, 1, to)) keep_cheaper(best, "\r" + *rest);
+    return best;
+  }
+
+  void move_to(int row, int column) {
+    const int from_row = belief.cursor_row;
+    const int from_column = belief.cursor_column;
+    if (from_row == row && from_column == column) return;
+    std::string absolute;
+    append_cursor_move(absolute, row, column);
+    std::optional<std::string> best = absolute;
+    if (from_row != 0) {
+      const int down = row - from_row;
+      const std::string vertical =
+          down == 0 ? std::string() : down < 0 ? csi_count(-down, 'A') : csi_count(down, 'B');
+      if (auto h = sideways(row, from_column, column)) keep_cheaper(best, vertical + *h);
+      if (down > 0) {
+        if (auto h = forward(row, 1, column)) keep_cheaper(best, "\r" + std::string(down, '\n') + *h);
+      }
+    }
+    out += *best;
+    belief.cursor_row = row;
+    belief.cursor_column = column;
+  }
+
+  void set_pen(std::uint8_t attr) {
+    append_pen_change(out, belief.pen, attr, PenColours::kExact);
+    belief.pen = attr;
+  }
+
+  void paint_cell(int row, int column) {
+    const Cell cell = wanted(row, column);
+    move_to(row, column);
+    // A blank needs only its background; the rest of the pen can stay.
+    if (is_blank(cell.ch) && belief.pen) {
+      set_pen(with_background(*belief.pen, background(cell.attr)));
+    } else {
+      set_pen(cell.attr);
+    }
+    append_glyph(out, cell.ch, encoding);
+    shown(row, column) = Cell{cell.ch, *belief.pen};
+    if (column < kScreenColumns) {
+      belief.cursor_column = column + 1;
+    } else {
+      belief.cursor_row = 0;  // at column 80 terminals disagree where it is
+    }
+  }
+
+  void paint_differences() {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        if (!looks_same(shown(r, c), wanted(r, c))) paint_cell(r, c);
+      }
+    }
+  }
+
+  void place_cursor(bool visible) {
+    if (!visible) return;
+    move_to(target.row, std::min(target.column, kScreenColumns));
+    if (belief.cursor_shown != true) out += "\x1b[?25h";
+    belief.cursor_shown = true;
+  }
+
+  // The terminal's own erase: the whole screen in the most used background.
+  bool erase_screen() {
+    std::array<int, 8> blanks{};
+    for (const Cell& cell : target.cells) {
+      if (is_blank(cell.ch)) ++blanks[background(cell.attr)];
+    }
+    int bg = 0;
+    for (int i = 1; i < 8; ++i) {
+      if (blanks[i] > blanks[bg]) bg = i;
+    }
+    if (blanks[bg] == 0) return false;
+    if (!belief.pen || background(*belief.pen) != bg) {
+      set_pen(with_background(belief.pen.value_or(7), bg));
+    }
+    out += "\x1b[2J";
+    belief.cells.fill(Cell{32, *belief.pen});
+    belief.screen_known = true;
+    return true;
+  }
+
+  // Scrolls rows 1-24 up by `count` as the model did, new rows blank in the
+  // pen's background.
+  void scroll_window(int count) {
+    if (!belief.pen) set_pen(wanted(kWindowRows, 1).attr);
+    out += "\x1b[1;24r\x1b[24H";
+    out.append(static_cast<std::size_t>(count), '\n');
+    out += "\x1b[r";
+    auto first = belief.cells.begin();
+    auto window_end = first + kWindowRows * kScreenColumns;
+    std::copy(first + count * kScreenColumns, window_end, first);
+    std::fill(window_end - count * kScreenColumns, window_end, Cell{32, *belief.pen});
+    belief.cursor_row = 0;  // setting the region moves the cursor
+  }
+};
+
+// Makes every cell of a belief differ from the target, so that each is sent.
+void forget_cells(TerminalBelief& belief, const ScreenImage& target) {
+  for (int i = 0; i < kCells; ++i) {
+    const Cell& want = target.cells[i];
+    belief.cells[i] = Cell{static_cast<std::uint8_t>(want.ch == 'x' ? 'y' : 'x'), want.attr};
+  }
+  belief.screen_known = true;
+}
+
+}  // namespace
+
+bool looks_same(Cell a, Cell b) {
+  if (is_blank(a.ch) && is_blank(b.ch)) return background(a.attr) == background(b.attr);
+  return a == b;
+}
+
+void append_cursor_move(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) out += std::to_string(row);
+  if (column != 1) out += ';' + std::to_string(column);
+  out += 'H';
+}
+
+void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,
+                       PenColours colours) {
+  const bool defaults = colours == PenColours::kTerminalDefaults;
+  const int fg = to & 15;
+  const int bg = background(to);
+  const bool blink = (to & 128) != 0;
+  std::vector<int> fields;
+  if (!from) fields.push_back(0);
+  const std::uint8_t was = from.value_or(7);  // after SGR 0, as far as defaults go
+  if (from ? fg != (*from & 15) : !(defaults && fg == 7)) {
+    fields.push_back(defaults && fg == 7 ? 39 : (fg < 8 ? 30 : 90) + sgr_colour(fg & 7));
+  }
+  if (from ? bg != background(*from) : !(defaults && bg == 0)) {
+    fields.push_back(defaults && bg == 0 ? 49 : 40 + sgr_colour(bg));
+  }
+  if (blink != ((was & 128) != 0)) fields.push_back(blink ? 5 : 25);
+  if (fields.empty()) return;
+  out += "\x1b[";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ';';
+    out += std::to_string(fields[i]);
+  }
+  out += 'm';
+}
+
+std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
+                          bool cursor_visible, GlyphEncoding encoding) {
+  std::string prefix;
+  if (!cursor_visible && belief.cursor_shown != false) prefix += "\x1b[?25l";
+  if (!belief.autowrap_off) prefix += "\x1b[?7l";
+  TerminalBelief start = belief;
+  start.cursor_shown = cursor_visible ? belief.cursor_shown : false;
+  start.autowrap_off = true;
+  const bool known = start.screen_known;
+  if (!known) forget_cells(start, image);
+
+  std::optional<Painter> best;
+  auto consider = [&](Painter&& p) {
+    p.paint_differences();
+    p.place_cursor(cursor_visible);
+    if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
+  };
+  consider(Painter{start, image, encoding, {}});
+  if (Painter p{start, image, encoding, {}}; p.erase_screen()) consider(std::move(p));
+  if (known && scrolled > 0 && scrolled < kWindowRows) {
+    Painter p{start, image, encoding, {}};
+    p.scroll_window(scrolled);
+    consider(std::move(p));
+  }
+  belief = best->belief;
+  return prefix + best->out;
+}
+
+}  // namespace qfn

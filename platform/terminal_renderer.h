@@ -1,0 +1,57 @@
+// Works out the bytes that bring a terminal from what it is believed to show
+// to a new 80 x 25 screen image, sending as few bytes as it can (the link may
+// be a slow modem line). Pure: no I/O; the caller writes the bytes.
+//
+// Assumes a terminal of at least 80 x 25 that keeps autowrap off once told
+// to, and erases with the current background colour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal.h"
+
+namespace qfn {
+
+// What the terminal is believed to show in its top-left 80 x 25 and how it is
+// set. A default-made belief knows nothing: the next render repaints.
+struct TerminalBelief {
+  bool screen_known = false;
+  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  int cursor_row = 0;  // 1-25; 0 when not known
+  int cursor_column = 0;
+  std::optional<std::uint8_t> pen;  // the attribute the next glyph gets
+  std::optional<bool> cursor_shown;
+  bool autowrap_off = false;
+};
+
+// Returns the bytes that make the terminal show `image` and updates `belief`
+// to match. `scrolled` counts the scrolls of rows 1-24 since `belief` was
+// made; a known belief is scrolled the same way when that is cheaper than
+// redrawing. The cursor is shown at the image's cursor when
+// `cursor_visible`, else hidden. Leaves autowrap off and the full screen as
+// the scroll region.
+std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
+                          bool cursor_visible, GlyphEncoding encoding);
+
+enum class PenColours {
+  kExact,             // every colour as itself (full-screen use)
+  kTerminalDefaults,  // light grey on black as the terminal's own colours
+};
+
+// Appends the SGR sequence that changes the terminal's attribute from
+// `from` (unknown: reset first) to `to`, naming only the fields that change.
+void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,
+                       PenColours colours);
+
+// Whether two cells look the same on a terminal: blanks (0, 32, 255) show
+// only their background.
+bool looks_same(Cell a, Cell b);
+
+// Appends the sequence that puts the cursor at (row, column), 1-based.
+void append_cursor_move(std::string& out, int row, int column);
+
+}  // namespace qfn

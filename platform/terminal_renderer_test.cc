@@ -1,0 +1,382 @@
+#include "platform/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <functional>
+#include <random>
+#include <string_view>
+
+namespace qfn {
+namespace {
+
+// The terminal's palette index of a PC colour number.
+int ansi_index(int pc) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
+  return kAnsi[pc & 7] + (pc & 8);
+}
+
+// A terminal emulated in-process, fed what the renderer sends.
+class Emulator {
+ public:
+  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // Every cell of the top-left 80 x 25 looks like the image's, and the
+  // cursor stands where the image has it (or is hidden).
+  void expect_shows(const ScreenImage& image, bool cursor_visible, const std::string& when) const {
+    int wrong = 0;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns && wrong < 5; ++c) {
+        const std::string problem = compare(image.at(r, c), r, c);
+        if (!problem.empty()) {
+          ++wrong;
+          ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
+        }
+      }
+    }
+    EXPECT_EQ(cursor_visible_, cursor_visible) << when;
+    if (cursor_visible) {
+      VTermPos pos;
+      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+      EXPECT_EQ(pos.row + 1, image.row) << when;
+      EXPECT_EQ(pos.col + 1, std::min(image.column, kScreenColumns)) << when;
+    }
+  }
+
+ private:
+  std::string compare(Cell want, int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+    const char32_t glyph = cp437_to_unicode(want.ch);
+    const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
+    if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
+      return "background of attribute " + std::to_string(want.attr);
+    }
+    if (glyph == U' ') return "";  // a blank shows neither foreground nor blink
+    if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || cell.fg.indexed.idx != ansi_index(want.attr & 15)) {
+      return "foreground of attribute " + std::to_string(want.attr);
+    }
+    if (cell.attrs.blink != ((want.attr & 128) != 0)) return "blink of attribute " + std::to_string(want.attr);
+    return "";
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+void put_text(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) image.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+}
+
+void fill(ScreenImage& image, Cell cell) { image.cells.fill(cell); }
+
+// Rows 1-24 move up by one; the new row 24 is blank in `attr`.
+void scroll_window(ScreenImage& image, std::uint8_t attr) {
+  for (int r = 1; r < 24; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) image.at(r, c) = image.at(r + 1, c);
+  }
+  for (int c = 1; c <= kScreenColumns; ++c) image.at(24, c) = Cell{32, attr};
+}
+
+ScreenImage text_screen() {
+  ScreenImage image;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      image.at(r, c) = Cell{static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
+                            static_cast<std::uint8_t>(1 + (r + c / 10) % 15)};
+    }
+  }
+  return image;
+}
+
+// Fails unless every byte below 32 or DEL is CR, LF, BS or starts one of the
+// renderer's own CSI sequences.
+void expect_only_own_controls(std::string_view bytes, const std::string& when) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 27) {
+      ASSERT_LT(i + 2, bytes.size()) << when;
+      ASSERT_EQ(bytes[i + 1], '[') << when;
+      std::size_t j = i + 2;
+      while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' ||
+                                  bytes[j] == '?')) {
+        ++j;
+      }
+      ASSERT_LT(j, bytes.size()) << when;
+      ASSERT_NE(std::string_view("ABCDHJmrlh").find(bytes[j]), std::string_view::npos)
+          << when << ": final " << bytes[j];
+      i = j;
+    } else if (b < 32 || b == 127) {
+      ASSERT_TRUE(b == '\r' || b == '\n' || b == '\b') << when << ": byte " << int(b) << " at " << i;
+    }
+  }
+}
+
+struct Step {
+  const char* what;
+  std::function<void(ScreenImage&)> edit;
+  int scrolls = 0;
+  bool cursor_visible = false;
+};
+
+void run_steps(Emulator& term, const std::vector<Step>& steps) {
+  TerminalBelief belief;
+  ScreenImage image;
+  for (const Step& step : steps) {
+    step.edit(image);
+    const std::string bytes = render_screen(belief, image, step.scrolls, step.cursor_visible,
+                                            GlyphEncoding::kUtf8);
+    expect_only_own_controls(bytes, step.what);
+    term.feed(bytes);
+    term.expect_shows(image, step.cursor_visible, step.what);
+  }
+}
+
+const std::vector<Step>& scripted_steps() {
+  static const std::vector<Step> steps = {
+      {"clear in yellow on blue", [](ScreenImage& s) { fill(s, Cell{32, 0x1E}); }},
+      {"title", [](ScreenImage& s) { put_text(s, 1, 30, "Configuration", 0x1F); }},
+      {"colours and blink",
+       [](ScreenImage& s) {
+         put_text(s, 3, 1, "dim", 0x04);
+         put_text(s, 3, 5, "bright", 0x4C);
+         put_text(s, 3, 12, "blinking", 0x9A);
+         put_text(s, 3, 21, "plain", 0x07);
+       }},
+      {"overwrite part of a word", [](ScreenImage& s) { put_text(s, 3, 6, "RIG", 0x4C); }},
+      {"column 80 then column 1 below",
+       [](ScreenImage& s) {
+         put_text(s, 5, 78, "xyz", 0x0F);
+         put_text(s, 6, 1, "next", 0x0F);
+       }},
+      {"row 25 up to column 80", [](ScreenImage& s) { put_text(s, 25, 71, "0123456789", 0x70); }},
+      {"box drawing and control glyphs",
+       [](ScreenImage& s) {
+         put_text(s, 10, 10, "\xC9\xCD\xCD\xBB\x01\x02\x1B\x7F\x0D\x0A", 0x0B);
+         s.at(11, 10) = Cell{0, 0x3F};
+         s.at(11, 11) = Cell{255, 0x3F};
+       }},
+      {"prompt with cursor",
+       [](ScreenImage& s) {
+         put_text(s, 12, 1, "Name? abc", 0x07);
+         s.row = 12;
+         s.column = 10;
+       },
+       0, true},
+      {"typed one more", [](ScreenImage& s) {
+         put_text(s, 12, 10, "d", 0x07);
+         s.column = 11;
+       }, 0, true},
+      {"cursor in pending wrap column", [](ScreenImage& s) {
+         put_text(s, 14, 73, "12345678", 0x07);
+         s.row = 14;
+         s.column = 81;
+       }, 0, true},
+      {"two scrolls",
+       [](ScreenImage& s) {
+         scroll_window(s, 0x1E);
+         scroll_window(s, 0x02);
+         put_text(s, 24, 1, "after scroll", 0x02);
+       },
+       2},
+      {"clear to black", [](ScreenImage& s) { fill(s, Cell{32, 0x07}); }},
+  };
+  return steps;
+}
+
+TEST(TerminalRenderer, ScriptedEditsShowExactlyOnAn80By25Terminal) {
+  Emulator term(25, 80);
+  run_steps(term, scripted_steps());
+}
+
+TEST(TerminalRenderer, ScriptedEditsShowInTheTopLeftOfALargerTerminal) {
+  Emulator term(40, 132);
+  run_steps(term, scripted_steps());
+}
+
+TEST(TerminalRenderer, RandomEditsStayExact) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 random(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Emulator term(seed % 2 ? 25 : 30, seed % 2 ? 80 : 90);
+    TerminalBelief belief;
+    ScreenImage image;
+    for (int round = 0; round < 150; ++round) {
+      int scrolls = 0;
+      for (int edits = pick(0, 30); edits > 0; --edits) {
+        const int kind = pick(0, 99);
+        if (kind < 2) {
+          fill(image, Cell{32, static_cast<std::uint8_t>(pick(0, 255))});
+        } else if (kind < 6) {
+          const int n = pick(1, 5);
+          for (int i = 0; i < n; ++i) scroll_window(image, static_cast<std::uint8_t>(pick(0, 255)));
+          scrolls += n;
+        } else {
+          const int row = pick(1, 25);
+          const int column = pick(1, 80);
+          const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+          for (int c = column; c <= std::min(80, column + pick(0, 12)); ++c) {
+            image.at(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 3) ? pick(32, 126) : pick(0, 255)), attr};
+          }
+        }
+      }
+      if (pick(0, 20) == 0) belief = TerminalBelief{};  // a resize or a child forgot it
+      image.row = pick(1, 25);
+      image.column = pick(1, 81);
+      const bool visible = pick(0, 1);
+      const std::string when = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+      const std::string bytes = render_screen(belief, image, scrolls, visible, GlyphEncoding::kUtf8);
+      expect_only_own_controls(bytes, when);
+      term.feed(bytes);
+      term.expect_shows(image, visible, when);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
+  Emulator term(25, 80);
+  term.feed("\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
+  const ScreenImage image = text_screen();
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
+  term.feed("\x1b[r");  // the junk's region would otherwise hold; ours is reset by us only at scrolls
+  term.feed(bytes);
+  term.expect_shows(image, false, "repaint");
+}
+
+TEST(TerminalRenderer, ModelScrollArrivesAsATerminalScroll) {
+  Emulator term(25, 80);
+  ScreenImage image = text_screen();
+  TerminalBelief belief;
+  const std::string repaint = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
+  term.feed(repaint);
+  for (int i = 0; i < 3; ++i) scroll_window(image, 0x07);
+  put_text(image, 24, 1, "new last line", 0x07);
+  const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
+  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_LT(bytes.size() * 10, repaint.size()) << bytes.size() << " vs " << repaint.size();
+  term.feed(bytes);
+  term.expect_shows(image, false, "after scroll");
+}
+
+TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
+  ScreenImage image = text_screen();
+  put_text(image, 5, 1, "Name?   ", 0x07);
+  image.row = 5;
+  image.column = 7;
+  TerminalBelief belief;
+  render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "");
+  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), "\x1b[?25l");
+  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), "");
+
+  image.at(17, 40).ch = '#';
+  EXPECT_LE(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).size(), 16u);
+  image.at(17, 41) = Cell{'%', 0x9C};
+  EXPECT_LE(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).size(), 20u);
+
+  // Typing at a prompt: the glyph alone, the cursor moves on by itself.
+  render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
+  image.at(5, 7).ch = 'q';
+  image.column = 8;
+  const std::string first = render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
+  EXPECT_LE(first.size(), 12u) << testing::PrintToString(first);
+  image.at(5, 8).ch = 'r';
+  image.column = 9;
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "r");
+  // Backspace over it: a step back, a blank, a step back.
+  image.at(5, 8).ch = ' ';
+  image.column = 8;
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "\b \b");
+}
+
+TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
+  ScreenImage image;
+  fill(image, Cell{32, 0x17});
+  put_text(image, 1, 1, "Top", 0x1F);
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(bytes.size(), 60u);
+  Emulator term(25, 80);
+  term.feed(bytes);
+  term.expect_shows(image, false, "erased");
+}
+
+TEST(TerminalRenderer, ControlCodesInCellsNeverReachTheTerminal) {
+  ScreenImage image;
+  int code = 0;
+  for (Cell& cell : image.cells) {
+    const std::uint8_t controls[] = {0, 1, 7, 8, 9, 10, 12, 13, 14, 24, 26, 27, 31, 127, 255, 155};
+    cell = Cell{controls[code % 16], static_cast<std::uint8_t>(code * 37)};
+    ++code;
+  }
+  for (GlyphEncoding encoding : {GlyphEncoding::kUtf8, GlyphEncoding::kRawCp437}) {
+    TerminalBelief belief;
+    const std::string bytes = render_screen(belief, image, 0, true, encoding);
+    expect_only_own_controls(bytes, encoding == GlyphEncoding::kUtf8 ? "utf-8" : "raw");
+    if (encoding == GlyphEncoding::kUtf8) {
+      Emulator term(25, 80);
+      term.feed(bytes);
+      term.expect_shows(image, true, "controls");
+    }
+  }
+}
+
+TEST(TerminalRenderer, RawModeSendsCp437BytesThemselves) {
+  ScreenImage image;
+  put_text(image, 1, 1, "\xC9\xCD\xBB\xB0\x80", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kRawCp437);
+  EXPECT_NE(bytes.find("\xC9\xCD\xBB\xB0\x80"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xE2"), std::string::npos);
+}
+
+TEST(TerminalRenderer, PenChangesNameOnlyChangedFields) {
+  const struct {
+    std::optional<std::uint8_t> from;
+    std::uint8_t to;
+    PenColours colours;
+    const char* bytes;
+  } cases[] = {
+      {std::nullopt, 0x07, PenColours::kExact, "\x1b[0;37;40m"},
+      {std::nullopt, 0x9E, PenColours::kExact, "\x1b[0;93;44;5m"},
+      {0x07, 0x07, PenColours::kExact, ""},
+      {0x07, 0x0F, PenColours::kExact, "\x1b[97m"},
+      {0x07, 0x17, PenColours::kExact, "\x1b[44m"},
+      {0x07, 0x87, PenColours::kExact, "\x1b[5m"},
+      {0x9E, 0x1E, PenColours::kExact, "\x1b[25m"},
+      {0x9E, 0x2E, PenColours::kExact, "\x1b[42;25m"},
+      {0x70, 0x08, PenColours::kExact, "\x1b[90;40m"},
+      {std::nullopt, 0x07, PenColours::kTerminalDefaults, "\x1b[0m"},
+      {0x07, 0x0E, PenColours::kTerminalDefaults, "\x1b[93m"},
+      {0x1E, 0x07, PenColours::kTerminalDefaults, "\x1b[39;49m"},
+      {0x07, 0x10, PenColours::kTerminalDefaults, "\x1b[30;44m"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_pen_change(out, c.from, c.to, c.colours);
+    EXPECT_EQ(out, c.bytes) << int(c.to);
+  }
+}
+
+}  // namespace
+}  // namespace qfn

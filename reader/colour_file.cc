@@ -1,0 +1,33 @@
+#include "reader/colour_file.h"
+
+#include "common/records.h"
+#include "common/screen.h"
+#include "reader/text_parts.h"
+
+namespace qfn {
+
+int colour_number(const Text& item) {
+  return to_integer(to_single(parse_number(left_part(item, 2))));
+}
+
+void display_colour_file(Runtime& rt, ReaderState& state, const Text& name) {
+  state.stage = ReaderStage::display;
+  open_record_file(rt.files, name, FileMode::input, kReaderChannel);
+  const Text header = read_item(rt.files, kReaderChannel);
+  if (parse_number(header) > 0) clear_screen(rt.console);
+  // The end test comes before every read: a file whose last line end is
+  // followed by blanks is not at its end, and that read then fails.
+  while (!at_end(rt.files, kReaderChannel)) {
+    const Text item = read_item(rt.files, kReaderChannel);
+    const int colour = colour_number(item);
+    // Cut the text before the colour is set, so that an item of fewer than
+    // two characters fails without changing the colour.
+    const Text text = middle_part(item, 3, text_length(item) - 2);
+    set_colour(rt.console, colour);
+    print_line(rt.console, text);
+  }
+  close_record_file(rt.files, kReaderChannel);
+  end_program(rt);
+}
+
+}  // namespace qfn

@@ -1,0 +1,46 @@
+#include "truncator/configuration_menu.h"
+
+#include "common/screen.h"
+#include "truncator/menu_dialogs.h"
+#include "truncator/menu_form.h"
+
+namespace qfn {
+namespace {
+
+// The reader is stored under another name so that it is not taken for a
+// program of its own; it gets its name back once it has painted the frame.
+constexpr const char* kFrameCommands[] = {
+    "rename vs.qfn vell.exe",
+    "vell.exe qfnbox.vls",
+    "rename vell.exe vs.qfn",
+};
+
+void show_exit_screen(Console& console) {
+  clear_screen(console);
+  set_colour(console, 7);
+  print_line(console, "Thanks for using");
+  locate(console, 1, 18);
+  set_colour(console, 9);
+  print_line(console, "Quillfen Systems");
+  locate(console, 1, 41);
+  set_colour(console, 7);
+  print_line(console, "software!");
+}
+
+}  // namespace
+
+void configuration_menu(Runtime& rt, Settings& settings) {
+  for (const char* command : kFrameCommands) run_command(rt, command);
+  draw_menu_form(rt.console);
+  MenuState state;
+  for (;;) {
+    state.answer = menu_prompt(rt.console, settings);
+    const MenuChoice choice = run_dialog(rt.console, settings, state);
+    if (choice == MenuChoice::kBackToMenu) continue;
+    if (choice == MenuChoice::kSaveAndLeave) save_settings(rt.files, settings);
+    show_exit_screen(rt.console);
+    end_program(rt);
+  }
+}
+
+}  // namespace qfn

@@ -1,0 +1,74 @@
+#include "truncator/popup_box.h"
+
+#include "common/text.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kBoxTopRow = 6;
+constexpr int kBoxLeftColumn = 20;
+constexpr int kBoxInnerColumn = 21;
+constexpr int kBoxRightColumn = 61;
+constexpr int kBoxInnerWidth = 40;
+constexpr int kFrameColour = 12;
+constexpr int kInsideColour = 0;
+constexpr int kTextColour = 15;
+
+// Code page 437 double-line frame pieces and the full block.
+constexpr int kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
+constexpr int kHorizontal = 205, kVertical = 186, kFullBlock = 219;
+
+void put(Console& console, int row, int column, const Text& text) {
+  locate(console, row, column);
+  print_line(console, text);
+}
+
+void draw_edge(Console& console, int row, int left, int right) {
+  set_colour(console, kFrameColour);
+  put(console, row, kBoxLeftColumn, char_of_code(left));
+  put(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kHorizontal));
+  put(console, row, kBoxRightColumn, char_of_code(right));
+}
+
+}  // namespace
+
+void save_region(const Console& console, SavedRegion& saved) {
+  int i = 0;
+  for (int row = kSavedFirstRow; row <= kSavedLastRow; ++row) {
+    for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
+      saved.cells[i].ch = static_cast<std::uint8_t>(cell_char(console, row, column));
+      saved.cells[i].attr = static_cast<std::uint8_t>(cell_colour(console, row, column));
+      ++i;
+    }
+  }
+}
+
+void draw_popup_box(Console& console, int last_inside_row) {
+  draw_edge(console, kBoxTopRow, kTopLeft, kTopRight);
+  for (int row = kBoxTopRow + 1; row <= last_inside_row; ++row) {
+    set_colour(console, kFrameColour);
+    put(console, row, kBoxLeftColumn, char_of_code(kVertical));
+    put(console, row, kBoxRightColumn, char_of_code(kVertical));
+    set_colour(console, kInsideColour);
+    put(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kFullBlock));
+  }
+  const int bottom_row = last_inside_row < kBoxTopRow + 1 ? kBoxTopRow + 1 : last_inside_row + 1;
+  draw_edge(console, bottom_row, kBottomLeft, kBottomRight);
+  set_colour(console, kTextColour);
+}
+
+void restore_region(Console& console, const SavedRegion& saved) {
+  int i = 0;
+  for (int row = kSavedFirstRow; row <= kSavedLastRow; ++row) {
+    for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
+      const int attr = saved.cells[i].attr;
+      const int foreground = attr % 16 + (attr >= 128 ? 16 : 0);
+      const int background = (attr / 16) % 8;
+      set_colour(console, foreground, background);
+      put(console, row, column, char_of_code(saved.cells[i].ch));
+      ++i;
+    }
+  }
+}
+
+}  // namespace qfn

@@ -1,0 +1,286 @@
+#include "truncator/settings.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/runerror.h"
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+using testing::file_exists;
+using testing::read_file;
+using testing::write_file;
+using Lines = std::vector<std::string>;
+
+std::string crlf(const Lines& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+const std::string kDefaultFile =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+
+// Passes every call to the real host, except those a test makes fail.
+struct FaultyHost : HostFiles {
+  int write_error = 0;      // every write fails with this errno
+  bool short_write = false;  // every write puts down half of what it is given
+  int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
+        std::string_view(path).ends_with("rnkshr.cfg")) {
+      return -write_open_error;
+    }
+    return real.open(path, flags, mode);
+  }
+  ssize_t read(int fd, void* buffer, std::size_t count) override {
+    return real.read(fd, buffer, count);
+  }
+  ssize_t write(int fd, const void* buffer, std::size_t count) override {
+    if (write_error) return -write_error;
+    return real.write(fd, buffer, short_write ? count / 2 : count);
+  }
+  off_t seek(int fd, off_t offset, int whence) override { return real.seek(fd, offset, whence); }
+  int truncate(int fd, off_t length) override { return real.truncate(fd, length); }
+  int close(int fd) override { return real.close(fd); }
+  int rename(const char* from, const char* to) override { return real.rename(from, to); }
+  int unlink(const char* path) override { return real.unlink(path); }
+  int fsync(int fd) override { return real.fsync(fd); }
+
+  HostFiles& real = posix_files();
+};
+
+// Runs in a scratch directory: the settings file lives in the current one.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
+
+  std::string cfg() const { return read_file(dir_.file("rnkshr.cfg")); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int raised_code(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const RunError& error) {
+      return error.code;
+    }
+    return 0;
+  }
+
+  testing::ScratchDir dir_;
+  std::filesystem::path old_cwd_;
+  ChannelTable files_;
+};
+
+TEST_F(SettingsFile, RestoredDefaultsSaveAsThe79ByteFile) {
+  write_file(dir_.file("rnkshr.cfg"), crlf({"0", "0", "0", "0", "0", "C:\\X\\", "A", "B", "C", "D"}));
+  Settings settings = load_settings(files_);
+
+  restore_defaults(settings);
+  save_settings(files_, settings);
+
+  EXPECT_EQ(cfg(), kDefaultFile);
+  EXPECT_EQ(cfg().size(), 79u);
+  EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
+}
+
+TEST_F(SettingsFile, LoadsInFileOrderAndSavesTheSameBytes) {
+  const std::string file =
+      crlf({" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "C:\\SBBS\\TEXT\\", "Mon.Ans", "mon.asc",
+            "YEAR.ANS", "Year.Asc"});
+  write_file(dir_.file("rnkshr.cfg"), file);
+
+  Settings settings = load_settings(files_);
+
+  EXPECT_EQ(settings.add_pause, 1);
+  EXPECT_EQ(settings.truncate_monthly_ans, 2);
+  EXPECT_EQ(settings.truncate_monthly_asc, 3);
+  EXPECT_EQ(settings.truncate_yearly_ans, 4);
+  EXPECT_EQ(settings.truncate_yearly_asc, 5);
+  EXPECT_EQ(settings.save_path, "C:\\SBBS\\TEXT\\");
+  EXPECT_EQ(settings.monthly_ans_name, "Mon.Ans");
+  EXPECT_EQ(settings.monthly_asc_name, "mon.asc");
+  EXPECT_EQ(settings.yearly_ans_name, "YEAR.ANS");
+  EXPECT_EQ(settings.yearly_asc_name, "Year.Asc");
+  save_settings(files_, settings);
+  EXPECT_EQ(cfg(), file);
+}
+
+struct FlagCase {
+  const char* line;
+  float value;
+  bool set;
+  const char* written;
+};
+
+class FlagLine : public SettingsFile, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(FlagLine, IsKeptAsReadAndWrittenBackAsNumberText) {
+  const FlagCase& c = GetParam();
+  Lines lines = Lines{c.line, "1", "1", "1", "1", "NP", "A", "B", "C", "D"};
+  write_file(dir_.file("rnkshr.cfg"), crlf(lines));
+
+  Settings settings = load_settings(files_);
+  EXPECT_EQ(settings.add_pause, c.value);
+  EXPECT_EQ(is_set(settings.add_pause), c.set);
+
+  save_settings(files_, settings);
+  lines[0] = c.written;
+  for (int i = 1; i < 5; ++i) lines[i] = " 1 ";
+  EXPECT_EQ(cfg(), crlf(lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FlagLine,
+                         ::testing::Values(FlagCase{" 1 ", 1, true, " 1 "},
+                                           FlagCase{"2", 2, true, " 2 "},
+                                           FlagCase{"5", 5, true, " 5 "},
+                                           FlagCase{"0.5", 0.5f, true, " .5 "},
+                                           FlagCase{" 0 ", 0, false, " 0 "},
+                                           FlagCase{"-1", -1, false, "-1 "},
+                                           FlagCase{"-.25", -0.25f, false, "-.25 "},
+                                           FlagCase{"YES", 0, false, " 0 "},
+                                           FlagCase{"12AB", 12, true, " 12 "}));
+
+struct TextCase {
+  const char* name;
+  Lines lines;  // lines 6 to 10
+  Lines fields;  // save_path and the four names as loaded
+};
+
+class TextLines : public SettingsFile, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextLines, LoadItemByItem) {
+  const TextCase& c = GetParam();
+  Lines lines{"1", "1", "1", "1", "1"};
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  write_file(dir_.file("rnkshr.cfg"), crlf(lines));
+
+  const Settings s = load_settings(files_);
+
+  EXPECT_EQ((Lines{s.save_path, s.monthly_ans_name, s.monthly_asc_name, s.yearly_ans_name,
+                   s.yearly_asc_name}),
+            c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextLines,
+    ::testing::Values(
+        TextCase{"NoPathMarker", {"NP", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
+        TextCase{"NoPathMarkerLowerCase", {"np", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
+        TextCase{"NoPathMarkerMixedCase", {" nP ", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
+        TextCase{"PathStartingWithNp", {"NPX\\", "A", "B", "C", "D"},
+                 {"NPX\\", "A", "B", "C", "D"}},
+        TextCase{"BlanksAroundDropped", {"  C:\\BBS\\  ", " A", "B ", "  C  ", "D"},
+                 {"C:\\BBS\\", "A", "B", "C", "D"}},
+        TextCase{"CommaInPathShiftsTheNames", {"C:\\A,B\\", "A", "B", "C", "D"},
+                 {"C:\\A", "B\\", "A", "B", "C"}},
+        TextCase{"CommaInNameShiftsTheLaterNames", {"NP", "A", "B,X", "C", "D"},
+                 {"", "A", "B", "X", "C"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, EmptyPathIsSavedAsNp) {
+  write_file(dir_.file("rnkshr.cfg"), crlf({"1", "1", "1", "1", "1", "np", "A", "B", "C", "D"}));
+  Settings settings = load_settings(files_);
+
+  save_settings(files_, settings);
+
+  EXPECT_EQ(settings.save_path, "NP");
+  EXPECT_EQ(cfg(), crlf({" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", "NP", "A", "B", "C", "D"}));
+}
+
+TEST_F(SettingsFile, MissingOrShortFileRaises) {
+  EXPECT_EQ(raised_code([&] { load_settings(files_); }), 53);
+
+  write_file(dir_.file("rnkshr.cfg"), crlf({"1", "1", "1", "1", "1", "NP", "A", "B", "C"}));
+  EXPECT_EQ(raised_code([&] { load_settings(files_); }), 62);
+}
+
+TEST_F(SettingsFile, SaveKeepsTheHostNameAndPermissionsOfTheFile) {
+  write_file(dir_.file("RNKSHR.CFG"), kDefaultFile);
+  ASSERT_EQ(chmod(dir_.file("RNKSHR.CFG").c_str(), 0640), 0);
+  Settings settings = load_settings(files_);
+  settings.add_pause = 0;
+
+  save_settings(files_, settings);
+
+  EXPECT_EQ(entries(), Lines{"RNKSHR.CFG"});
+  EXPECT_TRUE(read_file(dir_.file("RNKSHR.CFG")).starts_with(" 0 \r\n 1 \r\n"));
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.file("RNKSHR.CFG").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+struct FaultCase {
+  const char* name;
+  int write_error;
+  bool short_write;
+  int write_open_error;
+  int code;
+};
+
+class FailedSave : public SettingsFile, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailedSave, LeavesTheOldFileAndNoTemporaryFile) {
+  const FaultCase& c = GetParam();
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  Settings settings = load_settings(files_);
+  settings.yearly_asc_name = "OTHER.ASC";
+  FaultyHost host;
+  host.write_error = c.write_error;
+  host.short_write = c.short_write;
+  host.write_open_error = c.write_open_error;
+  files_.host = &host;
+
+  EXPECT_EQ(raised_code([&] { save_settings(files_, settings); }), c.code);
+
+  EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
+  files_.host = &posix_files();
+  EXPECT_EQ(load_settings(files_).yearly_asc_name, "TRNYRLY.ASC");  // channel 1 is free again
+  EXPECT_EQ(cfg(), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
+                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 61},
+                                           FaultCase{"ShortWrite", 0, true, 0, 61},
+                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 61},
+                                           FaultCase{"WriteRefused", 0, false, EACCES, 75}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, ReadOnlyFileRaises75AndStaysAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  ASSERT_EQ(chmod(dir_.file("rnkshr.cfg").c_str(), 0444), 0);
+  Settings settings = load_settings(files_);
+  settings.add_pause = 0;
+
+  EXPECT_EQ(raised_code([&] { save_settings(files_, settings); }), 75);
+
+  EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
+  EXPECT_EQ(cfg(), kDefaultFile);
+}
+
+}  // namespace
+}  // namespace qfn

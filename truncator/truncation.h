@@ -1,0 +1,68 @@
+// The truncation run: the truncator's main step. It loads the settings,
+// opens the configuration menu for "/CONFIG" or "/C", and otherwise cuts
+// each enabled statistics file down to the items before the board's pause
+// code (at most twenty lines) and writes the copy with a date stamp and a
+// trailer line. Until the error report is installed (after the command line
+// is examined) a RunError goes to the default error report; afterwards to
+// error_report. There is no retry and no skipping of a failing file.
+#pragma once
+
+#include <array>
+
+#include "common/program.h"
+#include "common/records.h"
+#include "common/text.h"
+#include "truncator/settings.h"
+
+namespace qfn {
+
+inline constexpr char version_text[] = "v1.0";
+
+// One of the four statistics files, in the order they are processed.
+struct StatsFile {
+  const char* source;  // opened as named, relative to the current directory
+  float Settings::*enabled_by;
+  Text Settings::*output_name;
+  const char* stamp_prefix;
+  const char* trailer_prefix;
+};
+
+// The ANS rows carry colour codes: the stamp line resets the colour, the
+// trailer line switches to bold black (dark grey) and nothing after it
+// switches back.
+inline constexpr std::array<StatsFile, 4> kStatsFiles{{
+    {"yearly.ans", &Settings::truncate_yearly_ans, &Settings::yearly_ans_name,
+     "\x1b[0mGenerated on ", "\x1b[1;30mTruncated by Rankshaer "},
+    {"yearly.asc", &Settings::truncate_yearly_asc, &Settings::yearly_asc_name, "Generated on ",
+     "Truncated by Rankshaer "},
+    {"monthly.ans", &Settings::truncate_monthly_ans, &Settings::monthly_ans_name,
+     "\x1b[0mGenerated on ", "\x1b[1;30mTruncated by Rankshaer "},
+    {"monthly.asc", &Settings::truncate_monthly_asc, &Settings::monthly_asc_name,
+     "Generated on ", "Truncated by Rankshaer "},
+}};
+
+inline constexpr int kItemSlots = 23;
+
+// What the run keeps from start to end. One item table serves the four
+// files in turn and is not cleared between them; a file only ever writes
+// slots it has filled itself.
+struct Truncator {
+  Settings settings;
+  std::array<Text, kItemSlots> item_table;  // slot i is item_table[i - 1]
+  bool pause_found = false;
+  int pause_index = 0;  // slot of the pause code, 0 when none was found
+};
+
+// The main step. Ends the program through end_program, the menu or a report.
+[[noreturn]] void truncation_run(Runtime& rt, Truncator& state);
+
+// One row: reads up to 23 items of the source (stopping at the pause code),
+// then writes the output as kept items, an empty line, the stamp line, the
+// trailer line and "@PAUSE@" when add_pause is set. The output is opened
+// only after the source has been read and closed, so a source that fails
+// leaves it untouched. Raises what the record files raise (53 missing
+// source, 62 a short source without pause code) and 5 when the joined
+// header passes the text limit.
+void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile& row);
+
+}  // namespace qfn
