@@ -62,6 +62,8 @@ int error_code(const Runtime& rt);
 // Ends the program after a report of its own (exit status 1).
 [[noreturn]] void end_program_after_error(Runtime& rt);
 
+// The arguments joined with single blanks, leading blanks dropped, a-z
+// upper-cased; trailing blanks stay.
 Text command_tail(const Runtime& rt);
 // Runs `text` through the command interpreter (COMSPEC, else the project's
 // interpreter beside the running executable) on the shared screen, and waits.

@@ -30,6 +30,7 @@ int device_code(int error) {
     case EAGAIN:
     case EBUSY:
     case ETXTBSY:
+    case EROFS:  // a write-protected disk
       return 70;
     case ENXIO:
     case ENODEV:
@@ -46,7 +47,7 @@ int device_code(int error) {
 }
 
 bool is_refusal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR;
+  return error == EACCES || error == EPERM || error == EISDIR;
 }
 
 bool is_bad_path(int error) { return error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }

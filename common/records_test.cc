@@ -452,7 +452,7 @@ TEST_F(Records, RefusedOpeningsRaiseTheCodeOfTheirCondition) {
   };
   const Case cases[] = {
       {FileMode::input, {-EACCES}, 75},
-      {FileMode::input, {-EROFS}, 75},
+      {FileMode::input, {-EROFS}, 70},
       {FileMode::input, {-EMFILE}, 53},
       {FileMode::input, {-ENOTDIR}, 76},
       {FileMode::input, {-ETXTBSY}, 70},
@@ -470,7 +470,7 @@ TEST_F(Records, RefusedOpeningsRaiseTheCodeOfTheirCondition) {
       {FileMode::output, {-ENOENT, -ENOENT}, 53},
       {FileMode::output, {-ENOENT, -EMFILE}, 67},
       {FileMode::append, {-ENOENT, -ENOSPC}, 67},
-      {FileMode::append, {-ENOENT, -EROFS}, 75},
+      {FileMode::append, {-ENOENT, -EROFS}, 70},
       {FileMode::append, {-ENOENT, -EMFILE}, 75},
   };
   write_file(host("THERE.TXT"), "A\r\n");

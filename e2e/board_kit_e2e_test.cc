@@ -13,7 +13,8 @@ namespace qfn::testing {
 namespace {
 
 const std::string kDefaultSettings =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
 RunResult install_board(const std::string& dir) {
   return run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir}, {});
@@ -39,8 +40,7 @@ TEST(BoardKit, LaysOutARunnableBoardInANewDirectory) {
   // With the sample statistics the board truncates at once: the header, its
   // rule and the top ten callers, then the closing lines.
   for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
-    std::filesystem::copy_file(source_path(std::string("data/board/") + name),
-                               board + "/" + name);
+    std::filesystem::copy_file(source_path(std::string("data/board/") + name), board + "/" + name);
   }
   RunOptions in_board;
   in_board.cwd = board;
@@ -60,7 +60,8 @@ TEST(BoardKit, LaysOutARunnableBoardInANewDirectory) {
 
 TEST(BoardKit, KeepsTheSysopsSettingsAndStatistics) {
   ScratchDir scratch;
-  const std::string custom = " 0 \r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\nC:\\SBBS\\TEXT\\\r\nA.ANS\r\nA.ASC\r\nB.ANS\r\nB.ASC\r\n";
+  const std::string custom =
+      " 0 \r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\nC:\\SBBS\\TEXT\\\r\nA.ANS\r\nA.ASC\r\nB.ANS\r\nB.ASC\r\n";
   write_file(scratch.file("RNKSHR.CFG"), custom);
   write_file(scratch.file("yearly.asc"), "mine\r\n");
 

@@ -20,23 +20,21 @@ namespace {
 
 const char kTmux[] = "/usr/bin/tmux";
 
-std::string trim_right(std::string line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
-// A cell as the terminal shows it. Colours of blanks cannot be seen, so
-// only the background counts for them.
+// A cell as the terminal shows it.
 struct Seen {
-  std::string glyph;
+  std::string glyph;  // UTF-8; empty in an expected screen: any cell will do
   int foreground = 7;
   int background = 0;
   bool blink = false;
-  bool operator==(const Seen& other) const {
-    if (glyph != other.glyph || background != other.background) return false;
-    return glyph == " " || (foreground == other.foreground && blink == other.blink);
-  }
 };
+
+// The foreground and blinking of a blank cannot be seen, so only its
+// background counts.
+bool matches(const Seen& shown, const Seen& expected) {
+  if (expected.glyph.empty()) return true;
+  if (shown.glyph != expected.glyph || shown.background != expected.background) return false;
+  return shown.glyph == " " || (shown.foreground == expected.foreground && shown.blink == expected.blink);
+}
 
 using SeenScreen = std::vector<std::vector<Seen>>;
 
@@ -98,6 +96,13 @@ void apply_sgr(Seen& pen, const std::string& params) {
   }
 }
 
+bool same(const SeenScreen& shown, const SeenScreen& expected) {
+  for (std::size_t row = 0; row < expected.size(); ++row)
+    for (std::size_t column = 0; column < expected[row].size(); ++column)
+      if (!matches(shown[row][column], expected[row][column])) return false;
+  return true;
+}
+
 SeenScreen parse_capture(const std::string& captured, int width, int height) {
   SeenScreen screen(height, std::vector<Seen>(width, Seen{" "}));
   Seen pen;
@@ -131,8 +136,7 @@ class TmuxPane {
  public:
   TmuxPane(int width, int height, const std::string& cwd, const std::string& command)
       : width_(width), height_(height) {
-    write_file(scratch_.file("tmux.conf"),
-               "set -g status off\nset -wg remain-on-exit on\nset -g history-limit 0\n");
+    write_file(scratch_.file("tmux.conf"), "set -g status off\n");
     tmux({"-f", scratch_.file("tmux.conf"), "new-session", "-d", "-x", std::to_string(width),
           "-y", std::to_string(height), "-c", cwd, command});
   }
@@ -141,36 +145,22 @@ class TmuxPane {
   void send_literal(const std::string& keys) { tmux({"send-keys", "-l", keys}); }
   void send_enter() { tmux({"send-keys", "Enter"}); }
 
-  std::string capture_text() { return tmux({"capture-pane", "-p"}).output; }
   SeenScreen capture() {
     return parse_capture(tmux({"capture-pane", "-p", "-e", "-N"}).output, width_, height_);
   }
 
-  // Polls the pane until its text shows `expected`, or the deadline passes;
+  // Polls the pane until it shows `expected`, or the deadline passes;
   // returns the last screen seen.
   SeenScreen wait_for(const SeenScreen& expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string want;
-    for (const auto& row : expected) {
-      std::string line;
-      for (const Seen& cell : row) line += cell.glyph;
-      want += trim_right(line) + "\n";
-    }
     for (;;) {
-      std::string got;
-      const std::string text = capture_text();
-      std::size_t at = 0;
-      for (int row = 0; row < height_; ++row) {
-        const std::size_t end = text.find('\n', at);
-        got += trim_right(text.substr(at, end == std::string::npos ? end : end - at)) + "\n";
-        at = end == std::string::npos ? text.size() : end + 1;
-      }
-      if (got == want || std::chrono::steady_clock::now() > deadline) return capture();
+      const SeenScreen shown = capture();
+      if (same(shown, expected) || std::chrono::steady_clock::now() > deadline) return shown;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 
- private:
+  private:
   RunResult tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"-u", "-S", scratch_.file("tmux.sock")});
     RunOptions options;
@@ -184,7 +174,7 @@ class TmuxPane {
 void expect_seen(const SeenScreen& shown, const SeenScreen& expected, const std::string& step) {
   for (std::size_t row = 0; row < expected.size(); ++row)
     for (std::size_t column = 0; column < expected[row].size(); ++column)
-      ASSERT_EQ(shown[row][column], expected[row][column])
+      ASSERT_TRUE(matches(shown[row][column], expected[row][column]))
           << step << ": row " << row + 1 << ", column " << column + 1 << " shows "
           << describe(shown[row][column]) << ", the model holds "
           << describe(expected[row][column]);
@@ -198,9 +188,9 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
     ASSERT_EQ(kit.status, 0) << kit.output;
   }
 
-  // The model's screen after `keys`, from a run that ends when they run out
-  // (the break ending writes "*Break*" at the cursor, which the pane, still
-  // waiting for a key, does not show).
+  // The model's screen after `keys`, from a run that ends when they run out.
+  // The break ending writes "*Break*" at the cursor over cells the pane,
+  // still waiting for a key, shows as they were: those are left open.
   SeenScreen model_after(const std::string& keys) {
     const std::string screen = board_.file("model.screen");
     write_screen_file(screen);
@@ -208,16 +198,17 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
     run(board_.file("rnkshr"), {"/C"},
         {.cwd = board_.path(), .input = keys, .env = {{"QFN_SCREEN", screen}},
          .unset_env = {"COMSPEC"}});
-    ScreenImage image = read_screen_file(screen).image;
+    const ScreenImage image = read_screen_file(screen).image;
     std::remove(screen.c_str());
     write_file(board_.file("rnkshr.cfg"), settings);
+    const auto [width, height] = GetParam();
+    SeenScreen seen = seen_from_model(image, width, height);
     for (int row = 1; row <= kScreenRows; ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
       if (at == std::string::npos) continue;
-      for (int i = 0; i < 7; ++i) image.at(row, int(at) + 1 + i).ch = ' ';
+      for (std::size_t i = 0; i < 7; ++i) seen[row - 1][at + i].glyph.clear();
     }
-    const auto [width, height] = GetParam();
-    return seen_from_model(image, width, height);
+    return seen;
   }
 
   ScratchDir board_;
@@ -230,10 +221,12 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
   const SeenScreen flag_dialog = model_after("1\r");
   const SeenScreen flag_changed = model_after("1\rn");
   const SeenScreen leave_dialog = model_after("1\rnq\r");
+  SeenScreen exit_screen = model_after("1\rnq\ry");
+  for (int i = 0; i < 8; ++i) exit_screen[1][i] = Seen{std::string(1, "[exit 0]"[i])};  // the shell
 
   TmuxPane pane(width, height, board_.path(),
                 "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; "
-                "echo \"[exit $?]\"");
+                "echo \"[exit $?]\"; sleep 60");
   expect_seen(pane.wait_for(menu), menu, "menu");
   pane.send_literal("1");
   pane.send_enter();
@@ -246,13 +239,7 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
   expect_seen(pane.wait_for(leave_dialog), leave_dialog, "leave dialog");
   pane.send_literal("y");
 
-  ScreenImage exit_screen;
-  const std::string thanks = "Thanks for using Quillfen Systems software!";
-  for (int i = 0; i < int(thanks.size()); ++i)
-    exit_screen.at(1, 1 + i) = Cell{std::uint8_t(thanks[i]), std::uint8_t(i >= 17 && i < 33 ? 9 : 7)};
-  SeenScreen expected_end = seen_from_model(exit_screen, width, height);
-  for (int i = 0; i < 8; ++i) expected_end[1][i].glyph = std::string(1, "[exit 0]"[i]);
-  expect_seen(pane.wait_for(expected_end), expected_end, "exit screen");
+  expect_seen(pane.wait_for(exit_screen), exit_screen, "exit screen");
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")),
             " 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\n"
             "TRNYRLY.ASC\r\n");

@@ -54,7 +54,7 @@ TEST_F(ProgramE2eTest, ParentReadsBackWhatTheChildPainted) {
 TEST_F(ProgramE2eTest, ForeignChildLeavesTheParentsScreenModel) {
   testing::write_file(dir.file("noisy"), "#!/bin/sh\necho drawn by a stranger\n");
   std::filesystem::permissions(dir.file("noisy"), std::filesystem::perms::owner_all);
-  for (const std::string comspec : {"/bin/true", dir.file("noisy")}) {
+  for (const std::string& comspec : std::vector<std::string>{"/bin/true", dir.file("noisy")}) {
     options.env["COMSPEC"] = comspec;
     const RunResult result = probe({"child", "anything"});
     EXPECT_EQ(result.status, 0) << result.output;

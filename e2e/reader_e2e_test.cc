@@ -134,6 +134,7 @@ void check_display(const DisplayCase& c) {
 }
 
 TEST(VellDisplay, ShowsEachLineInItsColourAndEndsWithStatus0) {
+  // clang-format off
   const DisplayCase cases[] = {
       {"worked example: clear, comma split, quoted comma, blink",
        "1\r\n14 Welcome\r\n07Plain text, more\r\n\"12A, B\"\r\n28Blink\r\n", true,
@@ -157,10 +158,12 @@ TEST(VellDisplay, ShowsEachLineInItsColourAndEndsWithStatus0) {
       {"a long line wraps", "1\r\n07" + std::string(100, 'a') + "\r\n", true,
        {{1, 1, std::string(80, 'a'), 7}, {2, 1, std::string(20, 'a'), 7}}, 3, 1, 0},
   };
+  // clang-format on
   for (const DisplayCase& c : cases) check_display(c);
 }
 
 TEST(VellDisplay, ClearsOnlyForAHeaderAboveZero) {
+  // clang-format off
   const DisplayCase cases[] = {
       {"header 0", "0\r\n07Hi\r\n", false, {{3, 1, "Hi", 7}}, 4, 1, 0},
       {"header -1", "-1\r\n07Hi\r\n", false, {{3, 1, "Hi", 7}}, 4, 1, 0},
@@ -170,10 +173,12 @@ TEST(VellDisplay, ClearsOnlyForAHeaderAboveZero) {
       {"header beyond double precision", "1E999\r\n07Hi\r\n", false,
        {{3, 1, kInvalid, kInvalidColour}}, 4, 1, 1},
   };
+  // clang-format on
   for (const DisplayCase& c : cases) check_display(c);
 }
 
 TEST(VellDisplay, ABadLineEndsWithInvalidVellFileBelowTheLinesBefore) {
+  // clang-format off
   const DisplayCase cases[] = {
       {"colour 32", "1\r\n07A\r\n32B\r\n07C\r\n", true,
        {{1, 1, "A", 7}, {2, 1, kInvalid, kInvalidColour}}, 3, 1, 1},
@@ -194,12 +199,14 @@ TEST(VellDisplay, ABadLineEndsWithInvalidVellFileBelowTheLinesBefore) {
       {"empty file", "", false, {{3, 1, kInvalid, kInvalidColour}}, 4, 1, 1},
       {"blanks only", "   ", false, {{3, 1, kInvalid, kInvalidColour}}, 4, 1, 1},
   };
+  // clang-format on
   for (const DisplayCase& c : cases) check_display(c);
 }
 
 // Text from a file reaches the screen as the console prints it: control
 // codes act on the model, everything else is a glyph.
 TEST(VellDisplay, ControlCodesInTheTextActOnTheScreenModelOnly) {
+  // clang-format off
   const DisplayCase cases[] = {
       {"ESC sequences are glyphs, the bell moves nothing",
        "0\r\n07\x1b[2J\x1b[31mX\x07Y\r\n", false, {{3, 1, "\x1b[2J\x1b[31mXY", 7}}, 4, 1, 0},
@@ -219,6 +226,7 @@ TEST(VellDisplay, ControlCodesInTheTextActOnTheScreenModelOnly) {
       {"CR LF inside a quoted line", "0\r\n\"07A\r\nB\"\r\n", false,
        {{3, 1, "A", 7}, {5, 1, "B", 7}}, 6, 1, 0},
   };
+  // clang-format on
   for (const DisplayCase& c : cases) check_display(c);
 }
 
@@ -284,6 +292,7 @@ void lay_out_files(const ScratchDir& dir) {
 }
 
 TEST(VellStartUp, TakesTheNameFromCommandLineDropFileOrPrompt) {
+  // clang-format off
   const StartCase cases[] = {
       {"a name on the command line ignores BIG.VLS", {"show.vls"}, "other.vls\r\n", "",
        {{"Shown", 14}}, 2, 1, 0},
@@ -308,6 +317,7 @@ TEST(VellStartUp, TakesTheNameFromCommandLineDropFileOrPrompt) {
       {"end of input at the prompt is the break ending", {}, std::nullopt, "",
        usage_then({{"dislpayed: *Break*", 7}}), 10, 19, 130},
   };
+  // clang-format on
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.behaviour);
     ScratchDir dir;
@@ -356,7 +366,7 @@ TEST(MenuFrame, PaintsABoxAroundTheMenuPositions) {
     int left, fill, right;
   };
   const FrameRows frame[] = {
-      {1, 1, 201, 205, 187},   {2, 2, 186, 32, 186},  {3, 3, 199, 196, 182},
+      {1, 1, 201, 205, 187},   {2, 2, 186, 32, 186},    {3, 3, 199, 196, 182},
       {4, 17, 186, 32, 186},   {18, 18, 199, 196, 182}, {19, 19, 186, 32, 186},
       {20, 20, 200, 205, 188}, {21, 25, 32, 32, 32},
   };
@@ -376,7 +386,7 @@ TEST(MenuFrame, PaintsABoxAroundTheMenuPositions) {
   struct Area {
     int first_row, last_row, first_column, last_column;
   };
-  const Area menu[] = {{2, 2, 2, 56},  {4, 8, 5, 37},    {10, 10, 5, 79}, {12, 13, 5, 79},
+  const Area menu[] = {{2, 2, 2, 56},   {4, 8, 5, 37},   {10, 10, 5, 79}, {12, 13, 5, 79},
                        {15, 16, 4, 79}, {17, 17, 5, 40}, {6, 13, 20, 61}, {19, 19, 2, 60}};
   for (const Area& a : menu) {
     for (int r = a.first_row; r <= a.last_row; ++r) {

@@ -39,13 +39,15 @@ struct Flags {
   int monthly_ans = 0, monthly_asc = 0, yearly_ans = 0, yearly_asc = 1;
 };
 
-std::string flag_line(int value) { return (value < 0 ? "-" : " ") + std::to_string(std::abs(value)) + " "; }
+std::string flag_line(int value) {
+  return (value < 0 ? "-" : " ") + std::to_string(std::abs(value)) + " ";
+}
 
 std::string settings_file(Flags f, const std::string& save_path = "NP",
                           const Lines& names = {"TRNMON.ANS", "TRNMON.ASC", "TRNYRLY.ANS",
                                                 "TRNYRLY.ASC"}) {
-  Lines lines{flag_line(f.add_pause), flag_line(f.monthly_ans), flag_line(f.monthly_asc),
-              flag_line(f.yearly_ans), flag_line(f.yearly_asc), save_path};
+  Lines lines{flag_line(f.add_pause),  flag_line(f.monthly_ans), flag_line(f.monthly_asc),
+              flag_line(f.yearly_ans), flag_line(f.yearly_asc),  save_path};
   lines.insert(lines.end(), names.begin(), names.end());
   return crlf(lines);
 }
@@ -217,9 +219,9 @@ TEST_F(Board, FourFilesInOrderEachWithItsOwnNameAndPrefixes) {
 TEST_F(Board, TwoRowsWithOneOutputNameLeaveTheLaterRowsFile) {
   write_file(dir_.file("yearly.ans"), crlf(numbered_items(5, {{1, "ANS"}, {5, "@PAUSE@"}})));
   write_file(dir_.file("yearly.asc"), crlf(numbered_items(5, {{5, "@PAUSE@"}})));
-  write_file(dir_.file("rnkshr.cfg"), settings_file({.yearly_ans = 1, .yearly_asc = 1}, "NP",
-                                                    {"TRNMON.ANS", "TRNMON.ASC", "SAME.TXT",
-                                                     "SAME.TXT"}));
+  write_file(dir_.file("rnkshr.cfg"),
+             settings_file({.yearly_ans = 1, .yearly_asc = 1}, "NP",
+                           {"TRNMON.ANS", "TRNMON.ASC", "SAME.TXT", "SAME.TXT"}));
 
   ASSERT_EQ(run_rnkshr().status, 0);
   expect_truncated("SAME.TXT", kept_items(4), Kind::asc, true);
@@ -264,11 +266,12 @@ struct FailureCase {
   std::string settings;
   std::vector<std::pair<std::string, std::string>> files;
   Lines message;
+  bool output_opened = false;  // failed after opening it: left empty
 };
 
 class Failure : public Board, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(Failure, EndsInTheErrorReportWithoutWritingTheOutput) {
+TEST_P(Failure, EndsInTheErrorReportWithNothingWritten) {
   const FailureCase& c = GetParam();
   write_file(dir_.file("rnkshr.cfg"), c.settings);
   for (const auto& [name, bytes] : c.files) write_file(dir_.file(name), bytes);
@@ -277,38 +280,43 @@ TEST_P(Failure, EndsInTheErrorReportWithoutWritingTheOutput) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(without_cr(result.output), text_lines(kBanner + report(c.message)));
-  EXPECT_FALSE(file_exists(dir_.file("TRNYRLY.ASC")));
+  if (c.output_opened) {
+    EXPECT_EQ(read_file(dir_.file("TRNYRLY.ASC")), "");
+  } else {
+    EXPECT_FALSE(file_exists(dir_.file("TRNYRLY.ASC")));
+  }
 }
 
 const std::string kLongItem(20000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
-    ::testing::Values(
-        FailureCase{"MissingSource",
-                    settings_file({}),
-                    {},
-                    {"53 File not found",
-                     "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
-                     "are in the same directory as RNKSHR.EXE."}},
-        FailureCase{"ShortSourceWithoutPause",
-                    settings_file({}),
-                    {{"yearly.asc", crlf(numbered_items(22))}},
-                    {"62 Input past end of file (Corrupt/incomplete file)"}},
-        FailureCase{"JoinedHeaderPastTheTextLimit",
-                    settings_file({}),
-                    {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
-                    {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
-                     "Report the above error code to Quillfen Systems. ",
-                     "See README.TXT for more information"}},
-        FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
-                    settings_file({}, "OUT"),
-                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                    {"64 Bad file name"}},
-        FailureCase{"SavePathNamesNoDirectory",
-                    settings_file({}, "NOWHERE\\"),
-                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                    {"76 Path not found"}}),
+    ::testing::Values(FailureCase{"MissingSource",
+                                  settings_file({}),
+                                  {},
+                                  {"53 File not found",
+                                   "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
+                                   "are in the same directory as RNKSHR.EXE."}},
+                      FailureCase{"ShortSourceWithoutPause",
+                                  settings_file({}),
+                                  {{"yearly.asc", crlf(numbered_items(22))}},
+                                  {"62 Input past end of file (Corrupt/incomplete file)"}},
+                      FailureCase{
+                          "JoinedHeaderPastTheTextLimit",
+                          settings_file({}),
+                          {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
+                          {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
+                           "Report the above error code to Quillfen Systems. ",
+                           "See README.TXT for more information"},
+                          true},
+                      FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
+                                  settings_file({}, "OUT"),
+                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                                  {"64 Bad file name"}},
+                      FailureCase{"SavePathNamesNoDirectory",
+                                  settings_file({}, "NOWHERE\\"),
+                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                                  {"76 Path not found"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
@@ -328,7 +336,8 @@ TEST_F(Board, MissingSettingsFileEndsInTheDefaultReport) {
 
   EXPECT_EQ(result.status, 1);
   const std::string out = without_cr(result.output);
-  EXPECT_TRUE(out.starts_with("\nFile not found in line No line number in module RNKSHR   at address "))
+  EXPECT_TRUE(
+      out.starts_with("\nFile not found in line No line number in module RNKSHR   at address "))
       << out;
   EXPECT_EQ(out.find("Rankshear"), std::string::npos);
   EXPECT_EQ(out.find("Hit any key"), std::string::npos);  // output is not a terminal

@@ -58,10 +58,16 @@ int editing_key(int number, bool ctrl) {
   }
 }
 
+// Not a key at all.
+constexpr int kNoKey = -2;
+
 // `body` is what stands between "ESC [" and the final byte.
 int csi_key(std::string_view body, char final) {
   if (!body.empty() && body[0] == '[') return kKeyFunction;  // Linux console F1-F5
   const std::vector<int> numbers = parameters(body);
+  // A cursor position report that came too late for the question it answers
+  // (the same form as Shift/Ctrl+F3, which is dropped with it).
+  if (final == 'R' && numbers.size() == 2) return kNoKey;
   switch (final) {
     case '~': return editing_key(numbers[0], numbers.size() >= 2 && ctrl_in(numbers[1]));
     case '^': case '@': return editing_key(numbers[0], true);
@@ -160,7 +166,8 @@ bool continue_sequence(KeyDecoder& d, unsigned char b, std::deque<int>& keys) {
   }
   if (b == '$' || (b >= 0x40 && b <= 0x7E)) {
     const std::string_view body = std::string_view(p).substr(2);
-    keys.push_back(csi ? csi_key(body, static_cast<char>(b)) : ss3_key(body, static_cast<char>(b)));
+    const int key = csi ? csi_key(body, static_cast<char>(b)) : ss3_key(body, static_cast<char>(b));
+    if (key != kNoKey) keys.push_back(key);
     p.clear();
     return true;
   }

@@ -8,7 +8,7 @@
 // and the Linux console (CSI and SS3 forms, xterm modifiers such as ";5" for
 // Ctrl). DEL and Backspace give 8. Every sequence without a key of its own
 // here (F1-F12, Alt+key, unknown ones) gives kKeyFunction, never a
-// character.
+// character. Cursor position reports (ESC [ row ; column R) give nothing.
 #pragma once
 
 #include <deque>

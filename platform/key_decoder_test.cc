@@ -68,6 +68,7 @@ TEST(KeyDecoder, TerminalKeys) {
       {"\x1b[1;5", {F}},
       {"\x1b[\x03x", {F, 3, 'x'}},
       {"\x1b[A\x1b", {kKeyUp, 27}},
+      {"a\x1b[12;40Rb", {'a', 'b'}},  // a late cursor report
       {"\x80\xff\xc3", {0x80, 0xff, 0xc3}},
   });
 }

@@ -44,6 +44,7 @@ struct Painter {
   const ScreenImage& target;
   GlyphEncoding encoding;
   std::string out;
+  bool wrote_glyph = false;
 
   const Cell& wanted(int row, int column) const { return target.at(row, column); }
   Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
@@ -113,6 +114,7 @@ struct Painter {
       set_pen(cell.attr);
     }
     append_glyph(out, cell.ch, encoding);
+    wrote_glyph = true;
     shown(row, column) = Cell{cell.ch, *belief.pen};
     if (column < kScreenColumns) {
       belief.cursor_column = column + 1;
@@ -223,10 +225,8 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
                           bool cursor_visible, GlyphEncoding encoding) {
   std::string prefix;
   if (!cursor_visible && belief.cursor_shown != false) prefix += "\x1b[?25l";
-  if (!belief.autowrap_off) prefix += "\x1b[?7l";
   TerminalBelief start = belief;
   start.cursor_shown = cursor_visible ? belief.cursor_shown : false;
-  start.autowrap_off = true;
   const bool known = start.screen_known;
   if (!known) forget_cells(start, image);
 
@@ -242,6 +242,11 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     Painter p{start, image, encoding, {}};
     p.scroll_window(scrolled);
     consider(std::move(p));
+  }
+  // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
+  if (best->wrote_glyph && !belief.autowrap_off) {
+    prefix += "\x1b[?7l";
+    best->belief.autowrap_off = true;
   }
   belief = best->belief;
   return prefix + best->out;

@@ -32,8 +32,8 @@ struct TerminalBelief {
 // to match. `scrolled` counts the scrolls of rows 1-24 since `belief` was
 // made; a known belief is scrolled the same way when that is cheaper than
 // redrawing. The cursor is shown at the image's cursor when
-// `cursor_visible`, else hidden. Leaves autowrap off and the full screen as
-// the scroll region.
+// `cursor_visible`, else hidden. Glyphs are written with autowrap off (and it
+// is left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, GlyphEncoding encoding);
 

@@ -308,6 +308,23 @@ TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
   EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "\b \b");
 }
 
+TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
+  ScreenImage image;
+  put_text(image, 25, 80, "x", 0x07);
+  TerminalBelief belief;
+  belief.cursor_shown = false;
+  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
+  EXPECT_TRUE(bytes.starts_with("\x1b[?7l")) << testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find("?7l", 3), std::string::npos);
+  image.at(25, 79).ch = 'y';
+  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).find("?7l"), std::string::npos);
+  // A child turned it back on: only a refresh that writes needs it again.
+  belief.autowrap_off = false;
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "\x1b[H\x1b[?25h");
+  image.at(1, 1).ch = 'z';
+  EXPECT_TRUE(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8).starts_with("\x1b[?7l"));
+}
+
 TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
   ScreenImage image;
   fill(image, Cell{32, 0x17});

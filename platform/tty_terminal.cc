@@ -19,91 +19,6 @@
 namespace qfn {
 namespace {
 
-// ---- What a dying process puts back -------------------------------------
-//
-// Signal handlers may only read plain memory and make async-signal-safe
-// calls, so the restore is prepared ahead: the bytes to write (two slots,
-// the live one switched only once the other is complete) and the saved
-// modes of the keyboard.
-
-struct ExitRestore {
-  int output_fd = -1;
-  std::array<std::array<char, 96>, 2> text{};
-  std::array<std::size_t, 2> length{};
-  volatile sig_atomic_t live = 0;
-  termios modes{};
-  volatile sig_atomic_t modes_fd = -1;  // -1: nothing to put back
-};
-ExitRestore g_restore;
-
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction g_previous[NSIG];
-
-void restore_now() {
-  const int slot = g_restore.live;
-  if (g_restore.output_fd >= 0 && g_restore.length[slot] > 0) {
-    [[maybe_unused]] ssize_t ignored =
-        ::write(g_restore.output_fd, g_restore.text[slot].data(), g_restore.length[slot]);
-  }
-  if (g_restore.modes_fd >= 0) ::tcsetattr(g_restore.modes_fd, TCSANOW, &g_restore.modes);
-}
-
-extern "C" void on_exit_signal(int signal_number) {
-  const int saved_errno = errno;
-  restore_now();
-  // The previous action (the default: the process ends) runs once this
-  // handler returns, the signal being blocked until then.
-  ::sigaction(signal_number, &g_previous[signal_number], nullptr);
-  ::raise(signal_number);
-  errno = saved_errno;
-}
-
-void install_exit_handlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  // A stack overflow must still be able to restore the terminal.
-  static std::array<char, 64 * 1024> alternate_stack;
-  stack_t stack{};
-  stack.ss_sp = alternate_stack.data();
-  stack.ss_size = alternate_stack.size();
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-    ::sigaltstack(&stack, nullptr);
-  }
-  for (int signal_number : kExitSignals) {
-    struct sigaction action {};
-    action.sa_handler = on_exit_signal;
-    action.sa_flags = SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    ::sigaction(signal_number, nullptr, &previous);
-    // Whoever started us ignoring a signal (nohup) keeps it ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    g_previous[signal_number] = previous;
-    ::sigaction(signal_number, &action, nullptr);
-  }
-}
-
-void set_exit_text(int output_fd, std::string_view text) {
-  const int next = 1 - g_restore.live;
-  const std::size_t n = std::min(text.size(), g_restore.text[next].size());
-  std::memcpy(g_restore.text[next].data(), text.data(), n);
-  g_restore.length[next] = n;
-  g_restore.output_fd = output_fd;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_restore.live = next;
-}
-
-void set_exit_modes(int fd, const termios* modes) {
-  g_restore.modes_fd = -1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (!modes) return;
-  g_restore.modes = *modes;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_restore.modes_fd = fd;
-}
-
 // ---- Window size changes --------------------------------------------------
 
 int g_resize_pipe[2] = {-1, -1};
@@ -334,7 +249,9 @@ class TtyTerminal final : public Terminal {
         flow_.pen = cell.attr;
         write_flow_glyph(cell.ch);
       }
-      if (length < kScreenColumns) {
+      const bool tail_shown = std::any_of(flow_.line.begin() + length, flow_.line.end(),
+                                          [](Cell cell) { return !looks_same(cell, Cell{}); });
+      if (tail_shown) {
         end_flow_colour();
         out_ += "\x1b[K";
         std::fill(flow_.line.begin() + length, flow_.line.end(), Cell{});
@@ -407,131 +324,6 @@ class TtyTerminal final : public Terminal {
 };
 
 }  // namespace
-
-KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(::isatty(fd) == 1) {
-  decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
-  decoder_.line_ends = !terminal_;
-}
-
-KeyInput::~KeyInput() { leave_raw(); }
-
-void KeyInput::enter_raw() {
-  if (!terminal_ || raw_ || ::tcgetattr(fd_, &saved_) != 0) return;
-  install_exit_handlers();
-  termios raw = saved_;
-  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  set_exit_modes(fd_, &saved_);
-  // TCSANOW: keys typed ahead stay for us (or for a child) to read.
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    set_exit_modes(fd_, nullptr);
-    return;
-  }
-  raw_ = true;
-}
-
-void KeyInput::leave_raw() {
-  if (!raw_) return;
-  ::tcsetattr(fd_, TCSANOW, &saved_);
-  set_exit_modes(fd_, nullptr);
-  raw_ = false;
-}
-
-int KeyInput::read_key(int wake_fd, const std::function<void()>& on_wake) {
-  for (;;) {
-    if (!keys_.empty()) {
-      const int key = keys_.front();
-      keys_.pop_front();
-      return key;
-    }
-    if (!unread_.empty()) {
-      decode_keys(decoder_, unread_, keys_);
-      unread_.clear();
-      continue;
-    }
-    if (ended_) {
-      settle_keys(decoder_, keys_);
-      if (keys_.empty()) return kKeyEndOfInput;
-      continue;
-    }
-    enter_raw();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
-    if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) ended_ = true;
-      continue;
-    }
-    if (ready == 0) {
-      settle_keys(decoder_, keys_);
-      continue;
-    }
-    if (wake_fd >= 0 && (fds[1].revents & POLLIN) && on_wake) on_wake();
-    if (fds[0].revents == 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      decode_keys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), keys_);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ended_ = true;
-    }
-  }
-}
-
-void KeyInput::discard_typeahead() {
-  if (!terminal_) return;
-  ::tcflush(fd_, TCIFLUSH);
-  keys_.clear();
-  unread_.clear();
-  decoder_.pending.clear();
-}
-
-std::string KeyInput::read_reply(int timeout_ms, const std::function<bool(std::string_view)>& complete) {
-  std::string bytes;
-  if (ended_) return bytes;
-  enter_raw();
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (waited >= timeout_ms) break;
-    pollfd fd{fd_, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, static_cast<int>(timeout_ms - waited));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[512];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      ended_ = true;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (complete(bytes)) break;
-  }
-  return bytes;
-}
-
-void KeyInput::unread(std::string_view bytes) { unread_.append(bytes); }
-
-void write_out(int fd, std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, -1);
-    } else if (!(n < 0 && errno == EINTR)) {
-      break;
-    }
-  }
-  bytes.clear();
-}
 
 std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, GlyphEncoding encoding) {
   return std::make_unique<TtyTerminal>(input_fd, output_fd, encoding);

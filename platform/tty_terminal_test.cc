@@ -136,6 +136,10 @@ ScreenImage menu_image() {
   return image;
 }
 
+// Colours, scroll region, autowrap and cursor back; the cursor where the
+// menu's model has it.
+constexpr std::string_view kLeftAsItWas = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[20;5H";
+
 // In the child: asks where the cursor is, takes two keys, draws the menu.
 int start_and_draw(Terminal& terminal, int report) {
   const auto at = terminal.start_position();
@@ -189,7 +193,7 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   const std::size_t drawn = output.rfind("\x1b[?7l");
   ASSERT_NE(drawn, std::string::npos);
   EXPECT_NE(output.find("Settings", drawn), std::string::npos);
-  EXPECT_EQ(output.substr(output.size() - 27), "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[20;5H");
+  EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << testing::PrintToString(output.substr(drawn));
   close_pty(pty);
 }
 
@@ -212,7 +216,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
     termios after{};
     tcgetattr(pty.slave, &after);
     EXPECT_TRUE(same_modes(after, original)) << strsignal(signal_number);
-    EXPECT_NE(output.find("\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[20;5H", output.rfind("Settings")),
+    EXPECT_NE(output.find(kLeftAsItWas, output.rfind("Settings")),
               std::string::npos)
         << strsignal(signal_number);
     close_pty(pty);
@@ -345,7 +349,7 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ", 7)), "Name? ");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ab", 9)), "ab");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)), "\b\x1b[K");
-  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\b\bxa\b");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\bxa\b");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "\x1b[5D");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
 }
@@ -378,7 +382,7 @@ TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
   terminal_->sync(image, 0, false);
   terminal_->before_child();
   std::string sent = read_until(pty_.master, "", 100);
-  EXPECT_NE(sent.rfind("\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[20;5H"), std::string::npos);
+  EXPECT_TRUE(sent.ends_with(kLeftAsItWas)) << testing::PrintToString(sent);
   screen.feed(sent);
   screen.feed("\x1b[2;10Hchild wrote this");
   terminal_->after_child(image, true);  // told it is unchanged: nothing to draw

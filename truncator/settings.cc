@@ -22,8 +22,10 @@ constexpr int kAccessError = 75;
 
 // File order. Load and save both walk these, so they cannot disagree.
 constexpr float Settings::*kFlags[] = {
-    &Settings::add_pause,           &Settings::truncate_monthly_ans,
-    &Settings::truncate_monthly_asc, &Settings::truncate_yearly_ans,
+    &Settings::add_pause,
+    &Settings::truncate_monthly_ans,
+    &Settings::truncate_monthly_asc,
+    &Settings::truncate_yearly_ans,
     &Settings::truncate_yearly_asc,
 };
 constexpr Text Settings::*kTexts[] = {

@@ -31,13 +31,15 @@ std::string crlf(const Lines& lines) {
 }
 
 const std::string kDefaultFile =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
 // Passes every call to the real host, except those a test makes fail.
 struct FaultyHost : HostFiles {
-  int write_error = 0;      // every write fails with this errno
+  int write_error = 0;       // every write fails with this errno
   bool short_write = false;  // every write puts down half of what it is given
   int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
+  int fsync_error = 0;       // every fsync fails with this errno
 
   int open(const char* path, int flags, mode_t mode) override {
     if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
@@ -58,7 +60,7 @@ struct FaultyHost : HostFiles {
   int close(int fd) override { return real.close(fd); }
   int rename(const char* from, const char* to) override { return real.rename(from, to); }
   int unlink(const char* path) override { return real.unlink(path); }
-  int fsync(int fd) override { return real.fsync(fd); }
+  int fsync(int fd) override { return fsync_error ? -fsync_error : real.fsync(fd); }
 
   HostFiles& real = posix_files();
 };
@@ -96,7 +98,8 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, RestoredDefaultsSaveAsThe79ByteFile) {
-  write_file(dir_.file("rnkshr.cfg"), crlf({"0", "0", "0", "0", "0", "C:\\X\\", "A", "B", "C", "D"}));
+  write_file(dir_.file("rnkshr.cfg"),
+             crlf({"0", "0", "0", "0", "0", "C:\\X\\", "A", "B", "C", "D"}));
   Settings settings = load_settings(files_);
 
   restore_defaults(settings);
@@ -108,9 +111,8 @@ TEST_F(SettingsFile, RestoredDefaultsSaveAsThe79ByteFile) {
 }
 
 TEST_F(SettingsFile, LoadsInFileOrderAndSavesTheSameBytes) {
-  const std::string file =
-      crlf({" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "C:\\SBBS\\TEXT\\", "Mon.Ans", "mon.asc",
-            "YEAR.ANS", "Year.Asc"});
+  const std::string file = crlf({" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "C:\\SBBS\\TEXT\\", "Mon.Ans",
+                                 "mon.asc", "YEAR.ANS", "Year.Asc"});
   write_file(dir_.file("rnkshr.cfg"), file);
 
   Settings settings = load_settings(files_);
@@ -153,20 +155,17 @@ TEST_P(FlagLine, IsKeptAsReadAndWrittenBackAsNumberText) {
   EXPECT_EQ(cfg(), crlf(lines));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FlagLine,
-                         ::testing::Values(FlagCase{" 1 ", 1, true, " 1 "},
-                                           FlagCase{"2", 2, true, " 2 "},
-                                           FlagCase{"5", 5, true, " 5 "},
-                                           FlagCase{"0.5", 0.5f, true, " .5 "},
-                                           FlagCase{" 0 ", 0, false, " 0 "},
-                                           FlagCase{"-1", -1, false, "-1 "},
-                                           FlagCase{"-.25", -0.25f, false, "-.25 "},
-                                           FlagCase{"YES", 0, false, " 0 "},
-                                           FlagCase{"12AB", 12, true, " 12 "}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, FlagLine,
+    ::testing::Values(FlagCase{" 1 ", 1, true, " 1 "}, FlagCase{"2", 2, true, " 2 "},
+                      FlagCase{"5", 5, true, " 5 "}, FlagCase{"0.5", 0.5f, true, " .5 "},
+                      FlagCase{" 0 ", 0, false, " 0 "}, FlagCase{"-1", -1, false, "-1 "},
+                      FlagCase{"-.25", -0.25f, false, "-.25 "}, FlagCase{"YES", 0, false, " 0 "},
+                      FlagCase{"12AB", 12, true, " 12 "}));
 
 struct TextCase {
   const char* name;
-  Lines lines;  // lines 6 to 10
+  Lines lines;   // lines 6 to 10
   Lines fields;  // save_path and the four names as loaded
 };
 
@@ -191,13 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoPathMarker", {"NP", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
         TextCase{"NoPathMarkerLowerCase", {"np", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
         TextCase{"NoPathMarkerMixedCase", {" nP ", "A", "B", "C", "D"}, {"", "A", "B", "C", "D"}},
-        TextCase{"PathStartingWithNp", {"NPX\\", "A", "B", "C", "D"},
-                 {"NPX\\", "A", "B", "C", "D"}},
-        TextCase{"BlanksAroundDropped", {"  C:\\BBS\\  ", " A", "B ", "  C  ", "D"},
+        TextCase{
+            "PathStartingWithNp", {"NPX\\", "A", "B", "C", "D"}, {"NPX\\", "A", "B", "C", "D"}},
+        TextCase{"BlanksAroundDropped",
+                 {"  C:\\BBS\\  ", " A", "B ", "  C  ", "D"},
                  {"C:\\BBS\\", "A", "B", "C", "D"}},
-        TextCase{"CommaInPathShiftsTheNames", {"C:\\A,B\\", "A", "B", "C", "D"},
+        TextCase{"CommaInPathShiftsTheNames",
+                 {"C:\\A,B\\", "A", "B", "C", "D"},
                  {"C:\\A", "B\\", "A", "B", "C"}},
-        TextCase{"CommaInNameShiftsTheLaterNames", {"NP", "A", "B,X", "C", "D"},
+        TextCase{"CommaInNameShiftsTheLaterNames",
+                 {"NP", "A", "B,X", "C", "D"},
                  {"", "A", "B", "X", "C"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -238,6 +240,7 @@ struct FaultCase {
   int write_error;
   bool short_write;
   int write_open_error;
+  int fsync_error;
   int code;
 };
 
@@ -252,6 +255,7 @@ TEST_P(FailedSave, LeavesTheOldFileAndNoTemporaryFile) {
   host.write_error = c.write_error;
   host.short_write = c.short_write;
   host.write_open_error = c.write_open_error;
+  host.fsync_error = c.fsync_error;
   files_.host = &host;
 
   EXPECT_EQ(raised_code([&] { save_settings(files_, settings); }), c.code);
@@ -263,10 +267,11 @@ TEST_P(FailedSave, LeavesTheOldFileAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
-                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 61},
-                                           FaultCase{"ShortWrite", 0, true, 0, 61},
-                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 61},
-                                           FaultCase{"WriteRefused", 0, false, EACCES, 75}),
+                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 0, 61},
+                                           FaultCase{"ShortWrite", 0, true, 0, 0, 61},
+                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 0, 61},
+                                           FaultCase{"DiskFullOnFlush", 0, false, 0, ENOSPC, 61},
+                                           FaultCase{"WriteRefused", 0, false, EACCES, 0, 75}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, ReadOnlyFileRaises75AndStaysAsItWas) {

@@ -37,8 +37,8 @@ inline constexpr std::array<StatsFile, 4> kStatsFiles{{
      "Truncated by Rankshaer "},
     {"monthly.ans", &Settings::truncate_monthly_ans, &Settings::monthly_ans_name,
      "\x1b[0mGenerated on ", "\x1b[1;30mTruncated by Rankshaer "},
-    {"monthly.asc", &Settings::truncate_monthly_asc, &Settings::monthly_asc_name,
-     "Generated on ", "Truncated by Rankshaer "},
+    {"monthly.asc", &Settings::truncate_monthly_asc, &Settings::monthly_asc_name, "Generated on ",
+     "Truncated by Rankshaer "},
 }};
 
 inline constexpr int kItemSlots = 23;

@@ -1,0 +1,123 @@
+#include "platform/key_input.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "platform/exit_restore.h"
+#include "platform/terminal.h"
+
+namespace qfn {
+
+KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(::isatty(fd) == 1) {
+  decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
+  decoder_.line_ends = !terminal_;
+}
+
+KeyInput::~KeyInput() { leave_raw(); }
+
+void KeyInput::enter_raw() {
+  if (!terminal_ || raw_ || ::tcgetattr(fd_, &saved_) != 0) return;
+  install_exit_handlers();
+  termios raw = saved_;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  set_exit_modes(fd_, &saved_);
+  // TCSANOW: keys typed ahead stay for us (or for a child) to read.
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    set_exit_modes(fd_, nullptr);
+    return;
+  }
+  raw_ = true;
+}
+
+void KeyInput::leave_raw() {
+  if (!raw_) return;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+  set_exit_modes(fd_, nullptr);
+  raw_ = false;
+}
+
+int KeyInput::read_key(int wake_fd, const std::function<void()>& on_wake) {
+  for (;;) {
+    if (!keys_.empty()) {
+      const int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (!unread_.empty()) {
+      decode_keys(decoder_, unread_, keys_);
+      unread_.clear();
+      continue;
+    }
+    if (ended_) {
+      settle_keys(decoder_, keys_);
+      if (keys_.empty()) return kKeyEndOfInput;
+      continue;
+    }
+    enter_raw();
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
+    if (ready < 0) {
+      if (errno != EINTR && errno != EAGAIN) ended_ = true;
+      continue;
+    }
+    if (ready == 0) {
+      settle_keys(decoder_, keys_);
+      continue;
+    }
+    if (wake_fd >= 0 && (fds[1].revents & POLLIN) && on_wake) on_wake();
+    if (fds[0].revents == 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      decode_keys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), keys_);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended_ = true;
+    }
+  }
+}
+
+void KeyInput::discard_typeahead() {
+  if (!terminal_) return;
+  ::tcflush(fd_, TCIFLUSH);
+  keys_.clear();
+  unread_.clear();
+  decoder_.pending.clear();
+}
+
+std::string KeyInput::read_reply(int timeout_ms, const std::function<bool(std::string_view)>& complete) {
+  std::string bytes;
+  if (ended_) return bytes;
+  enter_raw();
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= timeout_ms) break;
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(timeout_ms - waited));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      ended_ = true;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (complete(bytes)) break;
+  }
+  return bytes;
+}
+
+void KeyInput::unread(std::string_view bytes) { unread_.append(bytes); }
+
+}  // namespace qfn
