@@ -142,8 +142,9 @@ class TmuxPane {
   }
   ~TmuxPane() { tmux({"kill-server"}); }
 
-  void send_literal(const std::string& keys) { tmux({"send-keys", "-l", keys}); }
-  void send_enter() { tmux({"send-keys", "Enter"}); }
+  void send_literal(const std::string& keys) {
+    if (!keys.empty()) tmux({"send-keys", "-l", keys});
+  }
 
   SeenScreen capture() {
     return parse_capture(tmux({"capture-pane", "-p", "-e", "-N"}).output, width_, height_);
@@ -165,6 +166,7 @@ class TmuxPane {
     args.insert(args.begin(), {"-u", "-S", scratch_.file("tmux.sock")});
     RunOptions options;
     options.env = {{"LANG", "C.UTF-8"}};
+    options.unset_env = {"TMUX"};  // a private server even when the tests run inside tmux
     return run(kTmux, args, options);
   }
   ScratchDir scratch_;
@@ -214,35 +216,35 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
   ScratchDir board_;
 };
 
+// What the operator types, one screen at a time: every dialog opened and
+// closed, then leaving with Y.
+const char* const kSteps[] = {
+    "",     "1\r", "x",  "n",  "2\r", "y",      "3\r", "n",  "4\r", "n",
+    "5\r", "y",    "6\r", "c:\\sbbs\\text\r", "7\r", "top.ans\r",
+    "8\r", "\r",  "9\r", "b.ans\r",   "10\r", "\r",   "R\r", "n",
+    "Q\r", "c",    "Q\r", "y",
+};
+
 TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
   const auto [width, height] = GetParam();
-  // Models first: the pane's run changes rnkshr.cfg at its end.
-  const SeenScreen menu = model_after("");
-  const SeenScreen flag_dialog = model_after("1\r");
-  const SeenScreen flag_changed = model_after("1\rn");
-  const SeenScreen leave_dialog = model_after("1\rnq\r");
-  SeenScreen exit_screen = model_after("1\rnq\ry");
+  // The models first: the pane's run saves rnkshr.cfg at its end.
+  std::vector<SeenScreen> models;
+  std::string typed;
+  for (const char* keys : kSteps) models.push_back(model_after(typed += keys));
+  SeenScreen& exit_screen = models.back();
   for (int i = 0; i < 8; ++i) exit_screen[1][i] = Seen{std::string(1, "[exit 0]"[i])};  // the shell
 
   TmuxPane pane(width, height, board_.path(),
                 "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; "
                 "echo \"[exit $?]\"; sleep 60");
-  expect_seen(pane.wait_for(menu), menu, "menu");
-  pane.send_literal("1");
-  pane.send_enter();
-  expect_seen(pane.wait_for(flag_dialog), flag_dialog, "dialog 1");
-  pane.send_literal("x");  // ignored: the box stays as it is
-  pane.send_literal("n");
-  expect_seen(pane.wait_for(flag_changed), flag_changed, "after n");
-  pane.send_literal("q");
-  pane.send_enter();
-  expect_seen(pane.wait_for(leave_dialog), leave_dialog, "leave dialog");
-  pane.send_literal("y");
-
-  expect_seen(pane.wait_for(exit_screen), exit_screen, "exit screen");
+  for (std::size_t step = 0; step < models.size(); ++step) {
+    pane.send_literal(kSteps[step]);
+    expect_seen(pane.wait_for(models[step]), models[step],
+                "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
+  }
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")),
-            " 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\n"
-            "TRNYRLY.ASC\r\n");
+            " 0 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\nc:\\sbbs\\text\\\r\ntop.ans\r\nTRNMON.ASC\r\n"
+            "b.ans\r\nTRNYRLY.ASC\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(PaneSizes, MenuInTmux,

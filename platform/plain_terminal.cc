@@ -1,6 +1,7 @@
 #include "platform/plain_terminal.h"
 
-#include "platform/tty_terminal.h"
+#include "platform/key_input.h"
+#include "platform/write_out.h"
 
 namespace qfn {
 namespace {

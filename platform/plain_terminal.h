@@ -3,7 +3,7 @@
 // locale's character set has them (printable ASCII always as itself), never
 // a control byte or an escape sequence. Full-screen placement is not shown:
 // the text appears in the order it is printed. Bells are dropped. Keys come
-// from the input as for a terminal (platform/tty_terminal.h).
+// from the input (platform/key_input.h), a terminal or not.
 #pragma once
 
 #include <memory>

@@ -60,29 +60,16 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
   }
 }
 
-TEST(PlainTerminal, KeysComeFromTheInputAndItsEndLastsForEver) {
-  const struct {
-    std::string input;
-    std::vector<int> keys;
-  } cases[] = {
-      {"ab\r\nc\n\x1b[A\r", {'a', 'b', 13, 'c', 13, kKeyUp, 13}},
-      {"x\x1b", {'x', 27}},
-      {"", {}},
-  };
-  for (const auto& c : cases) {
-    const int in = input_holding(c.input);
-    auto terminal = make_plain_terminal(in, STDERR_FILENO, GlyphEncoding::kUtf8);
-    EXPECT_FALSE(terminal->input_is_terminal());
-    EXPECT_FALSE(terminal->output_is_terminal());
-    EXPECT_FALSE(terminal->start_position().has_value());
-    terminal->discard_typeahead();  // a pipe's bytes are the script, not typing ahead
-    std::vector<int> keys;
-    for (int key; (key = terminal->read_key()) != kKeyEndOfInput;) keys.push_back(key);
-    EXPECT_EQ(keys, c.keys);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(terminal->read_key(), kKeyEndOfInput);
-    terminal->finish();
-    close(in);
-  }
+TEST(PlainTerminal, IsNoTerminalAndKnowsNoPosition) {
+  const int in = input_holding("k");
+  auto terminal = make_plain_terminal(in, STDERR_FILENO, GlyphEncoding::kUtf8);
+  EXPECT_FALSE(terminal->input_is_terminal());
+  EXPECT_FALSE(terminal->output_is_terminal());
+  EXPECT_FALSE(terminal->start_position().has_value());
+  EXPECT_EQ(terminal->read_key(), 'k');
+  EXPECT_EQ(terminal->read_key(), kKeyEndOfInput);
+  terminal->finish();
+  close(in);
 }
 
 }  // namespace

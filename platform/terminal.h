@@ -8,7 +8,8 @@
 //  - full-screen: after enter_full_screen(), the terminal shows exactly the
 //    model in its top-left 80 x 25 whenever sync() is called.
 // open_terminal() picks the implementation for the process's standard
-// input and output; tests supply their own.
+// input and output (platform/tty_terminal.h when standard output is a
+// terminal, else platform/plain_terminal.h); tests supply their own.
 #pragma once
 
 #include <array>
@@ -72,7 +73,8 @@ class Terminal {
   // The screen is already showing `image` (handed over by a parent program).
   virtual void adopt(const ScreenImage& image, bool full_screen) = 0;
 
-  // Flowing output. attr is the cell's attribute.
+  // Flowing output. attr is the cell's attribute. Called in full-screen use
+  // too, where only outputs that are not terminals show it.
   virtual void flow_glyph(std::uint8_t ch, std::uint8_t attr) = 0;
   virtual void flow_newline() = 0;
   virtual void bell() = 0;
@@ -94,6 +96,8 @@ class Terminal {
   // Around a child program: give the terminal back in its ordinary modes,
   // then take it again. `shown` is what the child left on the screen if it
   // reported it, otherwise the screen's contents are unknown.
+  // `full_screen`: the screen goes on in full-screen use (the child's or
+  // this program's), else flowing.
   virtual void before_child() = 0;
   virtual void after_child(const std::optional<ScreenImage>& shown, bool full_screen) = 0;
 

@@ -34,8 +34,8 @@ std::string csi_count(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
 }
 
-void keep_cheaper(std::optional<std::string>& best, std::optional<std::string> candidate) {
-  if (candidate && (!best || candidate->size() < best->size())) best = std::move(candidate);
+void keep_cheaper(std::string& best, std::optional<std::string> candidate) {
+  if (candidate && candidate->size() < best.size()) best = std::move(*candidate);
 }
 
 // Paints one candidate way of reaching the target; the cheapest is kept.
@@ -51,9 +51,10 @@ struct Painter {
 
   // Rewrites cells [from, to) of `row` with the current pen, as a way of
   // moving right; only possible where that leaves them looking as wanted
-  // (they are already painted: they come before the cell moved to).
+  // (they are already painted: they come before the cell moved to). A move
+  // costs at most 5 bytes, so longer runs are not tried.
   std::optional<std::string> write_through(int row, int from, int to) const {
-    if (!belief.pen || to - from > 8) return std::nullopt;
+    if (!belief.pen || to - from > 4) return std::nullopt;
     std::string bytes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
@@ -63,18 +64,17 @@ struct Painter {
     return bytes;
   }
 
-  std::optional<std::string> forward(int row, int from, int to) const {
-    if (from == to) return std::string();
-    std::optional<std::string> best = csi_count(to - from, 'C');
+  std::string forward(int row, int from, int to) const {
+    std::string best = from == to ? std::string() : csi_count(to - from, 'C');
     keep_cheaper(best, write_through(row, from, to));
     return best;
   }
 
-  std::optional<std::string> sideways(int row, int from, int to) const {
+  std::string sideways(int row, int from, int to) const {
     if (to >= from) return forward(row, from, to);
-    std::optional<std::string> best = csi_count(from - to, 'D');
+    std::string best = csi_count(from - to, 'D');
     if (from - to <= 4) keep_cheaper(best, std::string(from - to, '\b'));
-    if (auto rest = forward(row, 1, to)) keep_cheaper(best, "\r" + *rest);
+    keep_cheaper(best, "\r" + forward(row, 1, to));
     return best;
   }
 
@@ -82,19 +82,16 @@ struct Painter {
     const int from_row = belief.cursor_row;
     const int from_column = belief.cursor_column;
     if (from_row == row && from_column == column) return;
-    std::string absolute;
-    append_cursor_move(absolute, row, column);
-    std::optional<std::string> best = absolute;
+    std::string best;
+    append_cursor_move(best, row, column);
     if (from_row != 0) {
       const int down = row - from_row;
       const std::string vertical =
           down == 0 ? std::string() : down < 0 ? csi_count(-down, 'A') : csi_count(down, 'B');
-      if (auto h = sideways(row, from_column, column)) keep_cheaper(best, vertical + *h);
-      if (down > 0) {
-        if (auto h = forward(row, 1, column)) keep_cheaper(best, "\r" + std::string(down, '\n') + *h);
-      }
+      keep_cheaper(best, vertical + sideways(row, from_column, column));
+      if (down > 0) keep_cheaper(best, "\r" + std::string(down, '\n') + forward(row, 1, column));
     }
-    out += *best;
+    out += best;
     belief.cursor_row = row;
     belief.cursor_column = column;
   }
@@ -228,7 +225,12 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   TerminalBelief start = belief;
   start.cursor_shown = cursor_visible ? belief.cursor_shown : false;
   const bool known = start.screen_known;
-  if (!known) forget_cells(start, image);
+  if (!known) {
+    // Whatever was there may have left a scroll region behind.
+    prefix += "\x1b[r";
+    start.cursor_row = 0;
+    forget_cells(start, image);
+  }
 
   std::optional<Painter> best;
   auto consider = [&](Painter&& p) {

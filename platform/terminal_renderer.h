@@ -33,7 +33,8 @@ struct TerminalBelief {
 // made; a known belief is scrolled the same way when that is cheaper than
 // redrawing. The cursor is shown at the image's cursor when
 // `cursor_visible`, else hidden. Glyphs are written with autowrap off (and it
-// is left off); the scroll region is left as the whole screen.
+// is left off); the scroll region is left as the whole screen (and first
+// made so when the belief knows nothing).
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, GlyphEncoding encoding);
 

@@ -257,7 +257,6 @@ TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
   const ScreenImage image = text_screen();
   TerminalBelief belief;
   const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
-  term.feed("\x1b[r");  // the junk's region would otherwise hold; ours is reset by us only at scrolls
   term.feed(bytes);
   term.expect_shows(image, false, "repaint");
 }
@@ -314,8 +313,8 @@ TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
   TerminalBelief belief;
   belief.cursor_shown = false;
   const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
-  EXPECT_TRUE(bytes.starts_with("\x1b[?7l")) << testing::PrintToString(bytes);
-  EXPECT_EQ(bytes.find("?7l", 3), std::string::npos);
+  EXPECT_TRUE(bytes.starts_with("\x1b[r\x1b[?7l")) << testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find("?7l", 6), std::string::npos);
   image.at(25, 79).ch = 'y';
   EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).find("?7l"), std::string::npos);
   // A child turned it back on: only a refresh that writes needs it again.

@@ -2,25 +2,26 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstring>
-#include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "platform/exit_restore.h"
+#include "platform/key_input.h"
 #include "platform/terminal_renderer.h"
+#include "platform/write_out.h"
 
 namespace qfn {
 namespace {
 
-// ---- Window size changes --------------------------------------------------
-
+// Window size changes reach the waits through a pipe: the handler only
+// writes a byte to it.
 int g_resize_pipe[2] = {-1, -1};
 
 extern "C" void on_resize_signal(int) {

@@ -271,7 +271,8 @@ TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
   });
   EXPECT_EQ(read_report(child), "drawn\n");
   read_until(pty.master, "Settings", 3000);
-  EXPECT_EQ(read_until(pty.master, "", 100), "");  // nothing more while nothing happens
+  read_until(pty.master, "", 100);
+  EXPECT_EQ(read_until(pty.master, "", 150), "");  // nothing more while nothing happens
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 30;

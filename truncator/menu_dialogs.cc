@@ -6,7 +6,6 @@ namespace {
 constexpr int kShortBoxLastRow = 9;
 constexpr int kPathBoxLastRow = 12;
 constexpr int kTextColumn = 21;
-constexpr int kWhite = 15;
 constexpr int kYellow = 14;
 constexpr int kGrey = 7;
 
@@ -77,7 +76,6 @@ void ask_name(Console& console, Settings& settings, const NameDialog& dialog) {
 }
 
 void ask_restore(Console& console, Settings& settings) {
-  set_colour(console, kWhite);
   put(console, 7, kTextColumn, "Restore ALL settings to default?");
   set_colour(console, kYellow);
   put(console, 8, kTextColumn, "WARNING! This cannot be undone!");

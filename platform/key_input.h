@@ -1,0 +1,62 @@
+// Keys from one input descriptor, decoded by platform/key_decoder.h.
+//
+// A terminal is put into raw mode (no echo, no line editing, no signals
+// from keys: Ctrl+C arrives as 3, CR as 13) when first read, and stays so
+// until leave_raw(); meanwhile the exit handlers (platform/exit_restore.h)
+// hold its own modes to put back. Any other input is taken byte by byte,
+// CR, LF and CR LF each being Enter. After the input ends or hangs up every
+// read gives kKeyEndOfInput at once.
+#pragma once
+
+#include <termios.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+namespace qfn {
+
+class KeyInput {
+ public:
+  // `fd` is not owned. UTF-8 typing on a terminal is taken when `encoding`
+  // says the terminal speaks it.
+  KeyInput(int fd, GlyphEncoding encoding);
+  ~KeyInput();  // leaves raw mode
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+
+  bool is_terminal() const { return terminal_; }
+  void enter_raw();
+  void leave_raw();
+  bool is_raw() const { return raw_; }
+
+  // Waits, blocked in poll(2), for the next key. When `wake_fd` (if >= 0)
+  // becomes readable `on_wake` runs and the wait goes on.
+  int read_key(int wake_fd = -1, const std::function<void()>& on_wake = {});
+  // Drops what was typed ahead on a terminal. Bytes from a file or pipe are
+  // not typed ahead but the input itself: they stay.
+  void discard_typeahead();
+
+  // Raw bytes arriving within `timeout_ms` (in raw mode), until `complete`
+  // accepts what has come. Nothing of it is taken as keys.
+  std::string read_reply(int timeout_ms, const std::function<bool(std::string_view)>& complete);
+  // Bytes read by read_reply that are keys after all; they come before any
+  // new read.
+  void unread(std::string_view bytes);
+
+ private:
+  int fd_;
+  bool terminal_;
+  bool raw_ = false;
+  termios saved_{};
+  KeyDecoder decoder_;
+  std::string unread_;
+  std::deque<int> keys_;
+  bool ended_ = false;
+};
+
+}  // namespace qfn
