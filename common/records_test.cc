@@ -17,22 +17,14 @@
 #include "common/runerror.h"
 #include "testing/test_support.h"
 
+using qfn::testing::raised_code;
+
 namespace qfn {
 namespace {
 
 using namespace std::string_literals;
 using qfn::testing::read_file;
 using qfn::testing::write_file;
-
-// The code an action raised, or 0 when it returned normally.
-int raised_code(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 // Reads with `read` until it raises; the items and the code that ended them.
 template <typename Item>

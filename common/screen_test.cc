@@ -8,6 +8,9 @@
 
 #include "common/runerror.h"
 #include "testing/fake_terminal.h"
+#include "testing/test_support.h"
+
+using qfn::testing::raised_code;
 
 namespace qfn {
 namespace {
@@ -22,15 +25,6 @@ std::string row_text(const Console& console, int row) {
   for (int column = 1; column <= kScreenColumns; ++column)
     text += static_cast<char>(console.image.at(row, column).ch);
   return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-int raised_code(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
 }
 
 // Letters A-Y fill rows 1-25, one letter a row.

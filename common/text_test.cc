@@ -7,19 +7,12 @@
 #include <limits>
 
 #include "common/runerror.h"
+#include "testing/test_support.h"
+
+using qfn::testing::raised_code;
 
 namespace qfn {
 namespace {
-
-// The code an action raised, or 0 when it returned normally.
-int raised_code(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 TEST(Concat, JoinsBytesUpToTheLengthLimit) {
   EXPECT_EQ(concat("AB", std::string("\0C", 2)), std::string("AB\0C", 4));

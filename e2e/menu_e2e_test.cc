@@ -19,9 +19,11 @@ namespace {
 
 // What restore_defaults saves: 79 bytes.
 const std::string kDefaultSettings =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 const std::string kCustomSettings =
-    " 0 \r\n 0 \r\n 1 \r\n 0 \r\n 1 \r\nc:\\sbbs\\text\\\r\nmon.ans\r\nmon.asc\r\nyr.ans\r\nyr.asc\r\n";
+    " 0 \r\n 0 \r\n 1 \r\n 0 \r\n 1 "
+    "\r\nc:\\sbbs\\text\\\r\nmon.ans\r\nmon.asc\r\nyr.ans\r\nyr.asc\r\n";
 
 struct Outcome {
   int status;
@@ -32,7 +34,8 @@ struct Outcome {
 class Board {
  public:
   explicit Board(const std::string& settings = kDefaultSettings) {
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
     if (kit.status != 0) ADD_FAILURE() << kit.output;
     write_file(dir_.file("rnkshr.cfg"), settings);
   }
@@ -44,10 +47,11 @@ class Board {
                         const std::string& keys) const {
     const std::string screen = file("screen.handover");
     write_screen_file(screen);
-    const RunResult result =
-        run(file(program), args,
-            {.cwd = dir_.path(), .input = keys, .env = {{"QFN_SCREEN", screen}},
-             .unset_env = {"COMSPEC"}});
+    const RunResult result = run(file(program), args,
+                                 {.cwd = dir_.path(),
+                                  .input = keys,
+                                  .env = {{"QFN_SCREEN", screen}},
+                                  .unset_env = {"COMSPEC"}});
     const HandedScreen shown = read_screen_file(screen);
     std::remove(screen.c_str());
     EXPECT_TRUE(written_back(shown)) << result.output;
@@ -91,8 +95,7 @@ void expect_same_screen(const ScreenImage& shown, const ScreenImage& expected) {
     EXPECT_EQ(row_text(shown, row), row_text(expected, row)) << "row " << row;
     for (int column = 1; column <= kScreenColumns; ++column) {
       if (row == 19 && column >= 44 && column <= 58) continue;
-      EXPECT_EQ(shown.at(row, column).attr, expected.at(row, column).attr)
-          << row << "," << column;
+      EXPECT_EQ(shown.at(row, column).attr, expected.at(row, column).attr) << row << "," << column;
     }
   }
 }
@@ -113,22 +116,39 @@ TEST(MenuE2e, FormIsWrittenOverTheReadersFrame) {
     int attr;
   };
   const Line lines[] = {
-      {4, 5, "{", 7},  {4, 6, "1", 14},  {4, 7, "} Add Synchronet @PAUSE@? = ", 7},
+      {4, 5, "{", 7},
+      {4, 6, "1", 14},
+      {4, 7, "} Add Synchronet @PAUSE@? = ", 7},
       {4, 35, "YES", 14},
-      {5, 6, "2", 14}, {5, 7, "} Truncate MONTHLY.ANS?   = ", 7}, {5, 35, "YES", 14},
-      {6, 6, "3", 14}, {6, 7, "} Truncate MONTHLY.ASC?   = ", 7}, {6, 35, "YES", 14},
-      {7, 6, "4", 14}, {7, 7, "} Truncate YEARLY.ANS?    = ", 7}, {7, 35, "YES", 14},
-      {8, 6, "5", 14}, {8, 7, "} Truncate YEARLY.ASC?    = ", 7}, {8, 35, "YES", 14},
-      {10, 6, "6", 14}, {10, 7, "} Path to save truncated files to: ", 7},
+      {5, 6, "2", 14},
+      {5, 7, "} Truncate MONTHLY.ANS?   = ", 7},
+      {5, 35, "YES", 14},
+      {6, 6, "3", 14},
+      {6, 7, "} Truncate MONTHLY.ASC?   = ", 7},
+      {6, 35, "YES", 14},
+      {7, 6, "4", 14},
+      {7, 7, "} Truncate YEARLY.ANS?    = ", 7},
+      {7, 35, "YES", 14},
+      {8, 6, "5", 14},
+      {8, 7, "} Truncate YEARLY.ASC?    = ", 7},
+      {8, 35, "YES", 14},
+      {10, 6, "6", 14},
+      {10, 7, "} Path to save truncated files to: ", 7},
       {10, 42, "Same directory as RNKSHR.EXE        ", 14},
-      {12, 6, "7", 14}, {12, 7, "} Truncated MONTHLY.ANS Filename = ", 7},
+      {12, 6, "7", 14},
+      {12, 7, "} Truncated MONTHLY.ANS Filename = ", 7},
       {12, 42, "TRNMON.ANS                          ", 14},
-      {13, 6, "8", 14}, {13, 42, "TRNMON.ASC", 14},
-      {15, 6, "9", 14}, {15, 7, "} Truncated YEARLY.ANS Filename  = ", 7},
+      {13, 6, "8", 14},
+      {13, 42, "TRNMON.ASC", 14},
+      {15, 6, "9", 14},
+      {15, 7, "} Truncated YEARLY.ANS Filename  = ", 7},
       {15, 42, "TRNYRLY.ANS                        ", 14},
-      {16, 4, "{", 7}, {16, 5, "10", 14}, {16, 7, "} Truncated YEARLY.ASC Filename  = ", 7},
+      {16, 4, "{", 7},
+      {16, 5, "10", 14},
+      {16, 7, "} Truncated YEARLY.ASC Filename  = ", 7},
       {16, 42, "TRNYRLY.ASC", 14},
-      {17, 6, "R", 14}, {17, 7, "} Restore all settings to defaults", 7},
+      {17, 6, "R", 14},
+      {17, 7, "} Restore all settings to defaults", 7},
       {19, 2, "Enter item number to modify, Q to Quit -> ", 15},
   };
   for (const Line& line : lines) expect_text(shown, line.row, line.column, line.text, line.attr);
@@ -137,13 +157,27 @@ TEST(MenuE2e, FormIsWrittenOverTheReadersFrame) {
   // Everywhere the menu writes nothing, the frame shows as the reader left it.
   const auto written = [](int row, int column) {
     switch (row) {
-      case 2: return column >= 2 && column <= 55;
-      case 4: case 5: case 6: case 7: case 8: return column >= 5 && column <= 37;
-      case 10: case 12: case 13: return column >= 5 && column <= 77;
-      case 15: case 16: return column >= 4 && column <= 76;
-      case 17: return column >= 5 && column <= 40;
-      case 19: return column >= 2 && column <= 58;
-      default: return false;
+      case 2:
+        return column >= 2 && column <= 55;
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+        return column >= 5 && column <= 37;
+      case 10:
+      case 12:
+      case 13:
+        return column >= 5 && column <= 77;
+      case 15:
+      case 16:
+        return column >= 4 && column <= 76;
+      case 17:
+        return column >= 5 && column <= 40;
+      case 19:
+        return column >= 2 && column <= 58;
+      default:
+        return false;
     }
   };
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -172,7 +206,8 @@ const PendingCase kPending[] = {
     {"6 emptied again", "6\rd:\\out\r6\r\r", {}},
     {"7 with a name", "7\rtop.ans\r", {{12, "TOP.ANS"}}},
     {"7 emptied again", "7\rtop.ans\r7\r\r", {}},
-    {"8, 9 and 10 with names", "8\ra.asc\r9\rb.ans\r10\rc.asc\r",
+    {"8, 9 and 10 with names",
+     "8\ra.asc\r9\rb.ans\r10\rc.asc\r",
      {{13, "A.ASC"}, {15, "B.ANS"}, {16, "C.ASC"}}},
     {"7 with blanks around the answer", " 7 \rx.ans\r", {{12, "X.ANS"}}},
     {"answers naming no item", "07\r1 0\r\r0\r11\r", {}},
@@ -215,8 +250,7 @@ struct LeavingCase {
 const LeavingCase kLeaving[] = {
     {"Q then N drops the changes", "1\ry6\r\r7\rnew.ans\rq\rn", kCustomSettings},
     {"R then Q then Y writes the defaults", "r\ryq\ry", kDefaultSettings},
-    {"Q then Y writes what was changed, names as typed",
-     "1\ry4\ry6\r\r7\rTop.Ans\rQ\rY",
+    {"Q then Y writes what was changed, names as typed", "1\ry4\ry6\r\r7\rTop.Ans\rQ\rY",
      " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTop.Ans\r\nmon.asc\r\nyr.ans\r\nyr.asc\r\n"},
 };
 
@@ -236,7 +270,8 @@ TEST(MenuE2e, LeavingSavesOnlyOnYAndShowsTheExitScreen) {
     expect_text(shown, 1, 41, "software!", 7);
     expect_text(shown, 1, 50, std::string(31, ' '), 14);
     // The screen was cleared in the colour of the Q dialog's letters.
-    for (int row = 2; row <= kScreenRows; ++row) expect_text(shown, row, 1, std::string(80, ' '), 14);
+    for (int row = 2; row <= kScreenRows; ++row)
+      expect_text(shown, row, 1, std::string(80, ' '), 14);
     EXPECT_EQ(shown.row, 2);
     EXPECT_EQ(shown.column, 1);
   }

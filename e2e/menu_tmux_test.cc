@@ -33,7 +33,8 @@ struct Seen {
 bool matches(const Seen& shown, const Seen& expected) {
   if (expected.glyph.empty()) return true;
   if (shown.glyph != expected.glyph || shown.background != expected.background) return false;
-  return shown.glyph == " " || (shown.foreground == expected.foreground && shown.blink == expected.blink);
+  return shown.glyph == " " ||
+         (shown.foreground == expected.foreground && shown.blink == expected.blink);
 }
 
 using SeenScreen = std::vector<std::vector<Seen>>;
@@ -79,14 +80,22 @@ void apply_sgr(Seen& pen, const std::string& params) {
     const int code = codes[i];
     // PC colour numbers run blue 1, green 2, red 4; SGR's red 1, green 2, blue 4.
     const auto pc = [](int sgr) { return ((sgr & 1) << 2) | (sgr & 2) | ((sgr & 4) >> 2); };
-    if (code == 0) pen = Seen{};
-    else if (code >= 30 && code <= 37) pen.foreground = pc(code - 30);
-    else if (code >= 90 && code <= 97) pen.foreground = 8 + pc(code - 90);
-    else if (code == 39) pen.foreground = 7;
-    else if (code >= 40 && code <= 47) pen.background = pc(code - 40);
-    else if (code == 49) pen.background = 0;
-    else if (code == 5) pen.blink = true;
-    else if (code == 25) pen.blink = false;
+    if (code == 0)
+      pen = Seen{};
+    else if (code >= 30 && code <= 37)
+      pen.foreground = pc(code - 30);
+    else if (code >= 90 && code <= 97)
+      pen.foreground = 8 + pc(code - 90);
+    else if (code == 39)
+      pen.foreground = 7;
+    else if (code >= 40 && code <= 47)
+      pen.background = pc(code - 40);
+    else if (code == 49)
+      pen.background = 0;
+    else if (code == 5)
+      pen.blink = true;
+    else if (code == 25)
+      pen.blink = false;
     else if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
       const int n = codes[i + 2];
       const int colour = n < 8 ? pc(n) : n < 16 ? 8 + pc(n - 8) : 7;
@@ -137,8 +146,8 @@ class TmuxPane {
   TmuxPane(int width, int height, const std::string& cwd, const std::string& command)
       : width_(width), height_(height) {
     write_file(scratch_.file("tmux.conf"), "set -g status off\n");
-    tmux({"-f", scratch_.file("tmux.conf"), "new-session", "-d", "-x", std::to_string(width),
-          "-y", std::to_string(height), "-c", cwd, command});
+    tmux({"-f", scratch_.file("tmux.conf"), "new-session", "-d", "-x", std::to_string(width), "-y",
+          std::to_string(height), "-c", cwd, command});
   }
   ~TmuxPane() { tmux({"kill-server"}); }
 
@@ -161,7 +170,7 @@ class TmuxPane {
     }
   }
 
-  private:
+ private:
   RunResult tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"-u", "-S", scratch_.file("tmux.sock")});
     RunOptions options;
@@ -186,7 +195,8 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
   void SetUp() override {
     if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, board_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, board_.path()}, {});
     ASSERT_EQ(kit.status, 0) << kit.output;
   }
 
@@ -198,7 +208,9 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
     write_screen_file(screen);
     const std::string settings = read_file(board_.file("rnkshr.cfg"));
     run(board_.file("rnkshr"), {"/C"},
-        {.cwd = board_.path(), .input = keys, .env = {{"QFN_SCREEN", screen}},
+        {.cwd = board_.path(),
+         .input = keys,
+         .env = {{"QFN_SCREEN", screen}},
          .unset_env = {"COMSPEC"}});
     const ScreenImage image = read_screen_file(screen).image;
     std::remove(screen.c_str());
@@ -219,10 +231,10 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
 // What the operator types, one screen at a time: every dialog opened and
 // closed, then leaving with Y.
 const char* const kSteps[] = {
-    "",     "1\r", "x",  "n",  "2\r", "y",      "3\r", "n",  "4\r", "n",
-    "5\r", "y",    "6\r", "c:\\sbbs\\text\r", "7\r", "top.ans\r",
-    "8\r", "\r",  "9\r", "b.ans\r",   "10\r", "\r",   "R\r", "n",
-    "Q\r", "c",    "Q\r", "y",
+    "",    "1\r",       "x",   "n",   "2\r", "y",       "3\r",
+    "n",   "4\r",       "n",   "5\r", "y",   "6\r",     "c:\\sbbs\\text\r",
+    "7\r", "top.ans\r", "8\r", "\r",  "9\r", "b.ans\r", "10\r",
+    "\r",  "R\r",       "n",   "Q\r", "c",   "Q\r",     "y",
 };
 
 TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
@@ -239,8 +251,9 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
                 "echo \"[exit $?]\"; sleep 60");
   for (std::size_t step = 0; step < models.size(); ++step) {
     pane.send_literal(kSteps[step]);
-    expect_seen(pane.wait_for(models[step]), models[step],
-                "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
+    expect_seen(
+        pane.wait_for(models[step]), models[step],
+        "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
   }
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")),
             " 0 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\nc:\\sbbs\\text\\\r\ntop.ans\r\nTRNMON.ASC\r\n"

@@ -13,20 +13,13 @@
 #include "common/runerror.h"
 #include "testing/test_support.h"
 
+using qfn::testing::raised_code;
+
 namespace qfn {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-int raised_code(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 // A scratch directory whose host path is made of 8.3 names (/tmp/qfAbC123),
 // so a drive-letter name reaches it by its exact spelling, whatever else

@@ -2,6 +2,7 @@
 // writes, and running the built programs as a user would.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// The RunError code an action raised, or 0 when it returned normally.
+int raised_code(const std::function<void()>& action);
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // throws if unreadable

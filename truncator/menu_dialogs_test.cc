@@ -85,7 +85,8 @@ const FlowCase kFlows[] = {
     {"6", "\"  e:\\x  \"\r", MenuChoice::kBackToMenu, [](Settings& s) { s.save_path = "e:\\x\\"; }},
     {"6", "\r", MenuChoice::kBackToMenu, [](Settings& s) { s.save_path = "NP"; }},
     {"6", "   \r", MenuChoice::kBackToMenu, [](Settings& s) { s.save_path = "NP"; }},
-    {"7", "Top.Ans\r", MenuChoice::kBackToMenu, [](Settings& s) { s.monthly_ans_name = "Top.Ans"; }},
+    {"7", "Top.Ans\r", MenuChoice::kBackToMenu,
+     [](Settings& s) { s.monthly_ans_name = "Top.Ans"; }},
     {"7", "\r", MenuChoice::kBackToMenu, [](Settings& s) { s.monthly_ans_name = "TRNMON.ANS"; }},
     {"8", "\r", MenuChoice::kBackToMenu, [](Settings& s) { s.monthly_asc_name = "TRNMON.ASC"; }},
     {"9", "\r", MenuChoice::kBackToMenu, [](Settings& s) { s.yearly_ans_name = "TRNYRLY.ANS"; }},
@@ -135,7 +136,9 @@ TEST(MenuDialogs, AnswersNamingNoDialogChangeNothing) {
 TEST(MenuDialogs, IgnoredKeysLeaveTheBoxAsItWas) {
   DialogRun first("3", "");
   EXPECT_THROW(first.run(), BreakRequest);
-  DialogRun after_keys("3", "x\r\x1b" "7");
+  DialogRun after_keys("3",
+                       "x\r\x1b"
+                       "7");
   EXPECT_THROW(after_keys.run(), BreakRequest);
   EXPECT_EQ(after_keys.terminal.image, first.terminal.image);
 }
@@ -160,23 +163,31 @@ const ShownCase kShown[] = {
     {"3", "y", 10, {{7, 21, "         Truncate MONTHLY.ASC?", 15}, {9, 37, " {Y/N}", 15}}},
     {"4", "y", 10, {{7, 21, "         Truncate YEARLY.ANS?", 15}, {9, 37, " {Y/N}", 15}}},
     {"5", "y", 10, {{7, 21, "         Truncate YEARLY.ASC?", 15}, {9, 37, " {Y/N}", 15}}},
-    {"6", "\r", 13,
+    {"6",
+     "\r",
+     13,
      {{7, 21, "Enter path to save truncated files", 15},
       {8, 21, "(Ex: C:\\SBBS\\TEXT,blank for same ", 15},
       {9, 21, "as RNKSHR.EXE):", 15},
       {11, 21, "-> ", 15}}},
-    {"7", "\r", 10,
+    {"7",
+     "\r",
+     10,
      {{7, 21, "New Filename for Truncated MONTHLY.ANS", 15},
       {8, 21, "(Blank for default):", 15},
       {9, 21, "-> ", 15}}},
     {"8", "\r", 10, {{7, 21, "New Filename for Truncated MONTHLY.ASC", 15}, {9, 21, "-> ", 15}}},
     {"9", "\r", 10, {{7, 21, "New Filename for Truncated YEARLY.ANS", 15}, {9, 21, "-> ", 15}}},
     {"10", "\r", 10, {{7, 21, "New Filename for Truncated YEARLY.ASC", 15}, {9, 21, "-> ", 15}}},
-    {"R", "n", 10,
+    {"R",
+     "n",
+     10,
      {{7, 21, "Restore ALL settings to default?", 15},
       {8, 21, "WARNING! This cannot be undone!", 14},
       {9, 21, "{Y/N}", 7}}},
-    {"Q", "c", 10,
+    {"Q",
+     "c",
+     10,
      {{7, 21, "Save Changes?", 15},
       {9, 21, "{", 15},
       {9, 22, "Y", 14},

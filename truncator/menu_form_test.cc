@@ -82,9 +82,10 @@ TEST_F(MenuFormTest, PromptRedrawsValuesAndReturnsTheAnswerUpperCased) {
     const char* value;
   };
   const Field fields[] = {
-      {4, 35, 3, "YES"},  {5, 35, 3, "NO"},  {6, 35, 3, "YES"}, {7, 35, 3, "NO"},
-      {8, 35, 3, "YES"},  {10, 42, 36, "C:\\SBBS\\TEXT\\"}, {12, 42, 36, "TOP.ANS"},
-      {13, 42, 36, "TRNMON.ASC"}, {15, 42, 35, "YR.ANS"}, {16, 42, 35, "YR.ASC"},
+      {4, 35, 3, "YES"},       {5, 35, 3, "NO"},           {6, 35, 3, "YES"},
+      {7, 35, 3, "NO"},        {8, 35, 3, "YES"},          {10, 42, 36, "C:\\SBBS\\TEXT\\"},
+      {12, 42, 36, "TOP.ANS"}, {13, 42, 36, "TRNMON.ASC"}, {15, 42, 35, "YR.ANS"},
+      {16, 42, 35, "YR.ASC"},
   };
   for (const Field& f : fields) {
     std::string expected = f.value;
@@ -94,7 +95,8 @@ TEST_F(MenuFormTest, PromptRedrawsValuesAndReturnsTheAnswerUpperCased) {
     EXPECT_EQ(console.image.at(f.row, f.column - 1), (Cell{'x', 3})) << f.row;
   }
   expect_text(19, 2, "Enter item number to modify, Q to Quit -> ", 15);
-  EXPECT_EQ(row_text(19, 44, 15), " q " + std::string(12, ' ')) << "the typed line stays, then blanks";
+  EXPECT_EQ(row_text(19, 44, 15), " q " + std::string(12, ' '))
+      << "the typed line stays, then blanks";
   EXPECT_EQ(row_text(19, 59, 1), "x");
   EXPECT_EQ(row_text(19, 1, 1), "x");
   EXPECT_EQ(console.image.row, 20);

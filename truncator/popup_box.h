@@ -17,8 +17,8 @@ inline constexpr int kSavedFirstRow = 2;
 inline constexpr int kSavedLastRow = 19;
 inline constexpr int kSavedFirstColumn = 2;
 inline constexpr int kSavedLastColumn = 79;
-inline constexpr int kSavedCells = (kSavedLastRow - kSavedFirstRow + 1) *
-                                   (kSavedLastColumn - kSavedFirstColumn + 1);  // 1404
+inline constexpr int kSavedCells =
+    (kSavedLastRow - kSavedFirstRow + 1) * (kSavedLastColumn - kSavedFirstColumn + 1);  // 1404
 
 // One copy of the rectangle in row-major order, each cell as cell_char and
 // cell_colour read it (so a code 0 is held as 32).

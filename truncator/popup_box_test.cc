@@ -70,10 +70,14 @@ void expect_box(const ScreenImage& image, const ScreenImage& before, int last_in
       const bool edge_row = row == 6 || row == bottom_row;
       const bool edge_column = column == 20 || column == 61;
       int ch = 219;
-      if (edge_row && column == 20) ch = row == 6 ? 201 : 200;
-      else if (edge_row && column == 61) ch = row == 6 ? 187 : 188;
-      else if (edge_row) ch = 205;
-      else if (edge_column) ch = 186;
+      if (edge_row && column == 20)
+        ch = row == 6 ? 201 : 200;
+      else if (edge_row && column == 61)
+        ch = row == 6 ? 187 : 188;
+      else if (edge_row)
+        ch = 205;
+      else if (edge_column)
+        ch = 186;
       const int attr = edge_row || edge_column ? 12 : 0;
       ASSERT_EQ(image.at(row, column), (Cell{std::uint8_t(ch), std::uint8_t(attr)}))
           << row << "," << column << " last inside row " << last_inside_row;
@@ -117,7 +121,7 @@ TEST_F(PopupBoxTest, RestoreBringsBackEveryCellAfterEitherBox) {
 
 TEST_F(PopupBoxTest, RestoreTakesBlinkAndBackgroundFromTheAttribute) {
   ScreenImage image;
-  image.at(2, 2) = Cell{'A', 0xE9};   // blinking light blue on brown
+  image.at(2, 2) = Cell{'A', 0xE9};    // blinking light blue on brown
   image.at(19, 79) = Cell{'Z', 0x9C};  // blinking light red on blue
   start_on(image);
   save_region(console, saved);

@@ -16,6 +16,8 @@
 #include "common/runerror.h"
 #include "testing/test_support.h"
 
+using qfn::testing::raised_code;
+
 namespace qfn {
 namespace {
 
@@ -83,15 +85,6 @@ class SettingsFile : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  int raised_code(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const RunError& error) {
-      return error.code;
-    }
-    return 0;
-  }
-
   testing::ScratchDir dir_;
   std::filesystem::path old_cwd_;
   ChannelTable files_;
