@@ -22,7 +22,7 @@ build() {  # target, then compiler and arguments; rebuilt when a source is newer
   fi
 }
 
-build pty_run g++ "${flags[@]}" "$src/bench/pty_run.cc" "$src/bench/pty_session.cc" "$src/bench/step_report.cc" \
+build pty_run g++ "${flags[@]}" "$src/bench/pty_run.cc" "$src/bench/pty_session.cc" "$src/bench/screen_file.cc" \
   "${common[@]}" -lvterm -lutil
 build time_runs g++ "${flags[@]}" "$src/bench/time_runs.cc"
 build bench_tests g++ "${flags[@]}" "$src/bench/update_cost_test.cc" "${common[@]}" \
