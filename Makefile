@@ -32,11 +32,22 @@ board: all
 demo: all
 	tools/demo.sh $(BUILD)
 
+# Release build in build-bench/, then the benchmarks (bench/README.md): the
+# table goes to the screen and to bench/RESULTS.md. bench-smoke: tiny sizes.
 bench:
-	@echo "benchmarks: not yet"
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target rnkshr vell qfncmd
+	BENCH_COMMAND="make bench" bench/run.sh --bin build-bench/bin --tools build-bench/bench-tools --out bench
 
+bench-smoke:
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target rnkshr vell qfncmd
+	BENCH_COMMAND="make bench-smoke" bench/run.sh --smoke --bin build-bench/bin --tools build-bench/bench-tools --out build-bench/smoke
+
+# The fuzz targets with libFuzzer and the sanitizers in build-fuzz/, each run
+# for FUZZ_SECONDS (default 60) at once; see fuzz/README.md.
 fuzz:
-	@echo "fuzzing: not yet"
+	fuzz/build.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) build-san

@@ -7,16 +7,17 @@ bool is_blank(char32_t ch) { return ch == U' ' || ch == 0 || ch == U'\u00A0'; }
 bool looks_same(const Cell& a, const Cell& b) {
   if (a.other_attributes != b.other_attributes) return false;
   if (is_blank(a.ch) && is_blank(b.ch)) return a.background == b.background;
-  return a.ch == b.ch && a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
+  return a.ch == b.ch && a.foreground == b.foreground && a.background == b.background &&
+         a.blink == b.blink;
 }
 
 bool looks_same(const Screen& a, const Screen& b) { return first_difference(a, b).empty(); }
 
 namespace {
 std::string describe(const Cell& cell) {
-  return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " fg " + std::to_string(cell.foreground) +
-         " bg " + std::to_string(cell.background) + (cell.blink ? " blink" : "") +
-         (cell.other_attributes ? " +attrs" : "");
+  return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " fg " +
+         std::to_string(cell.foreground) + " bg " + std::to_string(cell.background) +
+         (cell.blink ? " blink" : "") + (cell.other_attributes ? " +attrs" : "");
 }
 }  // namespace
 
@@ -31,8 +32,8 @@ std::string first_difference(const Screen& a, const Screen& b) {
   }
   if (a.cursor_visible != b.cursor_visible) return "cursor visibility";
   if (a.cursor_visible && (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column)) {
-    return "cursor at " + std::to_string(a.cursor_row) + "," + std::to_string(a.cursor_column) + " vs " +
-           std::to_string(b.cursor_row) + "," + std::to_string(b.cursor_column);
+    return "cursor at " + std::to_string(a.cursor_row) + "," + std::to_string(a.cursor_column) +
+           " vs " + std::to_string(b.cursor_row) + "," + std::to_string(b.cursor_column);
   }
   return "";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace qfn::bench {
@@ -40,5 +41,13 @@ bool looks_same(const Screen& a, const Screen& b);
 std::string first_difference(const Screen& a, const Screen& b);
 
 void append_utf8(std::string& out, char32_t ch);
+
+// The attribute the next glyph gets; a field the terminal keeps at its own
+// default colour counts as not known.
+struct Pen {
+  std::optional<int> foreground, background;
+  std::optional<bool> blink;
+  bool other_attributes = false;  // bold, underline, reverse, ...: only a reset clears them
+};
 
 }  // namespace qfn::bench

@@ -8,7 +8,8 @@ namespace qfn::bench {
 namespace {
 
 int colour_index(const VTermColor& colour, int default_index) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return default_index;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return default_index;
   if (!VTERM_COLOR_IS_INDEXED(&colour)) throw std::runtime_error("terminal shows an RGB colour");
   return colour.indexed.idx;
 }
@@ -68,6 +69,29 @@ Screen TerminalEmulator::snapshot() const {
   screen.cursor_column = pos.col + 1;
   screen.cursor_visible = cursor_visible_;
   return screen;
+}
+
+Pen TerminalEmulator::pen() const {
+  const VTermState* state = vterm_obtain_state(vt_);
+  VTermValue value{};
+  Pen pen;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  if (VTERM_COLOR_IS_INDEXED(&value.color) && !VTERM_COLOR_IS_DEFAULT_FG(&value.color)) {
+    pen.foreground = value.color.indexed.idx;
+  }
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  if (VTERM_COLOR_IS_INDEXED(&value.color) && !VTERM_COLOR_IS_DEFAULT_BG(&value.color)) {
+    pen.background = value.color.indexed.idx;
+  }
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+  pen.blink = value.boolean != 0;
+  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC,
+                         VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
+    vterm_state_get_penattr(state, attr, &value);
+    if (attr == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0)
+      pen.other_attributes = true;
+  }
+  return pen;
 }
 
 }  // namespace qfn::bench

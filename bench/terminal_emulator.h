@@ -26,6 +26,7 @@ class TerminalEmulator {
   std::string take_replies();
   // The terminal's default colours count as light grey on black.
   Screen snapshot() const;
+  Pen pen() const;
 
  private:
   VTerm* vt_;

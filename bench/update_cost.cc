@@ -21,8 +21,12 @@ std::string cursor_position(int row, int column) {
   return out + 'H';
 }
 
-std::string foreground_field(int index) { return std::to_string(index < 8 ? 30 + index : 90 + index - 8); }
-std::string background_field(int index) { return std::to_string(index < 8 ? 40 + index : 100 + index - 8); }
+std::string foreground_field(int index) {
+  return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
+}
+std::string background_field(int index) {
+  return std::to_string(index < 8 ? 40 + index : 100 + index - 8);
+}
 
 std::string sgr(const std::vector<std::string>& fields) {
   std::string out = "\x1b[";
@@ -41,8 +45,9 @@ struct Painter {
 
   // Whether writing the cell's glyph with the current pen shows it as wanted.
   bool pen_paints(const Cell& want) const {
-    if (want.other_attributes || s.background != want.background) return false;
-    return is_blank(want.ch) || (s.foreground == want.foreground && s.blink == want.blink);
+    if (want.other_attributes || s.pen.other_attributes || s.pen.background != want.background)
+      return false;
+    return is_blank(want.ch) || (s.pen.foreground == want.foreground && s.pen.blink == want.blink);
   }
 
   // Cells [from, to) of `row` written again, as a way of moving right; they
@@ -59,7 +64,8 @@ struct Painter {
 
   std::string horizontal(int row, int from, int to) const {
     if (from == to) return "";
-    std::optional<std::string> best = "\x1b[" + (to == 1 ? std::string() : std::to_string(to)) + "G";
+    std::optional<std::string> best =
+        "\x1b[" + (to == 1 ? std::string() : std::to_string(to)) + "G";
     if (to > from) {
       keep_shorter(best, csi_count(to - from, 'C'));
       keep_shorter(best, rewrite(row, from, to));
@@ -96,40 +102,44 @@ struct Painter {
     return *best;
   }
 
-  bool cursor_at(int row, int column) const { return s.cursor_known && s.row == row && s.column == column; }
+  bool cursor_at(int row, int column) const {
+    return s.cursor_known && s.row == row && s.column == column;
+  }
 
   void set_pen(const Cell& want) {
     const bool glyph = !is_blank(want.ch);
     std::vector<std::string> delta;
-    if (glyph && s.foreground != want.foreground) delta.push_back(foreground_field(want.foreground));
-    if (s.background != want.background) delta.push_back(background_field(want.background));
-    if (glyph && s.blink != want.blink) delta.push_back(want.blink ? "5" : "25");
-    if (delta.empty()) return;
+    if (glyph && s.pen.foreground != want.foreground)
+      delta.push_back(foreground_field(want.foreground));
+    if (s.pen.background != want.background) delta.push_back(background_field(want.background));
+    if (glyph && s.pen.blink != want.blink) delta.push_back(want.blink ? "5" : "25");
+    if (delta.empty() && !s.pen.other_attributes) return;
     std::vector<std::string> reset = {"0"};
     if (glyph) reset.push_back(foreground_field(want.foreground));
     reset.push_back(background_field(want.background));
     if (glyph && want.blink) reset.push_back("5");
     const std::string by_delta = sgr(delta);
     const std::string by_reset = sgr(reset);
-    if (by_reset.size() < by_delta.size()) {
+    if (by_reset.size() < by_delta.size() || s.pen.other_attributes) {
       out += by_reset;
-      s.foreground.reset();  // the terminal's own default, not a colour of ours
-      s.blink = false;
+      s.pen.foreground.reset();  // the terminal's own default, not a colour of ours
+      s.pen.blink = false;
+      s.pen.other_attributes = false;
     } else {
       out += by_delta;
     }
     if (glyph) {
-      s.foreground = want.foreground;
-      s.blink = want.blink;
+      s.pen.foreground = want.foreground;
+      s.pen.blink = want.blink;
     }
-    s.background = want.background;
+    s.pen.background = want.background;
   }
 
   void paint_cell(int row, int column) {
     const Cell& want = target.at(row, column);
-    if (want.other_attributes) throw std::invalid_argument("cell attributes the painters cannot make");
-    const bool wraps_there = s.cursor_known && s.wrap_pending && s.row < kRows && row == s.row + 1 && column == 1;
-    if (!wraps_there && !(cursor_at(row, column) && !s.wrap_pending)) out += move(row, column);
+    if (want.other_attributes)
+      throw std::invalid_argument("cell attributes the painters cannot make");
+    if (!(cursor_at(row, column) && !s.wrap_pending)) out += move(row, column);
     set_pen(want);
     append_utf8(out, is_blank(want.ch) ? U' ' : want.ch);
     s.shown.at(row, column) = want;
@@ -189,6 +199,19 @@ std::string finish(PainterState& state, Painter& painter) {
 }
 
 }  // namespace
+
+PainterState known_state(const Screen& screen, const Pen& pen) {
+  PainterState state;
+  state.shown = screen;
+  state.cells_known = true;
+  state.cursor_known = true;
+  state.row = screen.cursor_row;
+  state.column = screen.cursor_column;
+  state.wrap_pending = screen.cursor_column == kColumns;
+  state.pen = pen;
+  state.cursor_visible = screen.cursor_visible;
+  return state;
+}
 
 std::string minimal_update(PainterState& state, const Screen& target) {
   std::optional<Painter> best;

@@ -3,16 +3,18 @@
 //
 //  - the minimum: the cells that differ from what the terminal shows, in
 //    row-major runs; before each run the shortest cursor move (absolute,
-//    relative, CR / LF / BS, or rewriting cells that already look right
-//    with the current pen), an SGR naming only the attribute fields that
-//    must change (a blank needs only its background), the glyphs in UTF-8,
-//    and the cursor placed (and shown or hidden) as the screen has it. A
-//    whole-screen erase is used instead when that comes out cheaper; it is
-//    the only way of clearing an unknown screen.
+//    relative, CR / LF / BS / reverse index, column absolute, or rewriting
+//    cells that already look right with the current pen), an SGR naming
+//    only the attribute fields that must change (a blank needs only its
+//    background), the glyphs in UTF-8 (never relying on autowrap), and the
+//    cursor placed, shown or hidden as the screen has it. The same after a
+//    whole-screen erase in each background is tried too, and the cheapest
+//    kept. LF moves down without going to column 1: the bytes are what a
+//    program with output post-processing off would send.
 //  - the full repaint: every one of the 2000 cells sent, with the same
 //    moves and SGR rules.
 //
-// Neither uses erase-characters, repeat or scrolling sequences.
+// Neither uses erase-characters, erase-line, repeat or scrolling sequences.
 #pragma once
 
 #include <optional>
@@ -22,19 +24,21 @@
 
 namespace qfn::bench {
 
-// What the painter has made the terminal show so far. Default-made: nothing
-// known but that the cursor is shown (as a terminal starts) and autowrap
-// is on.
+// What a painter knows the terminal shows and how it is set. Default-made:
+// nothing known but that the cursor is shown, as a terminal starts.
 struct PainterState {
   Screen shown;
   bool cells_known = false;
   bool cursor_known = false;
   int row = 1, column = 1;    // when known
-  bool wrap_pending = false;  // a glyph went into column 80
-  std::optional<int> foreground, background;
-  std::optional<bool> blink;
+  bool wrap_pending = false;  // a glyph may have gone into column 80
+  Pen pen;
   bool cursor_visible = true;
 };
+
+// A terminal known to show `screen` with `pen` set. A cursor in column 80
+// may have a wrap pending.
+PainterState known_state(const Screen& screen, const Pen& pen);
 
 // Both return the bytes that bring the terminal from `state` to `target`
 // and update `state`. Raise std::invalid_argument for a target with

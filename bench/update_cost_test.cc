@@ -16,7 +16,8 @@ Screen blank_screen(bool cursor_visible = false) {
   return screen;
 }
 
-void put(Screen& screen, int row, int column, std::u32string_view text, int foreground = 7, int background = 0) {
+void put(Screen& screen, int row, int column, std::u32string_view text, int foreground = 7,
+         int background = 0) {
   for (char32_t ch : text) {
     Cell& cell = screen.at(row, column++);
     cell.ch = ch;
@@ -25,22 +26,12 @@ void put(Screen& screen, int row, int column, std::u32string_view text, int fore
   }
 }
 
-// A painter state that knows `screen` is shown, the cursor (hidden) at 1,1
-// and the pen light grey on black, not blinking.
-PainterState knowing(const Screen& screen) {
-  PainterState state;
-  state.shown = screen;
-  state.cells_known = true;
-  state.cursor_known = true;
-  state.foreground = 7;
-  state.background = 0;
-  state.blink = false;
-  state.cursor_visible = screen.cursor_visible;
-  return state;
-}
+// A terminal showing `screen`, the pen light grey on black, not blinking.
+PainterState knowing(const Screen& screen) { return known_state(screen, Pen{7, 0, false}); }
 
 Screen random_screen(std::mt19937& random, const Screen& from, int changes) {
-  static constexpr char32_t kGlyphs[] = {U'A', U'z', U'7', U' ', U'\u2550', U'\u2588', U'\u00E9', U'\u263A'};
+  static constexpr char32_t kGlyphs[] = {U'A',      U'z',      U'7',      U' ',
+                                         U'\u2550', U'\u2588', U'\u00E9', U'\u263A'};
   Screen screen = from;
   for (int i = 0; i < changes; ++i) {
     Cell& cell = screen.cells[random() % screen.cells.size()];
@@ -73,6 +64,34 @@ TEST(UpdateCost, BothPaintersReproduceEveryScreenOfASequence) {
   }
 }
 
+// Starting from whatever another program left (pen, cursor in column 80
+// with a wrap pending or not), the minimum still shows the next screen.
+TEST(UpdateCost, TheMinimumStartsFromATerminalLeftByAnotherProgram) {
+  std::mt19937 random(99);
+  const char* const kLeftBehind[] = {
+      "\x1b[2J\x1b[5;79H\x1b[31;44mab",                   // a wrap pending
+      "\x1b[2J\x1b[9;9H\x1b[1;4;7mbold",                  // a bold, underlined, reversed pen
+      "\x1b[?7l\x1b[12;75H\x1b[5;93mxxxxxxxxxx\x1b[?7h",  // column 80, no wrap pending
+      "\x1b[H\x1b[m\x1b[?25lplain text",                  // the terminal's own colours
+  };
+  for (const char* left : kLeftBehind) {
+    for (int changes : {0, 30}) {
+      TerminalEmulator terminal;
+      terminal.feed(left);
+      const Screen left_screen = terminal.snapshot();
+      Screen target = left_screen;
+      for (Cell& cell : target.cells) cell.other_attributes = false;
+      target = random_screen(random, target, changes);
+      target.at(left_screen.cursor_row, left_screen.cursor_column).ch =
+          U'!';  // a glyph where the cursor stands
+      PainterState state = known_state(left_screen, terminal.pen());
+      terminal.feed(minimal_update(state, target));
+      EXPECT_EQ(first_difference(terminal.snapshot(), target), "")
+          << left << " with " << changes << " changes";
+    }
+  }
+}
+
 TEST(UpdateCost, AnUnchangedScreenCostsNothing) {
   Screen screen = blank_screen(true);
   put(screen, 3, 4, U"menu");
@@ -88,7 +107,9 @@ TEST(UpdateCost, OneCellCostsTheShortestMoveAndTheGlyph) {
   Screen after = before;
   put(after, 10, 20, U"A");
   PainterState state = knowing(before);
-  EXPECT_EQ(minimal_update(state, after), "\x1b[10;20H" "A");
+  EXPECT_EQ(minimal_update(state, after),
+            "\x1b[10;20H"
+            "A");
 }
 
 TEST(UpdateCost, OnlyTheAttributeFieldsThatChangeAreNamed) {

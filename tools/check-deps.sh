@@ -13,6 +13,7 @@ have_cmd make || need+=(make)
 have_hdr gtest/gtest.h || need+=(libgtest-dev)
 have_hdr gmock/gmock.h || need+=(libgmock-dev)
 have_hdr vterm.h || need+=(libvterm-dev)
+have_hdr ncursesw/curses.h || need+=(libncurses-dev)  # the benchmarks' comparison program
 have_cmd tmux || need+=(tmux)
 have_cmd strace || need+=(strace)
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)

@@ -1,0 +1,237 @@
+// pty_run: runs a program in an 80 x 25 pseudo-terminal and tells what it
+// writes to the terminal.
+//
+//   pty_run [--cwd DIR] [--settle MS] [--keys "K1 K2 ..."] [--screens-out FILE]
+//           [--expect-screens FILE] -- COMMAND ARGS...
+//     Types one key token per step (\r CR, \e ESC, \s blank, \\ backslash)
+//     and prints one line per step and a total:
+//       step KEYS BYTES MINIMUM FULL_REPAINT      (tab-separated)
+//     MINIMUM and FULL_REPAINT are the yardsticks of bench/update_cost.h for
+//     going from the terminal as the program left it at the end of the step
+//     before to the screen it left at the end of this one; both are played
+//     into a terminal in that state and must come out as the same screen.
+//     --screens-out keeps those screens; --expect-screens fails unless the
+//     first screens are the ones in FILE; --log writes, for each step, the
+//     program's bytes and the minimum's, control bytes escaped, on two lines
+//     "STEP program BYTES" and "STEP minimum BYTES".
+//
+//   pty_run --drain [--cwd DIR] [--repeat N] -- COMMAND ARGS...
+//     No keys, no screens: prints BYTES MEDIAN_SECONDS PEAK_RSS_KB.
+//
+// Exit status 0 only when every measurement was taken; otherwise a message
+// on standard error and status 1.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/pty_session.h"
+#include "bench/screen_file.h"
+#include "bench/terminal_emulator.h"
+#include "bench/update_cost.h"
+
+namespace qfn::bench {
+namespace {
+
+struct Arguments {
+  SessionOptions session;
+  bool drain = false;
+  int repeat = 1;
+  std::string screens_out, expect_screens, log;
+  std::vector<std::string> key_names;
+};
+
+std::string decode_key(const std::string& token) {
+  std::string out;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] != '\\' || i + 1 == token.size()) {
+      out += token[i];
+      continue;
+    }
+    switch (token[++i]) {
+      case 'r':
+        out += '\r';
+        break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case 's':
+        out += ' ';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        throw std::invalid_argument("unknown key escape in " + token);
+    }
+  }
+  return out;
+}
+
+Arguments parse(int argc, char** argv) {
+  Arguments args;
+  int i = 1;
+  auto value = [&](const std::string& flag) -> std::string {
+    if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
+    return argv[++i];
+  };
+  for (; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--") {
+      ++i;
+      break;
+    }
+    if (flag == "--cwd")
+      args.session.cwd = value(flag);
+    else if (flag == "--settle")
+      args.session.settle_ms = std::stoi(value(flag));
+    else if (flag == "--drain")
+      args.drain = true;
+    else if (flag == "--repeat")
+      args.repeat = std::stoi(value(flag));
+    else if (flag == "--screens-out")
+      args.screens_out = value(flag);
+    else if (flag == "--expect-screens")
+      args.expect_screens = value(flag);
+    else if (flag == "--log")
+      args.log = value(flag);
+    else if (flag == "--keys") {
+      std::istringstream tokens(value(flag));
+      for (std::string token; tokens >> token;) {
+        args.key_names.push_back(token);
+        args.session.keys.push_back(decode_key(token));
+      }
+    } else {
+      throw std::invalid_argument("unknown option " + flag);
+    }
+  }
+  for (; i < argc; ++i) args.session.command.push_back(argv[i]);
+  if (args.session.command.empty()) throw std::invalid_argument("no command given");
+  if (args.repeat < 1) throw std::invalid_argument("--repeat must be at least 1");
+  return args;
+}
+
+void require_success(const SessionResult& result, const std::string& program) {
+  if (result.exit_status != 0) {
+    throw std::runtime_error(program + " ended with status " + std::to_string(result.exit_status));
+  }
+}
+
+int drain(Arguments& args) {
+  args.session.emulate = false;
+  args.session.keys.clear();
+  std::vector<double> seconds;
+  std::size_t bytes = 0;
+  long peak = 0;
+  for (int run = 0; run < args.repeat; ++run) {
+    const SessionResult result = run_session(args.session);
+    require_success(result, args.session.command[0]);
+    if (run > 0 && result.steps[0].bytes != bytes)
+      throw std::runtime_error("the output differs between runs");
+    bytes = result.steps[0].bytes;
+    seconds.push_back(result.seconds);
+    peak = std::max(peak, result.peak_rss_kb);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::cout << bytes << '\t' << seconds[seconds.size() / 2] << '\t' << peak << '\n';
+  return 0;
+}
+
+std::string escaped(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (b == 0x1b)
+      out += "\\e";
+    else if (b == '\\')
+      out += "\\\\";
+    else if (b >= 0x20 && b != 0x7f)
+      out += static_cast<char>(b);
+    else
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+  }
+  return out;
+}
+
+// Plays a yardstick's bytes into a terminal that first got everything the
+// program wrote before the step, and makes sure they show what the program
+// showed at the end of the step.
+void check_reproduces(const std::string& before, const std::string& bytes, const Screen& wanted,
+                      const std::string& yardstick, std::size_t step) {
+  TerminalEmulator terminal;
+  terminal.feed(before);
+  terminal.feed(bytes);
+  const std::string difference = first_difference(terminal.snapshot(), wanted);
+  if (!difference.empty()) {
+    throw std::logic_error(yardstick + " does not reproduce step " + std::to_string(step) + ": " +
+                           difference);
+  }
+}
+
+int measure(const Arguments& args) {
+  const SessionResult result = run_session(args.session);
+  require_success(result, args.session.command[0]);
+  std::vector<Screen> screens;
+  for (const StepResult& step : result.steps) screens.push_back(step.screen);
+
+  if (!args.expect_screens.empty()) {
+    const std::vector<Screen> expected = read_screens(args.expect_screens);
+    if (expected.size() > screens.size())
+      throw std::runtime_error("fewer steps than expected screens");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const std::string difference = first_difference(screens[i], expected[i]);
+      if (!difference.empty()) {
+        throw std::runtime_error("step " + std::to_string(i) +
+                                 " shows another screen: " + difference);
+      }
+    }
+  }
+  if (!args.screens_out.empty()) write_screens(args.screens_out, screens);
+
+  // Each step's yardsticks start from the terminal as the program left it
+  // at the end of the step before; the first from a terminal that nothing is
+  // known of.
+  std::string before;
+  std::ofstream log;
+  if (!args.log.empty()) log.open(args.log);
+  std::size_t total_bytes = 0, total_minimum = 0, total_full = 0;
+  for (std::size_t i = 0; i < result.steps.size(); ++i) {
+    const PainterState start =
+        i == 0 ? PainterState{} : known_state(screens[i - 1], result.steps[i - 1].pen);
+    PainterState minimum_state = start, full_state = start;
+    const std::string minimum = minimal_update(minimum_state, screens[i]);
+    const std::string full = full_repaint(full_state, screens[i]);
+    check_reproduces(before, minimum, screens[i], "the minimum", i);
+    check_reproduces(before, full, screens[i], "the full repaint", i);
+    before += result.steps[i].output;
+    if (log.is_open()) {
+      log << i << "\tprogram\t" << escaped(result.steps[i].output) << '\n'
+          << i << "\tminimum\t" << escaped(minimum) << '\n';
+    }
+    const std::string name = i == 0 ? "start" : args.key_names[i - 1];
+    std::cout << i << '\t' << name << '\t' << result.steps[i].bytes << '\t' << minimum.size()
+              << '\t' << full.size() << '\n';
+    total_bytes += result.steps[i].bytes;
+    total_minimum += minimum.size();
+    total_full += full.size();
+  }
+  if (log.is_open() && !log.flush()) throw std::runtime_error("cannot write " + args.log);
+  std::cout << "total\t-\t" << total_bytes << '\t' << total_minimum << '\t' << total_full << '\n';
+  return 0;
+}
+
+}  // namespace
+}  // namespace qfn::bench
+
+int main(int argc, char** argv) {
+  try {
+    qfn::bench::Arguments args = qfn::bench::parse(argc, argv);
+    return args.drain ? qfn::bench::drain(args) : qfn::bench::measure(args);
+  } catch (const std::exception& error) {
+    std::cerr << "pty_run: " << error.what() << '\n';
+    return 1;
+  }
+}

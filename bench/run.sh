@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# The benchmarks: what rnkshr and vell cost a user, each figure measured in
+# this run beside what it is compared with. Prints one table and writes it
+# as OUT_DIR/RESULTS.md. See bench/README.md.
+#
+#   bench/run.sh [--smoke] --bin BIN_DIR --tools TOOLS_DIR --out OUT_DIR
+#
+# BIN_DIR holds the built rnkshr, vell and qfncmd; the benchmark tools are
+# built into TOOLS_DIR. --smoke: tiny sizes, a short menu session and few
+# repeats, for a run of seconds; timing targets are then reported but not
+# judged.
+#
+# Exit status: 0 every measurement taken and every judged target met;
+# 1 a measurement could not be taken; 2 a judged target was missed.
+set -euo pipefail
+
+die() {
+  echo "bench: $*" >&2
+  exit 1
+}
+usage() { die "usage: bench/run.sh [--smoke] --bin BIN_DIR --tools TOOLS_DIR --out OUT_DIR"; }
+
+smoke=0 bin= tools= out=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --smoke) smoke=1 ;;
+    --bin) bin=${2:-} && shift ;;
+    --tools) tools=${2:-} && shift ;;
+    --out) out=${2:-} && shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+[ -n "$bin" ] && [ -n "$tools" ] && [ -n "$out" ] || usage
+src="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$(cd "$bin" && pwd)"
+mkdir -p "$tools" "$out"
+tools="$(cd "$tools" && pwd)"
+out="$(cd "$out" && pwd)"
+for program in rnkshr vell qfncmd; do
+  [ -x "$bin/$program" ] || die "$bin/$program is missing"
+done
+command -v strace >/dev/null || die "strace is needed (Debian package strace)"
+
+dialog='1 \r Y'
+if [ $smoke = 1 ]; then
+  mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200
+  session="$dialog"' 7 \r \r Q \r N'
+  session_what="dialogs 1 and 7, Q, N"
+else
+  mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300
+  session="$dialog"' 2 \r N 3 \r Y 4 \r N 5 \r Y 6 \r C : \\ B B S \r 7 \r \r 8 \r \r 9 \r \r 1 0 \r \r R \r N Q \r N'
+  session_what="every dialog once, Q, N"
+fi
+big_mb=$((big_bytes / 1024 / 1024))
+
+"$src/bench/build.sh" "$tools"
+"$tools/bench_tests" --gtest_brief=1 >/dev/null || die "the tests of the yardsticks fail ($tools/bench_tests)"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+board=$work/board
+"$src/tools/install-board.sh" "$bin" "$board" >/dev/null
+cp "$src"/data/board/* "$board/"
+[ -f "$board/qfnbox.vls" ] && [ -x "$board/vs.qfn" ] || die "the board has no menu frame or reader"
+
+# ---- rows, commands, verdicts -------------------------------------------------
+
+rows=()      # the table's rows
+commands=()  # the commands the rows were measured with
+letter=      # the letter of the command added last
+
+add_command() {
+  letter=$(printf "\\x$(printf %x $((65 + ${#commands[@]})))")
+  commands+=("- $letter: \`$1\`")
+}
+add_row() {  # what, measured, compared with, ratio, target, verdict, command letters
+  rows+=("| $((${#rows[@]} + 1)) | $1 | $2 | $3 | $4 | $5 | $6 | $7 |")
+}
+ratio() {  # a / b, as 1/N when that is below 0.1
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) exit 1; r = a / b; if (r > 0 && r < 0.1) printf "1/%.1f", 1 / r; else printf "%.2f", r }'
+}
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+verdict() {  # awk condition [judged: 1, or 0 at smoke sizes]
+  if [ "${2:-1}" = 0 ]; then
+    echo "not judged ($mode sizes)"
+  elif awk "BEGIN { exit !($1) }"; then
+    echo "met"
+  else
+    echo "**MISSED**"
+  fi
+}
+judge_timing=$((1 - smoke))
+# The value in column COLUMN of the line whose first field is KEY.
+field() { awk -F'\t' -v key="$2" -v column="$3" '$1 == key { print $column; found = 1 } END { exit !found }' "$1"; }
+# The sum of column COLUMN over steps FIRST to LAST.
+steps_sum() {
+  awk -F'\t' -v first="$2" -v last="$3" -v column="$4" \
+    '$1 != "total" && $1 + 0 >= first && $1 + 0 <= last { sum += $column } END { print sum + 0 }' "$1"
+}
+pty="$tools/pty_run --settle $settle"
+
+# ---- 1. bytes to the terminal -------------------------------------------------
+
+$pty --cwd "$board" --keys "$session" --screens-out "$work/menu.screens" -- ./rnkshr /C >"$work/menu.tsv" ||
+  die "the menu session could not be measured"
+add_command "cd BOARD && pty_run --settle $settle --keys '$session' --screens-out menu.screens -- ./rnkshr /C"
+menu=$letter
+$pty --cwd "$board" --keys "$session x" --expect-screens "$work/menu.screens" \
+  -- "$tools/ncurses_peer" "$work/menu.screens" >"$work/peer.tsv" || die "the ncurses peer could not be measured"
+add_command "pty_run --settle $settle --keys '$session x' --expect-screens menu.screens -- ncurses_peer menu.screens"
+peer=$letter
+
+dialog_bytes=$(steps_sum "$work/menu.tsv" 1 3 3)
+dialog_min=$(steps_sum "$work/menu.tsv" 1 3 4)
+dialog_full=$(steps_sum "$work/menu.tsv" 1 3 5)
+dialog_peer=$(steps_sum "$work/peer.tsv" 1 3 3)
+open_bytes=$(field "$work/menu.tsv" 2 3) open_peer=$(field "$work/peer.tsv" 2 3)
+close_bytes=$(field "$work/menu.tsv" 3 3) close_peer=$(field "$work/peer.tsv" 3 3)
+add_row "Dialog 1 opened and closed (keys 1, Enter, Y: 3 updates), bytes" "$dialog_bytes" "ncurses peer $dialog_peer" \
+  "$(ratio "$dialog_bytes" "$dialog_peer")" "fewer than the peer" "$(verdict "$dialog_bytes < $dialog_peer")" "$menu, $peer"
+add_row "... the box opening (Enter) / closing (Y)" "$open_bytes / $close_bytes" "ncurses peer $open_peer / $close_peer" \
+  "$(ratio "$open_bytes" "$open_peer") / $(ratio "$close_bytes" "$close_peer")" "—" "—" "$menu, $peer"
+add_row "Dialog 1 against the minimum" "$dialog_bytes" "minimum $dialog_min" \
+  "$(ratio "$dialog_bytes" "$dialog_min")" "at most 1.3" "$(verdict "$dialog_bytes <= 1.3 * $dialog_min")" "$menu"
+add_row "Dialog 1 against a full repaint per update" "$dialog_bytes" "3 full repaints $dialog_full" \
+  "$(ratio "$dialog_bytes" "$dialog_full")" "at least 10 times less" \
+  "$(verdict "10 * $dialog_bytes <= $dialog_full")" "$menu"
+
+updates=$(awk -F'\t' '$1 != "total"' "$work/menu.tsv" | wc -l)
+session_bytes=$(field "$work/menu.tsv" total 3)
+session_min=$(field "$work/menu.tsv" total 4)
+session_full=$(field "$work/menu.tsv" total 5)
+session_peer=$(field "$work/peer.tsv" total 3)
+add_row "Menu session (start, $session_what: $updates updates), bytes" "$session_bytes" "ncurses peer $session_peer" \
+  "$(ratio "$session_bytes" "$session_peer")" "fewer than the peer" "$(verdict "$session_bytes < $session_peer")" \
+  "$menu, $peer"
+add_row "Menu session against the minimum" "$session_bytes" "minimum $session_min" \
+  "$(ratio "$session_bytes" "$session_min")" "at most 1.3" "$(verdict "$session_bytes <= 1.3 * $session_min")" "$menu"
+add_row "Menu session against a full repaint per update" "$session_bytes" "$updates full repaints $session_full" \
+  "$(ratio "$session_bytes" "$session_full")" "—" "—" "$menu"
+
+$pty --cwd "$board" --screens-out "$work/frame.screens" -- "$bin/vell" qfnbox.vls >"$work/frame.tsv" ||
+  die "the reader could not be measured on qfnbox.vls"
+add_command "cd BOARD && pty_run --settle $settle --screens-out frame.screens -- vell qfnbox.vls"
+frame=$letter
+$pty --cwd "$board" --keys x --expect-screens "$work/frame.screens" \
+  -- "$tools/ncurses_peer" "$work/frame.screens" >"$work/frame_peer.tsv" || die "the ncurses peer could not draw the frame"
+add_command "pty_run --settle $settle --keys x --expect-screens frame.screens -- ncurses_peer frame.screens"
+frame_peer=$letter
+frame_bytes=$(field "$work/frame.tsv" total 3)
+frame_min=$(field "$work/frame.tsv" total 4)
+frame_full=$(field "$work/frame.tsv" total 5)
+frame_peer_bytes=$(field "$work/frame_peer.tsv" total 3)
+add_row "Reader painting qfnbox.vls, bytes" "$frame_bytes" "ncurses peer $frame_peer_bytes" \
+  "$(ratio "$frame_bytes" "$frame_peer_bytes")" "—" "—" "$frame, $frame_peer"
+add_row "Reader painting qfnbox.vls against the minimum" "$frame_bytes" "minimum $frame_min (full repaint $frame_full)" \
+  "$(ratio "$frame_bytes" "$frame_min")" "at most 1.3" "$(verdict "$frame_bytes <= 1.3 * $frame_min")" "$frame"
+
+# ---- 2. reader throughput and memory --------------------------------------------
+
+"$tools/colour_files" --lines "$reader_lines" "$work/long.vls" "$work/long.ans"
+ansi_size=$(stat -c %s "$work/long.ans")
+read -r vell_bytes vell_seconds _ < <("$tools/pty_run" --drain --repeat "$reader_runs" --cwd "$work" -- "$bin/vell" long.vls) ||
+  die "the reader could not be timed"
+add_command "colour_files --lines $reader_lines long.vls long.ans && pty_run --drain --repeat $reader_runs -- vell long.vls"
+long_vell=$letter
+read -r cat_bytes cat_seconds _ < <("$tools/pty_run" --drain --repeat "$reader_runs" --cwd "$work" -- cat long.ans) ||
+  die "cat could not be timed"
+add_command "pty_run --drain --repeat $reader_runs -- cat long.ans"
+long_cat=$letter
+add_row "Reader, $reader_lines-line colour screen file, bytes to the terminal" "$vell_bytes" \
+  "ANSI file $ansi_size (cat sends $cat_bytes)" "$(ratio "$vell_bytes" "$ansi_size")" "no more than the ANSI file" \
+  "$(verdict "$vell_bytes <= $ansi_size")" "$long_vell, $long_cat"
+add_row "Reader, $reader_lines lines, median wall time of $reader_runs runs, ms" "$(ms "$vell_seconds")" \
+  "cat $(ms "$cat_seconds")" "$(ratio "$vell_seconds" "$cat_seconds")" "at most 1.5" \
+  "$(verdict "$vell_seconds <= 1.5 * $cat_seconds" $judge_timing)" "$long_vell, $long_cat"
+
+"$tools/colour_files" --bytes 2048 "$work/small.vls"
+"$tools/colour_files" --bytes "$big_bytes" "$work/big.vls"
+read -r _ _ small_rss < <("$tools/pty_run" --drain --cwd "$work" -- "$bin/vell" small.vls) || die "no peak size for small.vls"
+read -r _ _ big_rss < <("$tools/pty_run" --drain --cwd "$work" -- "$bin/vell" big.vls) || die "no peak size for big.vls"
+rm -f "$work/big.vls"
+add_command "colour_files --bytes N FILE.vls && pty_run --drain -- vell FILE.vls (peak resident size from wait4)"
+add_row "Reader, peak resident size, $big_mb MB file against a 2 KB file, KB" "$big_rss" "$small_rss" \
+  "$(printf '%+d KB' $((big_rss - small_rss)))" "within 1024 KB" "$(verdict "$big_rss - $small_rss <= 1024")" "$letter"
+
+# ---- 3. truncation run ----------------------------------------------------------
+
+(cd "$board" && ./rnkshr >/dev/null) || die "rnkshr fails on the sample board"
+read -r trunc_seconds _ < <("$tools/time_runs" --cwd "$board" "$runs" -- ./rnkshr) || die "rnkshr could not be timed"
+add_command "time_runs --cwd BOARD $runs -- ./rnkshr"
+trunc=$letter
+read -r sysop_seconds _ < <("$tools/time_runs" --cwd "$board" "$runs" -- sh "$src/bench/sysop_truncate.sh") ||
+  die "the shell pipeline could not be timed"
+add_command "time_runs --cwd BOARD $runs -- sh bench/sysop_truncate.sh"
+sysop=$letter
+add_row "Truncating the sample board, median wall time of $runs runs, ms" "$(ms "$trunc_seconds")" \
+  "shell pipeline (head, sed, date) $(ms "$sysop_seconds")" "$(ratio "$trunc_seconds" "$sysop_seconds")" "—" "—" \
+  "$trunc, $sysop"
+
+trace() {  # board directory, trace file: one run's opens, reads and writes
+  (cd "$1" && strace -f -y -qq -e trace=openat,read,write -o "$2" ./rnkshr >/dev/null) || die "strace of rnkshr failed"
+}
+count_calls() {  # trace, call, file name: calls on that file
+  awk -v call="$2" -v name="/$3>" 'index($0, " " call "(") && index($0, name) { n++ } END { print n + 0 }' "$1"
+}
+needed_bytes() {  # source file: its bytes up to the line end of the pause code
+  LC_ALL=C awk '{ n += length($0) + 1 } /^ *@PAUSE@/ { print n; found = 1; exit } END { exit !found }' "$1" ||
+    die "$1 holds no pause code"
+}
+blocks() { echo $((($1 + 511) / 512)); }
+trace "$board" "$work/trace"
+add_command "cd BOARD && strace -f -y -e trace=openat,read,write ./rnkshr"
+traced=$letter
+read_calls=0 read_min=0 write_calls=0 write_min=0 per_file=()
+for pair in yearly.ans:TRNYRLY.ANS yearly.asc:TRNYRLY.ASC monthly.ans:TRNMON.ANS monthly.asc:TRNMON.ASC; do
+  source=${pair%%:*} output=${pair##*:}
+  reads=$(count_calls "$work/trace" read "$source")
+  minimum=$(blocks "$(needed_bytes "$board/$source")")
+  # The kept lines go out when the copy is written, the closing lines when
+  # it is appended to: each a buffer of its own.
+  kept=$(LC_ALL=C awk '/Generated on/ { print total - 2; exit } { total += length($0) + 1 }' "$board/$output")
+  size=$(stat -c %s "$board/$output")
+  writes=$(count_calls "$work/trace" write "$output")
+  wmin=$(($(blocks "$kept") + $(blocks $((size - kept)))))
+  read_calls=$((read_calls + reads)) read_min=$((read_min + minimum))
+  write_calls=$((write_calls + writes)) write_min=$((write_min + wmin))
+  per_file+=("$source $reads/$minimum, $output $writes/$wmin;")
+done
+console_writes=$(awk 'index($0, " write(1<") { n++ } END { print n + 0 }' "$work/trace")
+file_opens=$(awk -v dir="$board/" 'index($0, "openat(") && index($0, dir) && !index($0, "O_DIRECTORY") { n++ }
+                                  END { print n + 0 }' "$work/trace")
+dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") { n++ } END { print n + 0 }' "$work/trace")
+open_min=13  # rnkshr.cfg, then per statistics file the source, the copy, the copy again to append
+add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
+  "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
+add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \
+  "$(ratio "$write_calls" "$write_min")" "one per 512 bytes" "$(verdict "$write_calls == $write_min")" "$traced"
+add_row "Truncation run, files opened (and $dir_opens directory reads to match names in any case)" "$file_opens" \
+  "minimum $open_min" "$(ratio "$file_opens" "$open_min")" "the minimum" "$(verdict "$file_opens == $open_min")" "$traced"
+
+total_calls() {  # directory, command...: the system calls of one run, children and start-up included
+  local dir=$1
+  shift
+  (cd "$dir" && strace -f -c -o "$work/summary" "$@" >/dev/null) || die "strace -c of $* failed"
+  awk '$NF == "total" { print $4 }' "$work/summary"
+}
+rnkshr_calls=$(total_calls "$board" ./rnkshr)
+sysop_calls=$(total_calls "$board" sh "$src/bench/sysop_truncate.sh")
+add_command "cd BOARD && strace -f -c ./rnkshr; strace -f -c sh bench/sysop_truncate.sh"
+add_row "Truncation run, system calls in all" "$rnkshr_calls" "shell pipeline $sysop_calls" \
+  "$(ratio "$rnkshr_calls" "$sysop_calls")" "—" "—" "$letter"
+
+# The same board with a yearly.asc of the big size, its pause code near the top.
+big_board=$work/bigboard
+cp -r "$board" "$big_board"
+{
+  cat "$src/data/board/yearly.asc"
+  head -c "$big_bytes" < <(yes "$(printf '99.  Filler Caller          Nowhere XX                1       1\r')")
+} >"$big_board/yearly.asc"
+read -r big_seconds _ < <("$tools/time_runs" --cwd "$big_board" "$runs" -- ./rnkshr) ||
+  die "rnkshr could not be timed on the big file"
+trace "$big_board" "$work/big_trace"
+rm -f "$big_board/yearly.asc"
+add_command "time_runs --cwd BIGBOARD $runs -- ./rnkshr; cd BIGBOARD && strace -f -y -e trace=read ./rnkshr"
+big_reads=$(count_calls "$work/big_trace" read yearly.asc)
+sample_reads=$(count_calls "$work/trace" read yearly.asc)
+add_row "Truncation with a $big_mb MB yearly.asc, median wall time, ms" "$(ms "$big_seconds")" \
+  "sample board $(ms "$trunc_seconds")" "$(ratio "$big_seconds" "$trunc_seconds")" "the same time (at most 1.5)" \
+  "$(verdict "$big_seconds <= 1.5 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
+add_row "Truncation with a $big_mb MB yearly.asc, reads of yearly.asc" "$big_reads" "sample board $sample_reads" \
+  "$(ratio "$big_reads" "$sample_reads")" "the same" "$(verdict "$big_reads == $sample_reads")" "$letter, $traced"
+
+# ---- the table ------------------------------------------------------------------
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
+{
+  echo "# Benchmark results"
+  echo
+  echo "\`${BENCH_COMMAND:-bench/run.sh}\` ($mode sizes), $(date -u '+%Y-%m-%d %H:%M UTC')."
+  echo "Machine: $(nproc) cores, ${cpu:-CPU model not reported}, Linux $(uname -r), $memory memory."
+  echo "Terminal: an 80 x 25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8; bytes as the terminal receives them."
+  echo
+  echo "| # | Measurement | Measured | Compared with | Ratio | Target | Verdict | Commands |"
+  echo "|---|---|---|---|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "Reads/minimum and writes/minimum per file: ${per_file[*]} the console output took $console_writes write(s)."
+  echo
+  echo "Bytes of each update of the menu session:"
+  echo
+  echo "| Step | Key | rnkshr | Minimum | Full repaint | ncurses peer |"
+  echo "|---|---|---|---|---|---|"
+  awk -F'\t' 'NR == FNR { if ($1 != "total") peer[$1] = $3; next }
+              $1 != "total" {
+                key = $2 == "\\r" ? "Enter" : $2 == "\\\\" ? "\\\\" : $2
+                printf "| %s | %s | %s | %s | %s | %s |\n", $1, key, $3, $4, $5, peer[$1]
+              }' "$work/peer.tsv" "$work/menu.tsv"
+  echo
+  echo "Commands (the tools are built by bench/build.sh; BOARD is a board laid out by"
+  echo "\`make board\` with data/board/ copied into it, BIGBOARD the same with yearly.asc"
+  echo "grown to $big_mb MB after its pause code):"
+  echo
+  printf '%s\n' "${commands[@]}"
+} >"$out/RESULTS.md"
+cat "$out/RESULTS.md"
+if printf '%s\n' "${rows[@]}" | grep -q 'MISSED'; then exit 2; fi

@@ -1,0 +1,74 @@
+// The benchmarks at smoke sizes (bench/run.sh --smoke) on the built
+// programs: every measurement is taken, and the targets that do not depend
+// on timing hold: fewer bytes than the ncurses peer, close to the minimum,
+// far below a full repaint, no more than the ANSI file, a reader that
+// streams, a truncation run at the minimum of system calls that its
+// 512-byte buffers allow, whatever the size of the statistics file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+
+namespace qfn::testing {
+namespace {
+
+// The cells of the results table's row whose measurement starts with `name`.
+std::vector<std::string> row_of(const std::string& table, const std::string& name) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream parts(line);
+    for (std::string cell; std::getline(parts, cell, '|');) {
+      const auto first = cell.find_first_not_of(' ');
+      cells.push_back(first == std::string::npos
+                          ? ""
+                          : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+    }
+    // "| # | Measurement | Measured | Compared with | Ratio | Target | Verdict | Commands |"
+    if (cells.size() == 9 && cells[2].starts_with(name)) return cells;
+  }
+  return {};
+}
+
+TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
+  ScratchDir scratch;
+  RunOptions options;
+  options.timeout_seconds = 110;
+  // In a sanitizer build: freed memory held back is not the reader's, and
+  // the leak check cannot run under strace.
+  options.env["ASAN_OPTIONS"] =
+      "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0";
+  const RunResult result = run(source_path("bench/run.sh"),
+                               {"--smoke", "--bin", QFN_BIN_DIR, "--tools", scratch.file("tools"),
+                                "--out", scratch.file("out")},
+                               options);
+  ASSERT_EQ(result.status, 0) << result.output;
+
+  const std::string table = read_file(scratch.file("out/RESULTS.md"));
+  const char* const kJudged[] = {
+      "Dialog 1 opened and closed",
+      "Dialog 1 against the minimum",
+      "Dialog 1 against a full repaint",
+      "Menu session (",
+      "Menu session against the minimum",
+      "Reader painting qfnbox.vls against the minimum",
+      "Reader, 400-line colour screen file, bytes",
+      "Reader, peak resident size",
+      "Truncation run, reads of the statistics files",
+      "Truncation run, writes of the truncated copies",
+      "Truncation run, files opened",
+      "Truncation with a 2 MB yearly.asc, reads",
+  };
+  for (const char* name : kJudged) {
+    const std::vector<std::string> row = row_of(table, name);
+    ASSERT_FALSE(row.empty()) << "no row " << name << " in\n" << table;
+    EXPECT_EQ(row[7], "met") << name;
+    EXPECT_GT(std::stod(row[3]), 0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace qfn::testing

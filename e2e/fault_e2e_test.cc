@@ -1,0 +1,363 @@
+// Faults the sysop's machine can throw at the built programs: a disk that
+// fills during a truncation or a settings save, files and directories that
+// may not be written, statistics files that vanish between runs, signals and
+// Ctrl+C at every prompt of the menu and the reader, and an input that goes
+// away while a program waits for it. Whatever happens, rnkshr.cfg is the
+// old file or the new one, no temporary file stays behind and the terminal
+// is left as it was found.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testing/fault_run.h"
+#include "testing/test_support.h"
+
+namespace qfn::testing {
+namespace {
+
+constexpr char kDefaults[] =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+// From the menu: add_pause set to N, then leave and save.
+constexpr char kChangeAndSave[] = "1\rnQ\ry";
+
+class Board {
+ public:
+  Board() {
+    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    if (kit.status != 0) throw std::runtime_error(kit.output);
+    for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
+      write_file(file(name), read_file(source_path(std::string("data/board/") + name)));
+    }
+  }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& path() const { return dir_.path(); }
+
+  ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const {
+    ChildSetup setup;
+    setup.program = file(name);
+    setup.args = std::move(args);
+    setup.cwd = path();
+    setup.unset_env = {"QFN_SCREEN", "COMSPEC"};
+    setup.env = {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}};
+    return setup;
+  }
+  // The board and everything in it open to an unprivileged child.
+  void open_to_everyone() const {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(path())) {
+      const bool runs = entry.is_directory() || (fs::status(entry).permissions() & fs::perms::owner_exec) != fs::perms::none;
+      fs::permissions(entry, fs::perms::all & ~(runs ? fs::perms::none : fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    }
+    fs::permissions(path(), fs::perms::all);
+  }
+  std::set<std::string> names() const {
+    std::set<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(path())) {
+      all.insert(entry.path().filename().string());
+    }
+    return all;
+  }
+
+ private:
+  ScratchDir dir_;
+};
+
+// --- A disk that fills up -------------------------------------------------
+
+struct TruncationLimit {
+  const char* name;
+  long long bytes;  // file size limit, inside the kept items of TRNYRLY.ANS
+};
+
+class DiskFullDuringTruncation : public ::testing::TestWithParam<TruncationLimit> {};
+
+TEST_P(DiskFullDuringTruncation, Reports61AndKeepsWhatReachedTheDisk) {
+  Board board;
+  const std::string settings = read_file(board.file("rnkshr.cfg"));
+  const ChildRun clean = run_child(board.program("rnkshr"), "");
+  ASSERT_EQ(clean.status, 0) << clean.output;
+  const std::string expected = read_file(board.file("TRNYRLY.ANS"));
+  ASSERT_LT(GetParam().bytes, static_cast<long long>(expected.find("Generated on")));
+  for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) {
+    std::remove(board.file(name).c_str());
+  }
+
+  ChildSetup limited = board.program("rnkshr");
+  limited.file_size_limit = GetParam().bytes;
+  const ChildRun full = run_child(limited, "");
+  EXPECT_EQ(full.status, 1) << full.output;
+  EXPECT_NE(full.output.find("61 Disk full"), std::string::npos) << full.output;
+  EXPECT_EQ(full.output.find("ASC/ANS files created successfully."), std::string::npos);
+  EXPECT_EQ(read_file(board.file("TRNYRLY.ANS")), expected.substr(0, GetParam().bytes));
+  // The rows after the failing one are not processed.
+  EXPECT_FALSE(file_exists(board.file("TRNYRLY.ASC")));
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFullDuringTruncation,
+                         ::testing::Values(TruncationLimit{"NoRoomAtAll", 0},
+                                           TruncationLimit{"WithinTheFirstBuffer", 100},
+                                           TruncationLimit{"ExactlyOneBuffer", 512},
+                                           TruncationLimit{"WithinTheSecondBuffer", 700}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SaveCase {
+  const char* name;
+  const char* settings;  // rnkshr.cfg before the save
+  long long bytes;       // file size limit
+};
+
+class DiskFullDuringSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(DiskFullDuringSave, Reports61AndLeavesTheOldSettingsWhole) {
+  Board board;
+  write_file(board.file("rnkshr.cfg"), GetParam().settings);
+  const std::set<std::string> before = board.names();
+  ChildSetup limited = board.program("rnkshr", {"/C"});
+  limited.file_size_limit = GetParam().bytes;
+  const ChildRun save = run_child(limited, kChangeAndSave);
+  EXPECT_EQ(save.status, 1) << save.output;
+  EXPECT_NE(save.output.find("Disk full in line No line number in module RNKSHR"), std::string::npos)
+      << save.output;
+  EXPECT_EQ(save.output.find("Thanks for using"), std::string::npos);
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), GetParam().settings);
+  EXPECT_EQ(board.names(), before);  // no RNKSHR.$$$, and the reader is vs.qfn again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DiskFullDuringSave,
+    ::testing::Values(SaveCase{"NoRoomAtAll", kDefaults, 0}, SaveCase{"InTheFlagLines", kDefaults, 12},
+                      SaveCase{"InTheLastName", kDefaults, 70},
+                      SaveCase{"AfterALongerFile", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\SBBS\\DATA\\TEXT\\\r\n"
+                                                   "TRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n",
+                               90}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal that comes while the save is under way, at every moment of it.
+TEST(SignalDuringSave, LeavesTheOldSettingsOrTheNewNeverACutOne) {
+  Board board;
+  const std::string old_settings = read_file(board.file("rnkshr.cfg"));
+  const ChildRun whole = run_child(board.program("rnkshr", {"/C"}), kChangeAndSave);
+  ASSERT_EQ(whole.status, 0);
+  const std::string new_settings = read_file(board.file("rnkshr.cfg"));
+  ASSERT_NE(new_settings, old_settings);
+  // From the start to a little past the time a whole run takes.
+  constexpr int kTrials = 60;
+  const double step = whole.wall_seconds * 1.5 / kTrials;
+  int saved = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    write_file(board.file("rnkshr.cfg"), old_settings);
+    Child child(board.program("rnkshr", {"/C"}));
+    child.send(kChangeAndSave);
+    usleep(static_cast<useconds_t>(trial * step * 1e6));
+    kill(child.pid(), SIGTERM);
+    ASSERT_TRUE(child.wait_exit(5000).has_value());
+    const std::string settings = read_file(board.file("rnkshr.cfg"));
+    EXPECT_TRUE(settings == old_settings || settings == new_settings)
+        << "after " << trial * step << " s: " << settings;
+    saved += settings == new_settings;
+    // Each trial starts from the same board.
+    std::remove(board.file("RNKSHR.$$$").c_str());
+  }
+  // Both outcomes were met, so the signals did land during the run.
+  EXPECT_GT(saved, 0);
+  EXPECT_LT(saved, kTrials);
+}
+
+// --- Files that may not be written -----------------------------------------
+
+// Root ignores permission bits, so these children run unprivileged.
+TEST(WriteProtected, AReadOnlyOutputFileIsReportedAs75AndKeptAsItWas) {
+  Board board;
+  write_file(board.file("TRNYRLY.ANS"), "the sysop's own copy\r\n");
+  board.open_to_everyone();
+  chmod(board.file("TRNYRLY.ANS").c_str(), 0444);
+  ChildSetup setup = board.program("rnkshr");
+  setup.unprivileged = true;
+  const ChildRun truncation = run_child(setup, "");
+  EXPECT_EQ(truncation.status, 1) << truncation.output;
+  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos) << truncation.output;
+  EXPECT_EQ(read_file(board.file("TRNYRLY.ANS")), "the sysop's own copy\r\n");
+}
+
+TEST(WriteProtected, AReadOnlyOutputDirectoryIsReportedAs75AndGetsNoFile) {
+  Board board;
+  std::filesystem::create_directory(board.file("out"));
+  std::string settings = kDefaults;
+  write_file(board.file("rnkshr.cfg"), settings.replace(settings.find("NP"), 2, "OUT\\"));
+  board.open_to_everyone();
+  chmod(board.file("out").c_str(), 0555);
+  ChildSetup setup = board.program("rnkshr");
+  setup.unprivileged = true;
+  const ChildRun truncation = run_child(setup, "");
+  EXPECT_EQ(truncation.status, 1) << truncation.output;
+  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos) << truncation.output;
+  EXPECT_TRUE(std::filesystem::is_empty(board.file("out")));
+}
+
+TEST(WriteProtected, AReadOnlySettingsFileRefusesTheSaveAndStaysAsItWas) {
+  Board board;
+  board.open_to_everyone();
+  chmod(board.file("rnkshr.cfg").c_str(), 0444);
+  const std::set<std::string> before = board.names();
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.unprivileged = true;
+  const ChildRun save = run_child(setup, kChangeAndSave);
+  EXPECT_EQ(save.status, 1) << save.output;
+  EXPECT_NE(save.output.find("Path/File access error in line No line number in module RNKSHR"),
+            std::string::npos)
+      << save.output;
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), kDefaults);
+  EXPECT_EQ(board.names(), before);
+}
+
+// --- Statistics files that vanish ------------------------------------------
+
+TEST(VanishedStatistics, AFileRemovedSinceTheLastRunStopsThatRowAndKeepsTheRestAsItWas) {
+  Board board;
+  ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
+  const std::string yearly_asc = read_file(board.file("TRNYRLY.ASC"));
+  const std::string monthly_ans = read_file(board.file("TRNMON.ANS"));
+  std::remove(board.file("yearly.asc").c_str());
+  write_file(board.file("TRNYRLY.ANS"), "");
+
+  const ChildRun again = run_child(board.program("rnkshr"), "");
+  EXPECT_EQ(again.status, 1) << again.output;
+  EXPECT_NE(again.output.find("53 File not found"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("YEARLY.ASC"), std::string::npos) << again.output;
+  EXPECT_NE(read_file(board.file("TRNYRLY.ANS")), "");  // the row before it ran again
+  EXPECT_EQ(read_file(board.file("TRNYRLY.ASC")), yearly_asc);
+  EXPECT_EQ(read_file(board.file("TRNMON.ANS")), monthly_ans);
+}
+
+// --- Endings at every prompt, in a terminal ----------------------------------
+
+struct Prompt {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  const char* keys;  // what brings the program to the prompt
+  bool without_settings = false;
+};
+
+struct Ending {
+  const char* name;
+  int signal_number;  // 0: the Ctrl+C key
+};
+
+const Prompt kPrompts[] = {
+    {"MainMenu", "rnkshr", {"/C"}, ""},
+    {"FlagQuestion", "rnkshr", {"/C"}, "1\r"},
+    {"SavePath", "rnkshr", {"/C"}, "6\r"},
+    {"OutputName", "rnkshr", {"/C"}, "7\r"},
+    {"RestoreDefaults", "rnkshr", {"/C"}, "R\r"},
+    {"SaveChanges", "rnkshr", {"/C"}, "Q\r"},
+    {"ErrorReportKey", "rnkshr", {}, "", true},
+    {"ReaderFileName", "vs.qfn", {}, ""},
+};
+
+const Ending kEndings[] = {
+    {"CtrlC", 0}, {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP}};
+
+// The final state a run of toggles such as ESC [ ? 25 h / l left behind:
+// 'h', 'l', or 0 when none was sent.
+char last_toggle(const std::string& output, const std::string& mode) {
+  const std::size_t at = output.rfind(mode);
+  if (at == std::string::npos || at + mode.size() >= output.size()) return 0;
+  return output[at + mode.size()];
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+class EndingAtAPrompt : public ::testing::TestWithParam<std::tuple<Prompt, Ending>> {};
+
+TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
+  const auto& [prompt, ending] = GetParam();
+  Board board;
+  if (prompt.without_settings) std::remove(board.file("rnkshr.cfg").c_str());
+  const std::string settings = prompt.without_settings ? "" : read_file(board.file("rnkshr.cfg"));
+  const std::set<std::string> before = board.names();
+
+  ChildSetup setup = board.program(prompt.program, prompt.args);
+  setup.terminal = true;
+  Child child(setup);
+  ASSERT_TRUE(child.wait_quiet(300, 10000));
+  child.send(prompt.keys);
+  ASSERT_TRUE(child.wait_quiet(300, 10000));
+  if (ending.signal_number == 0) {
+    // The break ending asks for a key before it ends, as an error does.
+    child.send("\x03");
+    ASSERT_TRUE(child.wait_quiet(300, 10000));
+    EXPECT_NE(child.output().find("Hit any key to return to system"), std::string::npos);
+    child.send("x");
+  } else {
+    kill(child.pid(), ending.signal_number);
+  }
+  const std::optional<int> status = child.wait_exit(2000);
+  ASSERT_TRUE(status.has_value()) << "still running two seconds after the ending";
+
+  EXPECT_TRUE(same_modes(child.terminal_modes(), child.initial_modes())) << "terminal modes changed";
+  const std::string& shown = child.output();
+  EXPECT_NE(last_toggle(shown, "\x1b[?25"), 'l') << "the cursor is left hidden";
+  EXPECT_NE(last_toggle(shown, "\x1b[?7"), 'l') << "autowrap is left off";
+  const std::size_t scroll_region = shown.rfind("\x1b[1;24r");
+  EXPECT_TRUE(scroll_region == std::string::npos || shown.find("\x1b[r", scroll_region) != std::string::npos)
+      << "a scroll region is left behind";
+  if (!prompt.without_settings) {
+    EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
+  }
+  EXPECT_EQ(board.names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingAtAPrompt,
+                         ::testing::Combine(::testing::ValuesIn(kPrompts), ::testing::ValuesIn(kEndings)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// --- Input that goes away while a program waits ------------------------------
+
+struct Wait {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  bool terminal;  // closing a terminal's input is a hang-up
+};
+
+class InputGoneWhileWaiting : public ::testing::TestWithParam<Wait> {};
+
+TEST_P(InputGoneWhileWaiting, UsesNoCpuWhileWaitingAndEndsWithinASecond) {
+  const Wait& wait = GetParam();
+  Board board;
+  const std::string settings = read_file(board.file("rnkshr.cfg"));
+  ChildSetup setup = board.program(wait.program, wait.args);
+  setup.terminal = wait.terminal;
+  Child child(setup);
+  ASSERT_TRUE(child.wait_quiet(300, 10000));
+  const double waiting_since = child.cpu_seconds();
+  ASSERT_TRUE(child.wait_quiet(1000, 10000));
+  EXPECT_LE(child.cpu_seconds() - waiting_since, 0.02) << "CPU used in a second of waiting";
+  child.close_input();
+  EXPECT_TRUE(child.wait_exit(1000).has_value()) << "still running a second after the input went away";
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InputGoneWhileWaiting,
+                         ::testing::Values(Wait{"MenuOnAPipe", "rnkshr", {"/C"}, false},
+                                           Wait{"MenuOnATerminal", "rnkshr", {"/C"}, true},
+                                           Wait{"ReaderOnAPipe", "vs.qfn", {}, false},
+                                           Wait{"ReaderOnATerminal", "vs.qfn", {}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qfn::testing

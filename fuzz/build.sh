@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each of them for a bounded time,
+# all at once. Usage: fuzz/build.sh [seconds per target, default 60].
+# FUZZ_BUILD names the build directory (default build-fuzz).
+# Exits non-zero when a target found a crash; its input is then in
+# <build>/crashes/<target>/ and belongs in fuzz/regressions/<target>/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${FUZZ_BUILD:-$root/build-fuzz}")
+seconds=${1:-60}
+targets=(text_values record_items dos_names line_editor terminal_renderer settings_load colour_display)
+
+# The library uses std::source_location, which clang has from version 15.
+cxx=
+for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++; do
+  command -v "$candidate" >/dev/null || continue
+  if echo '#include <source_location>
+    extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) {
+      return static_cast<int>(std::source_location::current().line()) * 0; }' |
+    "$candidate" -std=c++20 -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
+    cxx=$candidate
+    break
+  fi
+done
+if [ -z "$cxx" ]; then
+  echo "fuzz: needs clang 15 or later with libFuzzer; on Debian: apt-get install clang-16 libclang-rt-16-dev" >&2
+  exit 2
+fi
+
+cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$out"
+
+mkdir -p "$out/logs"
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/crashes/$t" "$out/run/$t"
+  inputs=("$out/corpus/$t" "$root/fuzz/corpus/$t")
+  [ -d "$root/fuzz/regressions/$t" ] && inputs+=("$root/fuzz/regressions/$t")
+  # Each target runs in an empty directory of its own: the file-name rules
+  # look at the working directory.
+  (cd "$out/run/$t" &&
+    exec "$out/fuzz_$t" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
+      "${inputs[@]}") \
+    >"$out/logs/$t.log" 2>&1 &
+done
+failed=0
+wait || failed=1
+
+printf '%-18s %12s %10s %8s %8s\n' target executions exec/s corpus crashes
+for t in "${targets[@]}"; do
+  log=$out/logs/$t.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  crashes=$(find "$out/crashes/$t" -type f | wc -l)
+  corpus=$(find "$out/corpus/$t" "$root/fuzz/corpus/$t" -type f | wc -l)
+  printf '%-18s %12s %10s %8s %8s\n' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "$crashes"
+  [ "$crashes" -eq 0 ] || { failed=1; grep -m1 -E 'property broken|ERROR' "$log" || true; }
+done
+exit $failed

@@ -1,0 +1,85 @@
+#include <cstring>
+#include <string>
+
+#include "common/runerror.h"
+#include "common/text.h"
+#include "fuzz/targets.h"
+#include "platform/dos_names.h"
+#include "testing/fuzz_entries.h"
+
+namespace qfn::fuzz {
+namespace {
+
+using testing::require;
+
+constexpr std::size_t kMaxFullName = 129;
+
+bool is_absolute(const Text& name) {
+  const std::size_t at = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  return at < name.size() && (name[at] == '\\' || name[at] == '/');
+}
+
+// The name's own last part, before "." and ".." are worked out.
+std::string given_last_part(const Text& name) {
+  const std::size_t end = name.find_last_not_of("\\/");
+  if (end == Text::npos) return "";
+  const std::size_t separator = name.find_last_of("\\/", end);
+  const std::size_t start = separator == Text::npos ? 0 : separator + 1;
+  return name.substr(start, end - start + 1);
+}
+
+// One part of a name as it will be created: the 8.3 form. Wildcards are
+// refused in the part the name ends with.
+void check_own_part(const std::string& part, bool last) {
+  require(!part.empty() && part[0] != '.', "a part that is empty or begins with a dot: " + part);
+  const std::size_t dot = part.find('.');
+  require(part.find('.', dot == std::string::npos ? part.size() : dot + 1) == std::string::npos,
+          "two dots in one part: " + part);
+  require((dot == std::string::npos ? part.size() : dot) <= 8, "a base name past 8 characters: " + part);
+  require(dot == std::string::npos || part.size() - dot - 1 <= 3, "an extension past 3 characters: " + part);
+  for (const char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    require(byte >= 32 && !std::strchr("\"+,:;<=>[]|\\/", byte), "a forbidden character kept: " + part);
+    require(!last || (c != '*' && c != '?'), "a wildcard in the last part: " + part);
+  }
+}
+
+}  // namespace
+
+void dos_names(const std::uint8_t* data, std::size_t size) {
+  const Text name(reinterpret_cast<const char*>(data), size);
+  DosPath path;
+  try {
+    path = parse_dos_name(name);
+  } catch (const RunError& error) {
+    require(error.code == 52 || error.code == 64 || error.code == 68,
+            "parse_dos_name raised " + std::to_string(error.code));
+    require(error.code != 52 || name.empty(), "52 for a name that is not empty");
+    return;
+  }
+  const std::string& full = path.full_name;
+  require(full.rfind("C:\\", 0) == 0, "a full name not on drive C: " + full);
+  require(full.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos,
+          "small letters in a full name: " + full);
+  require(path.host_parts <= path.parts.size(), "more working-directory parts than parts");
+  const std::string last = given_last_part(name);
+  const bool ends_in_a_part = last != "." && last != "..";
+  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
+    check_own_part(path.parts[i], ends_in_a_part && i + 1 == path.parts.size());
+  }
+
+  if (!is_absolute(name)) return;
+  require(path.host_parts == 0, "an absolute name took working-directory parts");
+  require(full.size() <= kMaxFullName, "a full name past 129 characters: " + full);
+  // The full name is itself a name that reaches the same file, unless a
+  // wildcard in a directory part ("\A*\.") has come to stand last.
+  if (full.find_first_of("*?") != std::string::npos) return;
+  const DosPath again = parse_dos_name(full);
+  require(again.full_name == full, "the full name " + full + " reads as " + again.full_name);
+  require(again.parts.size() == path.parts.size(), "the full name has other parts");
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    require(upper_case(again.parts[i]) == upper_case(path.parts[i]), "the full name has other parts");
+  }
+}
+
+}  // namespace qfn::fuzz

@@ -1,0 +1,96 @@
+#include <cmath>
+#include <string>
+
+#include "common/records.h"
+#include "common/runerror.h"
+#include "fuzz/targets.h"
+#include "platform/dos_names.h"
+#include "testing/fuzz_entries.h"
+#include "truncator/settings.h"
+
+namespace qfn::fuzz {
+namespace {
+
+using testing::require;
+
+constexpr Text Settings::*kTexts[] = {
+    &Settings::save_path,       &Settings::monthly_ans_name, &Settings::monthly_asc_name,
+    &Settings::yearly_ans_name, &Settings::yearly_asc_name,
+};
+constexpr float Settings::*kFlags[] = {
+    &Settings::add_pause,           &Settings::truncate_monthly_ans, &Settings::truncate_monthly_asc,
+    &Settings::truncate_yearly_ans, &Settings::truncate_yearly_asc,
+};
+
+// A text that a save and a load give back unchanged: one item per line.
+bool survives_a_save(const Text& text) {
+  return text.find_first_of(Text(",\"\r\n\x1a\0", 6)) == Text::npos &&
+         (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' '));
+}
+
+// What a load sees of a file: everything before its first Ctrl-Z.
+std::string readable_part(const std::string& bytes) { return bytes.substr(0, bytes.find('\x1a')); }
+
+}  // namespace
+
+// Input: one byte giving the room left on the disk for the save (255: no
+// limit), then the bytes of rnkshr.cfg.
+void settings_load(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return;
+  testing::MemoryFiles host;
+  ChannelTable files;
+  files.host = &host;
+  const std::string config = host_entry("rnkshr.cfg").path;
+  const std::string temporary = host_entry("RNKSHR.$$$").path;
+  const std::string old_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  host.files[config] = old_bytes;
+
+  Settings settings;
+  try {
+    settings = load_settings(files);
+  } catch (const RunError& error) {
+    require(error.code == 62 || error.code == 6 || error.code == 13,
+            "load_settings raised " + std::to_string(error.code));
+    return;
+  }
+  require(!is_open(files, 1), "load_settings left the channel open");
+  for (const auto flag : kFlags) require(std::isfinite(settings.*flag), "a flag that is not finite");
+  for (const auto text : kTexts) {
+    require((settings.*text).size() <= kMaxTextLength, "a setting longer than a text value");
+  }
+  require(upper_case(settings.save_path) != "NP", "the NP marker survived the load");
+
+  if (data[0] != 255) host.space = data[0];
+  Settings saved = settings;
+  try {
+    save_settings(files, saved);
+  } catch (const RunError& error) {
+    require(error.code == 61, "a full disk during the save raised " + std::to_string(error.code));
+    require(readable_part(host.files[config]) == readable_part(old_bytes),
+            "a failed save changed rnkshr.cfg");
+    require(!host.files.count(temporary), "a failed save left its temporary file");
+    require(host.open_handles() == 0 && !is_open(files, 1), "a failed save left a file open");
+    return;
+  }
+  require(!host.files.count(temporary), "the save left its temporary file");
+  require(host.open_handles() == 0, "the save left a file open");
+  const std::string& new_bytes = host.files[config];
+  require(new_bytes.size() >= 2 && new_bytes.compare(new_bytes.size() - 2, 2, "\r\n") == 0,
+          "rnkshr.cfg does not end with a line end");
+
+  // Texts that are not one item on a line of their own cannot come back
+  // as they were (a quote may even swallow the lines after it).
+  for (const auto text : kTexts) {
+    if (!survives_a_save(settings.*text)) return;
+  }
+  const Settings again = load_settings(files);
+  for (const auto flag : kFlags) {
+    require(std::fabs(again.*flag - settings.*flag) <= std::fabs(settings.*flag) * 6e-7f + 1e-38f,
+            "a flag changed on its way through the file");
+  }
+  for (const auto text : kTexts) {
+    require(again.*text == settings.*text, "a name changed on its way through the file");
+  }
+}
+
+}  // namespace qfn::fuzz

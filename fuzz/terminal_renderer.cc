@@ -1,0 +1,160 @@
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz/targets.h"
+#include "platform/cp437.h"
+#include "platform/terminal.h"
+#include "platform/terminal_renderer.h"
+#include "testing/fuzz_entries.h"
+
+namespace qfn::fuzz {
+namespace {
+
+using testing::require;
+
+constexpr int kWindowRows = 24;
+// Enough frames for every way of reaching a screen from a known one; more
+// only slow the search down.
+constexpr int kMaxFrames = 8;
+
+// Every control byte sent is CR, LF, BS or the start of a CSI sequence of
+// the renderer's own; in UTF-8 every byte from 128 up belongs to a
+// well-formed character that is not a C1 control.
+void check_bytes(std::string_view out, GlyphEncoding encoding) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b == 27) {
+      require(i + 1 < out.size() && out[i + 1] == '[', "an escape that does not start a CSI");
+      std::size_t j = i + 2;
+      while (j < out.size() && std::strchr("0123456789;?", out[j]) && out[j] != '\0') ++j;
+      require(j < out.size() && std::strchr("ABCDHJhlmr", out[j]) && out[j] != '\0',
+              "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
+      i = j;
+    } else if (b < 32 || b == 127) {
+      require(b == '\r' || b == '\n' || b == '\b', "control byte " + std::to_string(b) + " sent");
+    } else if (b >= 128 && encoding == GlyphEncoding::kUtf8) {
+      const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+      require(length > 0 && i + length <= out.size(), "broken UTF-8 sent");
+      char32_t point = b & (0x7F >> length);
+      for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(out[i + k]);
+        require((next & 0xC0) == 0x80, "broken UTF-8 sent");
+        point = (point << 6) | (next & 0x3F);
+      }
+      require(point >= 0xA0, "a C1 control sent as UTF-8");
+      i += length - 1;
+    }
+  }
+}
+
+int ansi_index(int pc) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[pc & 7] + (pc & 8);
+}
+
+// An 80 x 25 terminal emulated in-process.
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns), vterm_free) {
+    vterm_set_utf8(vt_.get(), 1);
+    screen_ = vterm_obtain_screen(vt_.get());
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+
+  void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+
+  void check_shows(const ScreenImage& image, bool cursor_visible) const {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) check_cell(image.at(r, c), r, c);
+    }
+    require(cursor_visible_ == cursor_visible, "the cursor is not shown or hidden as asked");
+    if (!cursor_visible) return;
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
+    require(pos.row + 1 == image.row && pos.col + 1 == std::min(image.column, kScreenColumns),
+            "the cursor stands elsewhere");
+  }
+
+ private:
+  void check_cell(Cell want, int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+    const char32_t glyph = cp437_to_unicode(want.ch);
+    const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    const char* wrong = nullptr;
+    if (shown != glyph) {
+      wrong = "another glyph";
+    } else if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
+      wrong = "another background";
+    } else if (glyph == U' ') {
+      return;  // a blank shows neither foreground nor blink
+    } else if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || cell.fg.indexed.idx != ansi_index(want.attr & 15)) {
+      wrong = "another foreground";
+    } else if (cell.attrs.blink != ((want.attr & 128) != 0)) {
+      wrong = "another blink";
+    }
+    if (wrong) require(false, std::string(wrong) + " at " + std::to_string(r) + "," + std::to_string(c));
+  }
+
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
+  auto first = image.cells.begin();
+  auto window_end = first + kWindowRows * kScreenColumns;
+  std::copy(first + count * kScreenColumns, window_end, first);
+  std::fill(window_end - count * kScreenColumns, window_end, Cell{32, attr});
+}
+
+}  // namespace
+
+// Input: one byte choosing the glyph encoding, then frames. A frame is a
+// flags byte (bit 0 cursor shown, bit 1 scroll the window, bits 2-7 the
+// scroll count passed to the renderer, true or not), the cursor row and
+// column, a count n, and n cell writes of four bytes (cell number high and
+// low, character, attribute). Each frame is rendered onto what the previous
+// ones left and must show exactly. Frames past the eighth are not looked at.
+void terminal_renderer(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return;
+  const GlyphEncoding encoding = data[0] & 1 ? GlyphEncoding::kRawCp437 : GlyphEncoding::kUtf8;
+  std::size_t at = 1;
+  Emulator terminal;
+  TerminalBelief belief;
+  ScreenImage image;
+  for (int frame = 0; frame < kMaxFrames && at + 4 <= size; ++frame) {
+    const std::uint8_t flags = data[at];
+    const bool cursor_visible = flags & 1;
+    const int scrolled = flags >> 2;
+    if (flags & 2) scroll_image(image, std::clamp(scrolled, 1, kWindowRows), data[at + 1]);
+    image.row = 1 + data[at + 1] % kScreenRows;
+    image.column = 1 + data[at + 2] % (kScreenColumns + 1);
+    std::size_t writes = data[at + 3];
+    at += 4;
+    for (; writes > 0 && at + 4 <= size; --writes, at += 4) {
+      const int cell = (data[at] << 8 | data[at + 1]) % (kScreenRows * kScreenColumns);
+      image.cells[static_cast<std::size_t>(cell)] = Cell{data[at + 2], data[at + 3]};
+    }
+    const std::string out = render_screen(belief, image, scrolled, cursor_visible, encoding);
+    check_bytes(out, encoding);
+    require(render_screen(belief, image, 0, cursor_visible, encoding).empty(),
+            "a screen already shown is sent again");
+    if (encoding == GlyphEncoding::kRawCp437) continue;
+    terminal.feed(out);
+    terminal.check_shows(image, cursor_visible);
+  }
+}
+
+}  // namespace qfn::fuzz
