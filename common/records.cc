@@ -293,6 +293,19 @@ Text number_item_bytes(ByteSource& in) {
 
 }  // namespace
 
+void check_writable(ChannelTable& files, const Text& name) {
+  const DosPath path = parse_dos_name(name);
+  for (const auto& open : files.channels) {
+    if (open && open->full_name == path.full_name) raise_error(55);
+  }
+  const HostEntry entry = find_host_entry(path);
+  HostFiles& host = *files.host;
+  const int fd = host.open(entry.path.c_str(), O_WRONLY, 0);
+  if (fd == -ENOENT) return;  // opening for output would create it
+  if (fd < 0) raise_error(open_code(-fd, FileMode::output));
+  host.close(fd);
+}
+
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) {
   const DosPath path = parse_dos_name(name);
   if (channel < 1 || channel > kMaxChannel) raise_error(52);

@@ -46,10 +46,13 @@ struct ChannelTable {
 // from the first Ctrl-Z among the last 128 bytes, cutting it and what
 // follows, or from the end. A failed opening leaves the channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
+// Raises what opening `name` for output would raise (name, path, access),
+// without creating, emptying or otherwise changing the file.
+void check_writable(ChannelTable& files, const Text& name);
 // The next item (docs/record_items.md). 52 for a channel not open, 62 for
 // one not open for input or when the data ends before an item begins. An
-// item longer than a text value may be is cut at 32767 bytes; the rest of
-// it is read and dropped. A read that raises leaves the channel open.
+// item longer than a text value is cut at 32767 bytes; the rest of it is
+// read and dropped. A read that raises leaves the channel open.
 Text read_item(ChannelTable& files, int channel);
 // As read_item, converted with parse_number (which may raise 6 or 13);
 // a magnitude beyond single precision raises 6.

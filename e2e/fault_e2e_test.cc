@@ -25,6 +25,8 @@ namespace {
 constexpr char kDefaults[] =
     " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 // From the menu: add_pause set to N, then leave and save.
+constexpr char kDefaultsThenEndOfFile[] =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n\x1a";
 constexpr char kChangeAndSave[] = "1\rnQ\ry";
 
 class Board {
@@ -137,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"InTheLastName", kDefaults, 70},
                       SaveCase{"AfterALongerFile", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\SBBS\\DATA\\TEXT\\\r\n"
                                                    "TRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n",
-                               90}),
+                               90},
+                      // What follows a Ctrl-Z is never read, but a failed save keeps it too.
+                      SaveCase{"AfterAnEndOfFileByte", kDefaultsThenEndOfFile, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A signal that comes while the save is under way, at every moment of it.
@@ -163,8 +167,7 @@ TEST(SignalDuringSave, LeavesTheOldSettingsOrTheNewNeverACutOne) {
     EXPECT_TRUE(settings == old_settings || settings == new_settings)
         << "after " << trial * step << " s: " << settings;
     saved += settings == new_settings;
-    // Each trial starts from the same board.
-    std::remove(board.file("RNKSHR.$$$").c_str());
+    EXPECT_FALSE(file_exists(board.file("RNKSHR.$$$"))) << "after " << trial * step << " s";
   }
   // Both outcomes were met, so the signals did land during the run.
   EXPECT_GT(saved, 0);

@@ -124,9 +124,10 @@ ChildRun run_rnkshr(const Board& board) {
 
 long count_of(const std::string& text, char c) { return std::count(text.begin(), text.end(), c); }
 
-void print_figure(const std::string& what, const ChildRun& run, unsigned long long bytes) {
-  std::printf("[ figures  ] %s: %llu bytes, %.2f s CPU, %.2f s wall, %ld KB peak\n", what.c_str(), bytes,
-              run.cpu_seconds, run.wall_seconds, run.max_rss_kb);
+void print_figure(const std::string& what, const ChildRun& run, unsigned long long count,
+                  const char* unit) {
+  std::printf("[ figures  ] %s: %llu %s, %.2f s CPU, %.2f s wall, %ld KB peak\n", what.c_str(), count,
+              unit, run.cpu_seconds, run.wall_seconds, run.max_rss_kb);
 }
 
 TEST(ResourceUse, TheReaderCutsAHugeLineAtTheTextLimitAndKeepsItsMemory) {
@@ -139,7 +140,7 @@ TEST(ResourceUse, TheReaderCutsAHugeLineAtTheTextLimitAndKeepsItsMemory) {
   if (free_bytes(board.path()) < size + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << size << " bytes";
   write_long_file(board.file("long.vls"), "1\r\n07", 'x', size, "\r\n14end\r\n");
   const ChildRun huge = run_vell(board, "long.vls");
-  print_figure("vell, one line", huge, size);
+  print_figure("vell, one line", huge, size, "bytes");
   ASSERT_EQ(huge.status, 0) << huge.output.substr(0, 200);
   // The item is cut to the text limit, its colour digits included; the
   // next line is read as it would be after a short one.
@@ -162,7 +163,7 @@ TEST(ResourceUse, TheTruncatorReadsPastAHugeItemAndWritesItsCopy) {
 
   write_long_file(board.file("yearly.asc"), "", 'T', size, rest);
   const ChildRun huge = run_rnkshr(board);
-  print_figure("rnkshr, one line", huge, size);
+  print_figure("rnkshr, one line", huge, size, "bytes");
   ASSERT_EQ(huge.status, 0) << huge.output;
   // The copy differs from the small run's in its stamp's time at most.
   const std::string copy = read_file(board.file("TRNYRLY.ASC"));
@@ -179,7 +180,7 @@ TEST(ResourceUse, TheReaderShowsEveryShortLineInTimeLinearInTheFile) {
   write_numbered_lines(board.file("all.vls"), "0\r\n", "07line ", lines);
   const ChildRun quarter = run_vell(board, "quarter.vls");
   const ChildRun all = run_vell(board, "all.vls");
-  print_figure("vell, short lines", all, static_cast<unsigned long long>(lines));
+  print_figure("vell, short lines", all, static_cast<unsigned long long>(lines), "lines");
   ASSERT_EQ(quarter.status, 0) << quarter.output.substr(0, 200);
   ASSERT_EQ(all.status, 0) << all.output.substr(0, 200);
   std::size_t shown = 0;
@@ -205,7 +206,7 @@ TEST(ResourceUse, TheTruncatorReadsOnlyTheHeadOfAFileOfManyLines) {
   const long lines = big_sizes() ? 10'000'000 : 1'000'000;
   write_numbered_lines(board.file("yearly.asc"), "", "CALLER ", lines);
   const ChildRun many = run_rnkshr(board);
-  print_figure("rnkshr, short lines", many, static_cast<unsigned long long>(lines));
+  print_figure("rnkshr, short lines", many, static_cast<unsigned long long>(lines), "lines");
   ASSERT_EQ(many.status, 0) << many.output;
   const std::size_t stamp = expected.find("Generated on");
   EXPECT_EQ(read_file(board.file("TRNYRLY.ASC")).substr(0, stamp), expected.substr(0, stamp));
@@ -222,7 +223,7 @@ TEST(ResourceUse, RandomBytesEndInTheUsualResultWithinTheUsualMemory) {
   write_random_file(board.file("random.vls"), size);
   const ChildRun small_display = run_vell(board, "small.vls");
   const ChildRun shown = run_vell(board, "random.vls");
-  print_figure("vell, random bytes", shown, size);
+  print_figure("vell, random bytes", shown, size, "bytes");
   ASSERT_TRUE(shown.status == 0 || shown.status == 1) << shown.status;
   if (shown.status == 1) {
     EXPECT_EQ(shown.output.substr(shown.output.size() - 19), "Invalid Vell File!\n");
@@ -234,7 +235,7 @@ TEST(ResourceUse, RandomBytesEndInTheUsualResultWithinTheUsualMemory) {
   ASSERT_EQ(small_truncation.status, 0) << small_truncation.output;
   write_random_file(board.file("yearly.asc"), size);
   const ChildRun truncated = run_rnkshr(board);
-  print_figure("rnkshr, random bytes", truncated, size);
+  print_figure("rnkshr, random bytes", truncated, size, "bytes");
   ASSERT_TRUE(truncated.status == 0 || truncated.status == 1) << truncated.output;
   if (truncated.status == 0) {
     EXPECT_NE(truncated.output.find("ASC/ANS files created successfully."), std::string::npos);

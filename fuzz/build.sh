@@ -12,17 +12,25 @@ seconds=${1:-60}
 targets=(text_values record_items dos_names line_editor terminal_renderer settings_load colour_display)
 
 # The library uses std::source_location, which clang has from version 15.
-cxx=
-for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++; do
-  command -v "$candidate" >/dev/null || continue
-  if echo '#include <source_location>
-    extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) {
-      return static_cast<int>(std::source_location::current().line()) * 0; }' |
-    "$candidate" -std=c++20 -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
-    cxx=$candidate
-    break
-  fi
-done
+find_clang() {
+  for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++; do
+    command -v "$candidate" >/dev/null || continue
+    if echo '#include <source_location>
+      extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) {
+        return static_cast<int>(std::source_location::current().line()) * 0; }' |
+      "$candidate" -std=c++20 -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
+      echo "$candidate"
+      return
+    fi
+  done
+}
+cxx=$(find_clang)
+if [ -z "$cxx" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "fuzz: installing clang-16 libclang-rt-16-dev"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-16 libclang-rt-16-dev >/dev/null ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-16 libclang-rt-16-dev >/dev/null; } || true
+  cxx=$(find_clang)
+fi
 if [ -z "$cxx" ]; then
   echo "fuzz: needs clang 15 or later with libFuzzer; on Debian: apt-get install clang-16 libclang-rt-16-dev" >&2
   exit 2

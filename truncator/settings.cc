@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/runerror.h"
+#include "platform/deferred_signals.h"
 #include "platform/dos_names.h"
 
 namespace qfn {
@@ -84,14 +85,14 @@ Settings load_settings(ChannelTable& files) {
 
 void save_settings(ChannelTable& files, Settings& settings) {
   if (settings.save_path.empty()) settings.save_path = kNoPath;
-  // Opening for append and closing without a write changes nothing, yet
-  // raises what opening for output would: a read-only settings file fails
-  // here, before anything is written.
-  open_record_file(files, kSettingsName, FileMode::append, kChannel);
-  close_record_file(files, kChannel);
+  // A read-only settings file fails here, with the code writing it in place
+  // would raise, before anything is written.
+  check_writable(files, kSettingsName);
 
   const std::string target = host_entry(kSettingsName).path;
   const std::string save = host_entry(kSaveName).path;
+  // A hang-up in the middle would leave the temporary file behind.
+  const DeferredExitSignals whole_save;
   try {
     write_settings(files, settings);
     keep_permissions(target, save);
