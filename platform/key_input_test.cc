@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "testing/test_support.h"
 
 namespace qfn {
 namespace {
-
-// A pipe whose read end holds `bytes` and whose writer has gone.
-int input_holding(const std::string& bytes) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fds[1]);
-  return fds[0];
-}
 
 TEST(KeyInput, PipedBytesAreKeysAndTheirEndLastsForEver) {
   const struct {
@@ -30,7 +22,7 @@ TEST(KeyInput, PipedBytesAreKeysAndTheirEndLastsForEver) {
       {"", {}},
   };
   for (const auto& c : cases) {
-    const int in = input_holding(c.input);
+    const int in = qfn::testing::pipe_holding(c.input);
     KeyInput keys(in, GlyphEncoding::kUtf8);
     EXPECT_FALSE(keys.is_terminal());
     keys.discard_typeahead();  // a pipe's bytes are the script, not typing ahead

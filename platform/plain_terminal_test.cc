@@ -4,18 +4,10 @@
 #include <unistd.h>
 
 #include <vector>
+#include "testing/test_support.h"
 
 namespace qfn {
 namespace {
-
-// A pipe whose read end holds `bytes` and is then closed for writing.
-int input_holding(const std::string& bytes) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fds[1]);
-  return fds[0];
-}
 
 std::string read_all(int fd) {
   std::string bytes;
@@ -36,7 +28,7 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
   for (const auto& c : cases) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    const int in = input_holding("");
+    const int in = qfn::testing::pipe_holding("");
     {
       auto terminal = make_plain_terminal(in, out[1], c.encoding);
       // "Hi" then codes that are controls elsewhere
@@ -61,7 +53,7 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
 }
 
 TEST(PlainTerminal, IsNoTerminalAndKnowsNoPosition) {
-  const int in = input_holding("k");
+  const int in = qfn::testing::pipe_holding("k");
   auto terminal = make_plain_terminal(in, STDERR_FILENO, GlyphEncoding::kUtf8);
   EXPECT_FALSE(terminal->input_is_terminal());
   EXPECT_FALSE(terminal->output_is_terminal());

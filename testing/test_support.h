@@ -26,6 +26,9 @@ class ScratchDir {
 // The RunError code an action raised, or 0 when it returned normally.
 int raised_code(const std::function<void()>& action);
 
+// The read end of a pipe that holds `bytes` and whose writer has gone.
+int pipe_holding(const std::string& bytes);
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // throws if unreadable
 bool file_exists(const std::string& path);
