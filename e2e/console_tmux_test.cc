@@ -36,7 +36,7 @@ class ConsoleInTmux : public ::testing::Test {
   std::string in_pane(const std::string& command) {
     return "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; "
            "stty -a > before.txt; " +
-           command + "; echo \"[exit $?]\"; stty -a > after.txt; sleep 60";
+           command + "; status=$?; stty -a > after.txt; echo \"[exit $status]\"; sleep 60";
   }
 
   void expect_modes_restored() {
