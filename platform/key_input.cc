@@ -26,7 +26,9 @@ void KeyInput::enter_raw() {
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  // Output processing is left alone: every LF written goes with a CR anyway.
+  // Every LF written goes with its own CR, so the terminal's LF-to-CR-LF
+  // translation would only add a byte per line.
+  raw.c_oflag &= ~OPOST;
   set_exit_modes(fd_, &saved_);
   // TCSANOW: keys typed ahead stay for us (or for a child) to read.
   if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
