@@ -61,6 +61,12 @@ int open_code(int error, FileMode mode) {
   return mode == FileMode::output ? 67 : 75;
 }
 
+// A drive the host does not have, like any other refusal of the system.
+int invalid_drive_code(FileMode mode) {
+  if (mode == FileMode::input) return 53;
+  return mode == FileMode::output ? 67 : 75;
+}
+
 // Creating a file that does not exist yet, for output or append.
 int creation_code(int error, FileMode mode) {
   if (const int code = device_code(error)) return code;
@@ -298,6 +304,7 @@ void check_writable(ChannelTable& files, const Text& name) {
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(55);
   }
+  if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
   const HostEntry entry = find_host_entry(path);
   HostFiles& host = *files.host;
   const int fd = host.open(entry.path.c_str(), O_WRONLY, 0);
@@ -315,6 +322,7 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
       if (open && open->full_name == path.full_name) raise_error(55);
     }
   }
+  if (path.other_drive) raise_error(invalid_drive_code(mode));
   const HostEntry entry = find_host_entry(path);
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;

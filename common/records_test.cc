@@ -367,6 +367,14 @@ TEST_F(Records, TheNameIsCheckedBeforeTheChannel) {
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "NODIR\\X", FileMode::input, 0); }), 52);
 }
 
+TEST_F(Records, AnAbsoluteNameOnAnotherDriveIsRefusedAsAnInvalidDrive) {
+  EXPECT_EQ(raised_code([&] { open_record_file(files_, "D:\\X", FileMode::input, 1); }), 53);
+  EXPECT_EQ(raised_code([&] { open_record_file(files_, "D:\\X", FileMode::output, 1); }), 67);
+  EXPECT_EQ(raised_code([&] { open_record_file(files_, "d:\\X", FileMode::append, 1); }), 75);
+  EXPECT_EQ(raised_code([&] { open_record_file(files_, "D:X", FileMode::input, 1); }), 68);
+  EXPECT_FALSE(is_open(files_, 1));
+}
+
 TEST_F(Records, TheSameFileMayBeOpenForWritingOnlyOnce) {
   write_file(host("YEARLY.ANS"), "A\r\n");
   struct Case {

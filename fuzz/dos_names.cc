@@ -58,7 +58,10 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
     return;
   }
   const std::string& full = path.full_name;
-  require(full.rfind("C:\\", 0) == 0, "a full name not on drive C: " + full);
+  // Only an absolute name may stand on a drive other than C.
+  require(full.size() >= 3 && full[1] == ':' && full[2] == '\\' &&
+              (full[0] == 'C') == !path.other_drive,
+          "a full name on the wrong drive: " + full);
   require(full.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos,
           "small letters in a full name: " + full);
   require(path.host_parts <= path.parts.size(), "more working-directory parts than parts");

@@ -117,12 +117,16 @@ DosPath parse_dos_name(const Text& name) {
   if (name.empty()) raise_error(52);
   if (is_device_name(name)) raise_error(68);
   std::string_view rest = name;
+  char drive = 'C';
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (folded(rest[0]) != 'C') raise_error(68);
+    drive = folded(rest[0]);
     rest.remove_prefix(2);
   }
+  const bool relative = rest.empty() || (rest[0] != '\\' && rest[0] != '/');
   DosPath path;
-  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+  path.other_drive = drive != 'C';
+  if (relative && path.other_drive) raise_error(68);
+  if (relative) {
     const std::string working = working_directory();
     for (const std::string_view part : split_parts(working)) {
       path.parts.emplace_back(part);
@@ -147,7 +151,7 @@ DosPath parse_dos_name(const Text& name) {
     path.parts.push_back(std::move(adjusted));
   }
 
-  path.full_name = "C:";
+  path.full_name = std::string(1, drive) + ":";
   std::size_t host_length = 0;
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     std::string form = i < path.host_parts ? short_part(path.parts[i]) : path.parts[i];
@@ -162,6 +166,7 @@ DosPath parse_dos_name(const Text& name) {
 }
 
 HostEntry find_host_entry(const DosPath& path) {
+  if (path.other_drive) raise_error(68);
   std::string host;
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];

@@ -40,6 +40,9 @@ struct DosPath {
   // with their letter case kept.
   std::vector<std::string> parts;
   std::size_t host_parts = 0;
+  // An absolute name on a drive other than C: well formed, but the host has
+  // no such drive (opening it is refused as an invalid drive).
+  bool other_drive = false;
 };
 
 struct HostEntry {
@@ -47,12 +50,14 @@ struct HostEntry {
   bool is_directory = false;  // the path names an existing directory
 };
 
-// Raises 52, 68 or 64 as above. The full name may not pass 129 characters;
+// Raises 52, 68 or 64 as above: 68 also for a relative name on a drive
+// other than C, whose current directory cannot be read. The full name may
+// not pass 129 characters;
 // the working directory's own parts do not count towards that limit.
 DosPath parse_dos_name(const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
-// the way does not exist (or is not a directory).
+// the way does not exist (or is not a directory), 68 for another drive.
 HostEntry find_host_entry(const DosPath& path);
 
 // Both steps: the host entry a program's name stands for.

@@ -131,8 +131,8 @@ TEST(DosNames, BrokenRulesDevicesAndOtherDrivesAreRejected) {
       {"C:\\A\0B"s, 64},
       {"C:\\READ.ME+", 64},  // dropped extension characters are still checked
       {"C:" + deep + "\\ABCDEFG.IJ", 64},
-      {"D:\\X", 68},
-      {"a:x", 68},
+      {"D:\\A+B", 64},  // another drive's names follow the same rules
+      {"a:x", 68},      // relative: that drive's current directory cannot be read
       {"1:X", 68},
       {"KYBD:", 68},
       {"scrn:", 68},
