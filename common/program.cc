@@ -140,7 +140,7 @@ void default_error_report(Runtime& rt, const RunError& error) {
 
 void break_ending(Runtime& rt) {
   rt.terminal->discard_typeahead();
-  print_text(rt.console, "*Break*");
+  print_characters(rt.console, "*Break*");  // right at the cursor, never on a new row
   end_after_error(rt);
 }
 

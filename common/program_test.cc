@@ -220,6 +220,15 @@ TEST_F(ProgramTest, BreakEndingSkipsTheHandler) {
   EXPECT_EQ(terminal->discards, 3);  // at the break and before the key
 }
 
+TEST_F(ProgramTest, BreakIsWrittenRightAtTheCursorEvenAtTheEndOfARow) {
+  const auto main = [](Runtime& r) {
+    print_text(r.console, std::string(76, 'a'));
+    throw BreakRequest{};
+  };
+  EXPECT_EQ(run(main), 130);
+  EXPECT_EQ(terminal->flowed, std::string(76, 'a') + "*Bre\nak*");
+}
+
 // Every ending closes the files (writing what is buffered) and finishes the
 // terminal.
 TEST_F(ProgramTest, EveryEndingClosesFilesAndFinishesTheTerminal) {

@@ -305,6 +305,11 @@ void print_line(Console& console, const Text& text) {
   new_line(console);
 }
 
+void print_characters(Console& console, const Text& text) {
+  begin_screen_use(console);
+  put_chars(console, text);
+}
+
 int cell_char(const Console& console, int row, int column) {
   check_cell(row, column);
   const int ch = console.image.at(row, column).ch;

@@ -58,6 +58,10 @@ void set_colour(Console& console, int foreground, int background);
 void locate(Console& console, int row, int column);
 void print_text(Console& console, const Text& text);
 void print_line(Console& console, const Text& text);
+// The characters one by one at the cursor, without the item placement of
+// print_text: a text that does not fit the row wraps instead of moving down
+// first (as a prompt is written).
+void print_characters(Console& console, const Text& text);
 int cell_char(const Console& console, int row, int column);
 int cell_colour(const Console& console, int row, int column);
 // One key as a one-byte text, without echo or cursor movement; keys without

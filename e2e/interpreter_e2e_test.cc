@@ -60,7 +60,7 @@ TEST_F(InterpreterE2eTest, FailuresAreOneLine) {
       {{"/C", "nosuchprogram arg"}, "Bad command or file name\n"},
       {{"/C", "notes.txt"}, "Bad command or file name\n"},  // not executable
       {{"/C", "   "}, "Usage: qfncmd /C command line\n"},
-      {{}, "Usage: qfncmd /C command line\n"},
+      {{"/X", "rename a b"}, "Usage: qfncmd /C command line\n"},
   };
   testing::write_file(dir.file("NOTES.TXT"), "x");
   for (const auto& c : cases) {
@@ -68,6 +68,17 @@ TEST_F(InterpreterE2eTest, FailuresAreOneLine) {
     EXPECT_EQ(result.status, 1) << c.output;
     EXPECT_EQ(result.output, c.output);
   }
+}
+
+TEST_F(InterpreterE2eTest, WithoutACommandItRunsTypedCommandsUntilExit) {
+  testing::write_file(dir.file("A.TXT"), "a");
+  options.input = "rename a.txt b.txt\r\rren missing c\rexit\r";
+  const RunResult result = testing::run(bin_path("qfncmd"), {}, options);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(testing::file_exists(dir.file("b.txt")));
+  EXPECT_FALSE(testing::file_exists(dir.file("A.TXT")));
+  EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(">exit"), std::string::npos) << result.output;
 }
 
 // The program replaces the interpreter and so hands the screen back itself.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "common/runerror.h"
 #include "platform/dos_names.h"
@@ -112,7 +113,33 @@ std::optional<std::string> find_program_here(const Text& word) {
   return entry.path;
 }
 
+namespace {
+
+// The drive-letter form of the working directory, as the prompt shows it.
+Text prompt_text() {
+  std::string here = std::filesystem::current_path().string();
+  for (char& ch : here) ch = ch == '/' ? '\\' : ch;
+  return upper_case("C:" + here) + ">";
+}
+
+// Without a command: one command per typed line, each run as run_command
+// runs one (so a program started from here comes back here), until EXIT.
+void interactive_session(Runtime& rt) {
+  error_trap(rt, [](Runtime& r) {
+    print_line(r.console, kBadCommand);  // a line too long to run
+    resume_at(r, interactive_session);
+  });
+  for (;;) {
+    const Text line = trim_left(trim_right(prompt_line(rt.console, prompt_text())));
+    if (upper_case(line) == "EXIT") end_program(rt);
+    if (!line.empty()) run_command(rt, line);
+  }
+}
+
+}  // namespace
+
 void interpreter_main(Runtime& rt) {
+  if (rt.args.empty()) interactive_session(rt);
   const std::vector<std::string> words = command_words(rt.args);
   if (words.empty()) fail(rt, kUsage);
   const Text verb = upper_case(words[0]);

@@ -9,7 +9,9 @@
 //                    interpreter (so the program paints on the screen handed
 //                    over and hands it back itself).
 // Words are separated by blanks. Every failure is one line on the console
-// and an exit status of 1.
+// and an exit status of 1. Started without a command ("qfncmd" alone, as
+// run_command starts it for an empty text) it reads commands from the user,
+// one per line after a C:\DIR> prompt, until EXIT.
 #pragma once
 
 #include <optional>

@@ -154,6 +154,8 @@ class TtyTerminal final : public Terminal {
       have_image_ = true;
     } else {
       rewrite_flow_line(image);
+      last_cursor_visible_ = cursor_visible;
+      if (cursor_visible) show_flow_cursor();
     }
     update_exit_text();
     flush();
@@ -162,6 +164,12 @@ class TtyTerminal final : public Terminal {
   void echo_line(const std::string&) override {}
 
   int read_key() override {
+    // A key is awaited without a cursor, unless a line is being typed.
+    if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) {
+      out_ += "\x1b[?25l";
+      flow_cursor_hidden_ = true;
+      update_exit_text();
+    }
     flush();
     return keys_.read_key(g_resize_pipe[0], [this] {
       if (!take_resize()) return;
@@ -177,6 +185,7 @@ class TtyTerminal final : public Terminal {
 
   void before_child() override {
     out_ += leave_text();
+    flow_cursor_hidden_ = false;
     set_exit_text(output_fd_, "");
     flush();
     raw_before_child_ = keys_.is_raw();
@@ -231,6 +240,12 @@ class TtyTerminal final : public Terminal {
     const auto plain = static_cast<std::uint8_t>(flow_.pen & 0x8F);
     append_pen_change(out_, flow_.pen, plain, PenColours::kTerminalDefaults);
     flow_.pen = plain;
+  }
+
+  void show_flow_cursor() {
+    if (!flow_cursor_hidden_) return;
+    out_ += "\x1b[?25h";
+    flow_cursor_hidden_ = false;
   }
 
   // The line being edited (prompt_line works on the model only): its cells
@@ -299,14 +314,16 @@ class TtyTerminal final : public Terminal {
 
   // Modes back as the terminal had them, the cursor at the model's cursor.
   std::string leave_text() const {
-    if (!full_screen_) return flow_.pen == 7 ? "" : "\x1b[0m";
+    if (!full_screen_) {
+      return std::string(flow_.pen == 7 ? "" : "\x1b[0m") + (flow_cursor_hidden_ ? "\x1b[?25h" : "");
+    }
     std::string text = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
     if (have_image_) append_cursor_move(text, last_image_.row, std::min(last_image_.column, kScreenColumns));
     return text;
   }
 
   void update_exit_text() {
-    set_exit_text(output_fd_, full_screen_ ? leave_text() : "\x1b[0m\x1b[?7h");
+    set_exit_text(output_fd_, full_screen_ ? leave_text() : "\x1b[0m\x1b[?7h\x1b[?25h");
   }
 
   int output_fd_;
@@ -319,6 +336,7 @@ class TtyTerminal final : public Terminal {
   TerminalBelief belief_;
   ScreenImage last_image_;
   bool last_cursor_visible_ = false;
+  bool flow_cursor_hidden_ = false;  // hidden while a key is awaited in flowing use
   bool have_image_ = false;
   bool raw_before_child_ = false;
   bool finished_ = false;
