@@ -5,10 +5,6 @@
 namespace qfn {
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kTab = 9;
-constexpr int kEscape = 27;
 constexpr std::size_t kTabWidth = 8;
 
 // Puts one character at the cursor; false when the line is full and the
@@ -45,13 +41,13 @@ EditResult edit_line(LineEdit& edit, int key) {
     case kKeyInsert:
       edit.insert_mode = !edit.insert_mode;
       return EditResult::kEditing;
-    case kBackspace:
+    case kKeyBackspace:
       if (edit.cursor > 0) edit.text.erase(--edit.cursor, 1);
       return EditResult::kEditing;
     case kKeyDelete:
       if (edit.cursor < end) edit.text.erase(edit.cursor, 1);
       return EditResult::kEditing;
-    case kTab: {
+    case kKeyTab: {
       bool room = true;
       do room = put_char(edit, ' ');
       while (room && edit.cursor % kTabWidth != 0);
@@ -64,7 +60,7 @@ EditResult edit_line(LineEdit& edit, int key) {
 
   // What is left either moves or erases, and goes back to overwrite mode.
   switch (key) {
-    case kEnter:
+    case kKeyEnter:
       edit.insert_mode = false;
       return EditResult::kEntered;
     case kKeyLeft:
@@ -90,7 +86,7 @@ EditResult edit_line(LineEdit& edit, int key) {
     case kKeyCtrlEnd:
       edit.text.erase(edit.cursor);
       break;
-    case kEscape:
+    case kKeyEscape:
       edit.text.clear();
       edit.cursor = 0;
       break;

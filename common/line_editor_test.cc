@@ -12,10 +12,6 @@
 namespace qfn {
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kTab = 9;
-constexpr int kEscape = 27;
 
 // Keys from a readable script: plain bytes, plus named keys.
 std::vector<int> keys(std::initializer_list<std::variant<const char*, int>> parts) {
@@ -63,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"InsertTwiceIsOverwrite", keys({"abc", kKeyHome, kKeyInsert, kKeyInsert, "X"}),
                  "Xbc", 1},
         EditCase{"MovingEndsInsert", keys({"abc", kKeyHome, kKeyInsert, kKeyRight, "X"}), "aXc", 2},
-        EditCase{"EscapeEndsInsert", keys({"ab", kKeyInsert, kEscape, "xy", kKeyHome, "Z"}), "Zy",
+        EditCase{"EscapeEndsInsert", keys({"ab", kKeyInsert, kKeyEscape, "xy", kKeyHome, "Z"}), "Zy",
                  1},
         EditCase{"CtrlEndEndsInsert",
                  keys({"abc", kKeyLeft, kKeyInsert, kKeyCtrlEnd, kKeyHome, "Z"}), "Zb", 1},
-        EditCase{"BackspaceDeletesLeft", keys({"abc", kKeyLeft, kBackspace}), "ac", 1},
-        EditCase{"BackspaceAtStartDoesNothing", keys({"abc", kKeyHome, kBackspace}), "abc", 0},
+        EditCase{"BackspaceDeletesLeft", keys({"abc", kKeyLeft, kKeyBackspace}), "ac", 1},
+        EditCase{"BackspaceAtStartDoesNothing", keys({"abc", kKeyHome, kKeyBackspace}), "abc", 0},
         EditCase{"DeleteDeletesUnderCursor", keys({"abc", kKeyHome, kKeyDelete}), "bc", 0},
         EditCase{"DeleteAtEndDoesNothing", keys({"abc", kKeyDelete}), "abc", 3},
         EditCase{"LeftStopsAtStart", keys({"ab", kKeyLeft, kKeyLeft, kKeyLeft}), "ab", 0},
@@ -77,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"HomeAndEnd", keys({"abc", kKeyHome, kKeyEnd}), "abc", 3},
         EditCase{"CtrlEndErasesToEnd",
                  keys({"abcdef", kKeyHome, kKeyRight, kKeyRight, kKeyCtrlEnd}), "ab", 2},
-        EditCase{"EscapeErasesLine", keys({"abc", kKeyLeft, kEscape}), "", 0},
+        EditCase{"EscapeErasesLine", keys({"abc", kKeyLeft, kKeyEscape}), "", 0},
         EditCase{"CtrlLeftToWordStart", keys({"one two  three", kKeyCtrlLeft}), "one two  three",
                  9},
         EditCase{"CtrlLeftSkipsBlanks", keys({"one two  three", kKeyCtrlLeft, kKeyCtrlLeft}),
@@ -89,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                  9},
         EditCase{"CtrlRightToEnd", keys({"one two", kKeyHome, kKeyCtrlRight, kKeyCtrlRight}),
                  "one two", 7},
-        EditCase{"TabToNextMultipleOfEight", keys({"ab", kTab, "c"}), "ab      c", 9},
-        EditCase{"TabAtMultipleWritesFullStop", keys({"abcdefgh", kTab}), "abcdefgh        ", 16},
-        EditCase{"TabOverwrites", keys({"abcdefghij", kKeyHome, kKeyRight, kTab}), "a       ij", 8},
+        EditCase{"TabToNextMultipleOfEight", keys({"ab", kKeyTab, "c"}), "ab      c", 9},
+        EditCase{"TabAtMultipleWritesFullStop", keys({"abcdefgh", kKeyTab}), "abcdefgh        ", 16},
+        EditCase{"TabOverwrites", keys({"abcdefghij", kKeyHome, kKeyRight, kKeyTab}), "a       ij", 8},
         EditCase{"KeysWithoutFunctionIgnored",
                  keys({"ab", kKeyUp, kKeyDown, kKeyPageUp, kKeyFunction, 1, 3, 0}), "ab", 2},
         EditCase{"HighBytesAreCharacters", keys({"\xc4\xff"}), "\xc4\xff", 2}),
@@ -99,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineEditor, EnterFinishesInOverwriteMode) {
   LineEdit edit = run_keys(keys({"ab", kKeyInsert}));
-  EXPECT_EQ(edit_line(edit, kEnter), EditResult::kEntered);
+  EXPECT_EQ(edit_line(edit, kKeyEnter), EditResult::kEntered);
   EXPECT_FALSE(edit.insert_mode);
   EXPECT_EQ(edit.text, "ab");
 }
@@ -128,15 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
     LineEditor, FullLine,
     ::testing::Values(LimitCase{"TypingAtEnd", keys({"bc"}), 2, 255},
                       LimitCase{"RightAtEnd", keys({kKeyRight}), 1, 255},
-                      LimitCase{"TabAtEnd", keys({kTab}), 1, 255},
+                      LimitCase{"TabAtEnd", keys({kKeyTab}), 1, 255},
                       LimitCase{"Inserting", keys({kKeyHome, kKeyInsert, "b"}), 1, 255},
                       LimitCase{"Overwriting", keys({kKeyHome, "b"}), 0, 255},
-                      LimitCase{"AfterBackspace", keys({kBackspace, "bc"}), 1, 255}),
+                      LimitCase{"AfterBackspace", keys({kKeyBackspace, "bc"}), 1, 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, TabStopsAtTheLimit) {
   std::vector<int> script(250, 'a');
-  script.push_back(kTab);
+  script.push_back(kKeyTab);
   int bells = 0;
   const LineEdit edit = run_keys(script, &bells);
   EXPECT_EQ(bells, 1);

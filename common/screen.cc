@@ -12,7 +12,6 @@ namespace {
 constexpr int kWindowBottom = 24;  // rows 1-24 scroll; row 25 never does
 constexpr int kPendingWrap = kScreenColumns + 1;
 constexpr int kTabWidth = 8;
-constexpr int kCtrlC = 3;
 constexpr int kIllegalFunctionCall = 5;
 
 constexpr std::uint8_t kBell = 7;
@@ -219,7 +218,7 @@ Text read_typed_line(Console& console) {
     view.show(console, edit);
     sync_console(console);
     const int key = console.terminal->read_key();
-    if (key == kCtrlC || key == kKeyEndOfInput) {
+    if (key == kKeyCtrlC || key == kKeyEndOfInput) {
       console.cursor_visible = false;
       throw BreakRequest{};
     }
@@ -324,7 +323,7 @@ int cell_colour(const Console& console, int row, int column) {
 Text read_key(Console& console) {
   sync_console(console);
   const int key = console.terminal->read_key();
-  if (key == kCtrlC || key == kKeyEndOfInput) throw BreakRequest{};
+  if (key == kKeyCtrlC || key == kKeyEndOfInput) throw BreakRequest{};
   // Keys without a character of their own read as byte 0: never a letter
   // or a digit.
   return Text(1, key >= 0 && key <= 255 ? static_cast<char>(key) : '\0');

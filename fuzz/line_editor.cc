@@ -17,7 +17,6 @@ namespace {
 
 using testing::require;
 
-constexpr int kCtrlC = 3;
 constexpr char kPrompt[] = "Name: ";
 
 bool is_key(int key) { return (key >= 0 && key <= 255) || (key >= kKeyUp && key <= kKeyFunction); }
@@ -47,7 +46,7 @@ std::vector<int> plain_keys(std::string_view bytes, bool line_ends) {
 std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
   LineEdit edit;
   for (const int key : keys) {
-    if (key == kCtrlC) return std::nullopt;
+    if (key == kKeyCtrlC) return std::nullopt;
     const std::size_t before = edit.text.size();
     const EditResult result = edit_line(edit, key);
     require(edit.cursor <= edit.text.size(), "the cursor left the line");

@@ -42,6 +42,11 @@ struct ScreenImage {
 // Backspace 8, Tab 9, Ctrl+C 3); above 255 a key without a character.
 enum KeyCode : int {
   kKeyEndOfInput = -1,  // input closed or the terminal hung up
+  kKeyCtrlC = 3,
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEscape = 27,
   kKeyUp = 256,
   kKeyDown,
   kKeyLeft,
