@@ -12,7 +12,7 @@
 
 #include "common/number_text.h"
 #include "common/runerror.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 
 namespace qfn {
 namespace {

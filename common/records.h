@@ -1,7 +1,7 @@
 // Record files: sequential text files on numbered channels (1-255), read as
 // items and written as CR LF lines, each through a 512-byte buffer (one host
 // call per 512 bytes and at the close). Names are drive-letter names mapped
-// onto the host by platform/dos_names.h. Every failure raises RunError with
+// onto the host by common/dos_names.h. Every failure raises RunError with
 // the numbered code of the condition; nothing is reported through results.
 #pragma once
 

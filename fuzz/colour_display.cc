@@ -7,7 +7,7 @@
 #include "common/program.h"
 #include "fuzz/targets.h"
 #include "platform/cp437.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 #include "platform/plain_terminal.h"
 #include "reader/reader_startup.h"
 #include "reader/reader_state.h"

@@ -4,7 +4,7 @@
 #include "common/runerror.h"
 #include "common/text.h"
 #include "fuzz/targets.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {

@@ -5,7 +5,7 @@
 #include "common/records.h"
 #include "common/runerror.h"
 #include "fuzz/targets.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {

@@ -4,7 +4,7 @@
 #include "common/records.h"
 #include "common/runerror.h"
 #include "fuzz/targets.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "truncator/settings.h"
 

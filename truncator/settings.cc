@@ -7,7 +7,7 @@
 
 #include "common/runerror.h"
 #include "platform/deferred_signals.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 
 namespace qfn {
 namespace {

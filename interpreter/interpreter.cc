@@ -1,4 +1,4 @@
-#include "platform/interpreter.h"
+#include "interpreter/interpreter.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "common/runerror.h"
-#include "platform/dos_names.h"
+#include "common/dos_names.h"
 
 namespace qfn {
 namespace {

@@ -1,6 +1,6 @@
 // qfncmd: the command interpreter run_command starts ("qfncmd /C text").
 #include "common/program.h"
-#include "platform/interpreter.h"
+#include "interpreter/interpreter.h"
 
 int main(int argc, char** argv) {
   qfn::Runtime rt = qfn::make_runtime("QFNCMD  ", argc, argv);

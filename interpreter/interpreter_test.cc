@@ -1,4 +1,4 @@
-#include "platform/interpreter.h"
+#include "interpreter/interpreter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
