@@ -73,7 +73,7 @@ std::string short_part(std::string_view part) {
 std::string working_directory() {
   std::string buffer(256, '\0');
   while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) raise_error(68);
+    if (errno != ERANGE) raise_error(ErrorCode::kDeviceUnavailable);
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
@@ -97,7 +97,7 @@ std::vector<std::string_view> split_parts(std::string_view text) {
 std::string matching_entry(const std::string& dir, const std::string& part) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
   if (!listing) {
-    if (errno == ENOENT || errno == ENOTDIR) raise_error(76);
+    if (errno == ENOENT || errno == ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
   }
   const std::string wanted = folded(part);
@@ -114,8 +114,8 @@ std::string matching_entry(const std::string& dir, const std::string& part) {
 }  // namespace
 
 DosPath parse_dos_name(const Text& name) {
-  if (name.empty()) raise_error(52);
-  if (is_device_name(name)) raise_error(68);
+  if (name.empty()) raise_error(ErrorCode::kBadFileNameOrNumber);
+  if (is_device_name(name)) raise_error(ErrorCode::kDeviceUnavailable);
   std::string_view rest = name;
   char drive = 'C';
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -125,7 +125,7 @@ DosPath parse_dos_name(const Text& name) {
   const bool relative = rest.empty() || (rest[0] != '\\' && rest[0] != '/');
   DosPath path;
   path.other_drive = drive != 'C';
-  if (relative && path.other_drive) raise_error(68);
+  if (relative && path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   if (relative) {
     const std::string working = working_directory();
     for (const std::string_view part : split_parts(working)) {
@@ -138,16 +138,16 @@ DosPath parse_dos_name(const Text& name) {
     const std::string_view part = given[i];
     if (part == ".") continue;
     if (part == "..") {
-      if (path.parts.empty()) raise_error(64);
+      if (path.parts.empty()) raise_error(ErrorCode::kBadFileName);
       path.parts.pop_back();
       path.host_parts = std::min(path.host_parts, path.parts.size());
       continue;
     }
     if (i + 1 == given.size() && part.find_first_of("*?") != std::string_view::npos) {
-      raise_error(64);
+      raise_error(ErrorCode::kBadFileName);
     }
     std::string adjusted = short_part(part);
-    if (adjusted.empty()) raise_error(64);
+    if (adjusted.empty()) raise_error(ErrorCode::kBadFileName);
     path.parts.push_back(std::move(adjusted));
   }
 
@@ -161,19 +161,19 @@ DosPath parse_dos_name(const Text& name) {
     if (i < path.host_parts) host_length += form.size() + 1;
   }
   if (path.parts.empty()) path.full_name += '\\';
-  if (path.full_name.size() - host_length > kMaxFullName) raise_error(64);
+  if (path.full_name.size() - host_length > kMaxFullName) raise_error(ErrorCode::kBadFileName);
   return path;
 }
 
 HostEntry find_host_entry(const DosPath& path) {
-  if (path.other_drive) raise_error(68);
+  if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   std::string host;
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     std::string entry =
         i < path.host_parts ? part : matching_entry(host.empty() ? "/" : host, part);
     if (entry.empty()) {
-      if (i + 1 < path.parts.size()) raise_error(76);
+      if (i + 1 < path.parts.size()) raise_error(ErrorCode::kPathNotFound);
       entry = part;
     }
     host += '/';

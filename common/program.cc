@@ -34,58 +34,58 @@ constexpr std::size_t kMaxCommandLength = 124;
 constexpr auto kKeyPromptPause = std::chrono::milliseconds(200);
 
 struct DefaultText {
-  int code;
+  ErrorCode code;
   const char* text;
 };
 constexpr DefaultText kDefaultTexts[] = {
-    {2, "Syntax error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate definition"},
-    {11, "Division by zero"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {16, "String formula too complex"},
-    {19, "No RESUME"},
-    {20, "RESUME without error"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {39, "CASE ELSE expected"},
-    {40, "Variable required"},
-    {50, "FIELD overflow"},
-    {51, "Internal error"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {56, "FIELD statement active"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {59, "Bad record length"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {69, "Communication-buffer overflow"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {73, "Advanced feature unavailable"},
-    {74, "Rename across disks"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {ErrorCode::kSyntaxError, "Syntax error"},
+    {ErrorCode::kReturnWithoutGosub, "RETURN without GOSUB"},
+    {ErrorCode::kOutOfData, "Out of DATA"},
+    {ErrorCode::kIllegalFunctionCall, "Illegal function call"},
+    {ErrorCode::kOverflow, "Overflow"},
+    {ErrorCode::kOutOfMemory, "Out of memory"},
+    {ErrorCode::kSubscriptOutOfRange, "Subscript out of range"},
+    {ErrorCode::kDuplicateDefinition, "Duplicate definition"},
+    {ErrorCode::kDivisionByZero, "Division by zero"},
+    {ErrorCode::kTypeMismatch, "Type mismatch"},
+    {ErrorCode::kOutOfStringSpace, "Out of string space"},
+    {ErrorCode::kStringFormulaTooComplex, "String formula too complex"},
+    {ErrorCode::kNoResume, "No RESUME"},
+    {ErrorCode::kResumeWithoutError, "RESUME without error"},
+    {ErrorCode::kDeviceTimeout, "Device timeout"},
+    {ErrorCode::kDeviceFault, "Device fault"},
+    {ErrorCode::kOutOfPaper, "Out of paper"},
+    {ErrorCode::kCaseElseExpected, "CASE ELSE expected"},
+    {ErrorCode::kVariableRequired, "Variable required"},
+    {ErrorCode::kFieldOverflow, "FIELD overflow"},
+    {ErrorCode::kInternalError, "Internal error"},
+    {ErrorCode::kBadFileNameOrNumber, "Bad file name or number"},
+    {ErrorCode::kFileNotFound, "File not found"},
+    {ErrorCode::kBadFileMode, "Bad file mode"},
+    {ErrorCode::kFileAlreadyOpen, "File already open"},
+    {ErrorCode::kFieldStatementActive, "FIELD statement active"},
+    {ErrorCode::kDeviceIoError, "Device I/O error"},
+    {ErrorCode::kFileAlreadyExists, "File already exists"},
+    {ErrorCode::kBadRecordLength, "Bad record length"},
+    {ErrorCode::kDiskFull, "Disk full"},
+    {ErrorCode::kInputPastEnd, "Input past end of file"},
+    {ErrorCode::kBadRecordNumber, "Bad record number"},
+    {ErrorCode::kBadFileName, "Bad file name"},
+    {ErrorCode::kTooManyFiles, "Too many files"},
+    {ErrorCode::kDeviceUnavailable, "Device unavailable"},
+    {ErrorCode::kCommunicationBufferOverflow, "Communication-buffer overflow"},
+    {ErrorCode::kPermissionDenied, "Permission denied"},
+    {ErrorCode::kDiskNotReady, "Disk not ready"},
+    {ErrorCode::kDiskMediaError, "Disk-media error"},
+    {ErrorCode::kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {ErrorCode::kRenameAcrossDisks, "Rename across disks"},
+    {ErrorCode::kPathFileAccessError, "Path/File access error"},
+    {ErrorCode::kPathNotFound, "Path not found"},
 };
 
 Text default_text(int code) {
   for (const DefaultText& entry : kDefaultTexts) {
-    if (entry.code == code) return entry.text;
+    if (code_number(entry.code) == code) return entry.text;
   }
   return "Unprintable error";
 }
@@ -148,7 +148,7 @@ void run_step(Runtime& rt, const Step& step) {
   try {
     step(rt);
   } catch (const std::bad_alloc&) {
-    raise_error(7);
+    raise_error(ErrorCode::kOutOfMemory);
   }
 }
 
@@ -158,7 +158,7 @@ int run_main_sequence(Runtime& rt, Step step) {
   for (;;) {
     try {
       run_step(rt, step);
-      if (rt.handling) raise_error(19);
+      if (rt.handling) raise_error(ErrorCode::kNoResume);
       close_all_files(rt.files);
       return 0;
     } catch (const ProgramEnd& end) {
@@ -240,7 +240,7 @@ void error_trap(Runtime& rt, Step handler) { rt.handler = std::move(handler); }
 int error_code(const Runtime& rt) { return rt.error; }
 
 void resume_at(Runtime& rt, Step step) {
-  if (!rt.handling) raise_error(20);
+  if (!rt.handling) raise_error(ErrorCode::kResumeWithoutError);
   rt.handling = false;
   rt.error = 0;
   throw Resumption{std::move(step)};
@@ -261,7 +261,7 @@ Text command_tail(const Runtime& rt) {
 }
 
 void run_command(Runtime& rt, const Text& text) {
-  if (text.size() > kMaxCommandLength) raise_error(5);
+  if (text.size() > kMaxCommandLength) raise_error(ErrorCode::kIllegalFunctionCall);
   const std::string interpreter = command_interpreter(rt);
   std::vector<std::string> args{interpreter};
   if (!text.empty()) {
@@ -282,7 +282,7 @@ void run_command(Runtime& rt, const Text& text) {
   }
   if (failure != 0) {
     rt.terminal->after_child(rt.console.image, rt.console.full_screen);
-    raise_error(failure == ENOMEM ? 7 : 5);
+    raise_error(failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall);
   }
 
   std::optional<ScreenImage> shown;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "common/number_text.h"
@@ -23,26 +24,26 @@ constexpr int kEnd = -1;        // what peek gives once the data has ended
 constexpr off_t kAppendTail = 128;
 
 // Conditions that mean the same whatever the operation: locks and busy
-// files, and the failures of the hardware below the file system. 0 for none.
+// files, and the failures of the hardware below the file system.
 // (EWOULDBLOCK is EAGAIN on Linux.)
-int device_code(int error) {
+std::optional<ErrorCode> device_code(int error) {
   switch (error) {
     case EAGAIN:
     case EBUSY:
     case ETXTBSY:
     case EROFS:  // a write-protected disk
-      return 70;
+      return ErrorCode::kPermissionDenied;
     case ENXIO:
     case ENODEV:
-      return 68;
+      return ErrorCode::kDeviceUnavailable;
     case ENOMEDIUM:
-      return 71;
+      return ErrorCode::kDiskNotReady;
     case EMEDIUMTYPE:
-      return 72;
+      return ErrorCode::kDiskMediaError;
     case EIO:
-      return 57;
+      return ErrorCode::kDeviceIoError;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
@@ -53,41 +54,41 @@ bool is_refusal(int error) {
 bool is_bad_path(int error) { return error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
 
 // Opening a file that exists (or, for input, may not).
-int open_code(int error, FileMode mode) {
-  if (const int code = device_code(error)) return code;
-  if (is_bad_path(error)) return 76;
-  if (is_refusal(error)) return 75;
-  if (mode == FileMode::input) return 53;  // not found, no handle left, anything else
-  return mode == FileMode::output ? 67 : 75;
+ErrorCode open_code(int error, FileMode mode) {
+  if (const auto code = device_code(error)) return *code;
+  if (is_bad_path(error)) return ErrorCode::kPathNotFound;
+  if (is_refusal(error)) return ErrorCode::kPathFileAccessError;
+  if (mode == FileMode::input) return ErrorCode::kFileNotFound;  // not found, no handle left, anything else
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
 
 // A drive the host does not have, like any other refusal of the system.
-int invalid_drive_code(FileMode mode) {
-  if (mode == FileMode::input) return 53;
-  return mode == FileMode::output ? 67 : 75;
+ErrorCode invalid_drive_code(FileMode mode) {
+  if (mode == FileMode::input) return ErrorCode::kFileNotFound;
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
 
 // Creating a file that does not exist yet, for output or append.
-int creation_code(int error, FileMode mode) {
-  if (const int code = device_code(error)) return code;
-  if (is_bad_path(error)) return 76;
-  if (error == ENOSPC || error == EDQUOT) return 67;  // the directory is full
-  if (is_refusal(error)) return 75;
-  if (error == ENOENT) return 53;
-  return mode == FileMode::output ? 67 : 75;
+ErrorCode creation_code(int error, FileMode mode) {
+  if (const auto code = device_code(error)) return *code;
+  if (is_bad_path(error)) return ErrorCode::kPathNotFound;
+  if (error == ENOSPC || error == EDQUOT) return ErrorCode::kTooManyFiles;  // the directory is full
+  if (is_refusal(error)) return ErrorCode::kPathFileAccessError;
+  if (error == ENOENT) return ErrorCode::kFileNotFound;
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
 
 // Reading, writing, seeking, cutting and closing an open file.
-int transfer_code(int error) {
-  if (const int code = device_code(error)) return code;
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return 61;
-  return 75;
+ErrorCode transfer_code(int error) {
+  if (const auto code = device_code(error)) return *code;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorCode::kDiskFull;
+  return ErrorCode::kPathFileAccessError;
 }
 
 int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
   const char* path = entry.path.c_str();
   if (mode == FileMode::input) {
-    if (entry.is_directory) raise_error(75);  // Linux would open it for reading
+    if (entry.is_directory) raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
     const int fd = host.open(path, O_RDONLY, 0);
     if (fd < 0) raise_error(open_code(-fd, mode));
     return fd;
@@ -106,11 +107,11 @@ int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
 // Leaves the handle where appended lines go: at the first Ctrl-Z among the
 // last 128 bytes, which is cut off together with whatever follows it (bytes
 // after it could otherwise surface behind lines shorter than them), or else
-// at the end. Returns the error code, 0 when all went well.
-int position_for_append(HostFiles& host, int fd) {
+// at the end. Returns the error code when something failed.
+std::optional<ErrorCode> position_for_append(HostFiles& host, int fd) {
   const off_t size = host.seek(fd, 0, SEEK_END);
   if (size < 0) return transfer_code(static_cast<int>(-size));
-  if (size == 0) return 0;
+  if (size == 0) return std::nullopt;
   const off_t start = std::max<off_t>(size - kAppendTail, 0);
   if (const off_t at = host.seek(fd, start, SEEK_SET); at < 0) {
     return transfer_code(static_cast<int>(-at));
@@ -124,30 +125,30 @@ int position_for_append(HostFiles& host, int fd) {
     got += static_cast<std::size_t>(n);
   }
   const unsigned char* end_mark = std::find(tail, tail + got, kEndOfFile);
-  if (end_mark == tail + got) return 0;
+  if (end_mark == tail + got) return std::nullopt;
   const off_t cut = start + (end_mark - tail);
   if (const int r = host.truncate(fd, cut); r < 0) return transfer_code(-r);
   if (const off_t at = host.seek(fd, cut, SEEK_SET); at < 0) {
     return transfer_code(static_cast<int>(-at));
   }
-  return 0;
+  return std::nullopt;
 }
 
 // Writes the buffer out, first doing a pending truncation. The buffered
 // bytes are gone afterwards even when the write fails: a second attempt
 // after a short write would duplicate what did reach the file.
-int flush_buffer(HostFiles& host, RecordFile& file) {
+std::optional<ErrorCode> flush_buffer(HostFiles& host, RecordFile& file) {
   const std::size_t count = static_cast<std::size_t>(file.fill);
   file.fill = 0;
   if (file.truncation_pending) {
     if (const int r = host.truncate(file.handle, 0); r < 0) return transfer_code(-r);
     file.truncation_pending = false;
   }
-  if (count == 0) return 0;
+  if (count == 0) return std::nullopt;
   const ssize_t written = host.write(file.handle, file.buffer.data(), count);
   if (written < 0) return transfer_code(static_cast<int>(-written));
-  if (static_cast<std::size_t>(written) < count) return 61;
-  return 0;
+  if (static_cast<std::size_t>(written) < count) return ErrorCode::kDiskFull;
+  return std::nullopt;
 }
 
 void put_bytes(HostFiles& host, RecordFile& file, std::string_view bytes) {
@@ -158,7 +159,7 @@ void put_bytes(HostFiles& host, RecordFile& file, std::string_view bytes) {
     file.fill += static_cast<int>(take);
     bytes.remove_prefix(take);
     if (file.fill == kRecordBufferSize) {
-      if (const int code = flush_buffer(host, file)) raise_error(code);
+      if (const auto code = flush_buffer(host, file)) raise_error(*code);
     }
   }
 }
@@ -170,13 +171,13 @@ RecordFile* find_open(const ChannelTable& files, int channel) {
 
 RecordFile& open_file(const ChannelTable& files, int channel) {
   RecordFile* file = find_open(files, channel);
-  if (!file) raise_error(52);
+  if (!file) raise_error(ErrorCode::kBadFileNameOrNumber);
   return *file;
 }
 
 RecordFile& writable_file(const ChannelTable& files, int channel) {
   RecordFile& file = open_file(files, channel);
-  if (file.mode == FileMode::input) raise_error(54);
+  if (file.mode == FileMode::input) raise_error(ErrorCode::kBadFileMode);
   return file;
 }
 
@@ -206,7 +207,7 @@ struct ByteSource {
 
 ByteSource input_source(ChannelTable& files, int channel) {
   RecordFile& file = open_file(files, channel);
-  if (file.mode != FileMode::input) raise_error(62);
+  if (file.mode != FileMode::input) raise_error(ErrorCode::kInputPastEnd);
   return ByteSource{*files.host, file};
 }
 
@@ -302,7 +303,7 @@ Text number_item_bytes(ByteSource& in) {
 void check_writable(ChannelTable& files, const Text& name) {
   const DosPath path = parse_dos_name(name);
   for (const auto& open : files.channels) {
-    if (open && open->full_name == path.full_name) raise_error(55);
+    if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
   }
   if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
   const HostEntry entry = find_host_entry(path);
@@ -315,11 +316,11 @@ void check_writable(ChannelTable& files, const Text& name) {
 
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) {
   const DosPath path = parse_dos_name(name);
-  if (channel < 1 || channel > kMaxChannel) raise_error(52);
-  if (find_open(files, channel)) raise_error(55);
+  if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
+  if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
   if (mode != FileMode::input) {
     for (const auto& open : files.channels) {
-      if (open && open->full_name == path.full_name) raise_error(55);
+      if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
     }
   }
   if (path.other_drive) raise_error(invalid_drive_code(mode));
@@ -328,9 +329,9 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
   HostFiles& host = *files.host;
   file->handle = open_on_host(host, entry, mode);
   if (mode == FileMode::append) {
-    if (const int code = position_for_append(host, file->handle)) {
+    if (const auto code = position_for_append(host, file->handle)) {
       host.close(file->handle);
-      raise_error(code);
+      raise_error(*code);
     }
   }
   file->channel = channel;
@@ -345,7 +346,7 @@ Text read_item(ChannelTable& files, int channel) {
   ByteSource in = input_source(files, channel);
   skip_blanks(in);
   const int first = in.peek();
-  if (first == kEnd) raise_error(62);
+  if (first == kEnd) raise_error(ErrorCode::kInputPastEnd);
   if (first == '"') {
     in.skip();
     return quoted_item(in);
@@ -356,15 +357,15 @@ Text read_item(ChannelTable& files, int channel) {
 float read_number_item(ChannelTable& files, int channel) {
   ByteSource in = input_source(files, channel);
   skip_blanks(in);
-  if (in.peek() == kEnd) raise_error(62);
+  if (in.peek() == kEnd) raise_error(ErrorCode::kInputPastEnd);
   const double value = parse_number(number_item_bytes(in));
-  if (std::fabs(value) > std::numeric_limits<float>::max()) raise_error(6);
+  if (std::fabs(value) > std::numeric_limits<float>::max()) raise_error(ErrorCode::kOverflow);
   return to_single(value);
 }
 
 bool at_end(ChannelTable& files, int channel) {
   RecordFile& file = open_file(files, channel);
-  if (file.mode != FileMode::input) raise_error(54);
+  if (file.mode != FileMode::input) raise_error(ErrorCode::kBadFileMode);
   return ByteSource{*files.host, file}.peek() == kEnd;
 }
 
@@ -382,10 +383,11 @@ void close_record_file(ChannelTable& files, int channel) {
   if (!find_open(files, channel)) return;
   const std::unique_ptr<RecordFile> file =
       std::move(files.channels[static_cast<std::size_t>(channel)]);
-  int code = file->mode == FileMode::input ? 0 : flush_buffer(*files.host, *file);
+  std::optional<ErrorCode> code;
+  if (file->mode != FileMode::input) code = flush_buffer(*files.host, *file);
   const int closed = files.host->close(file->handle);
-  if (code == 0 && closed < 0) code = transfer_code(-closed);
-  if (code != 0) raise_error(code);
+  if (!code && closed < 0) code = transfer_code(-closed);
+  if (code) raise_error(*code);
 }
 
 void close_all_files(ChannelTable& files) {

@@ -24,10 +24,10 @@ std::uint32_t fnv1a(std::string_view bytes) {
 
 }  // namespace
 
-void raise_error(int code, std::source_location where) {
+void raise_error(ErrorCode code, std::source_location where) {
   const std::string place =
       std::string(base_name(where.file_name())) + ":" + std::to_string(where.line());
-  throw RunError{code, fnv1a(place)};
+  throw RunError{code_number(code), fnv1a(place)};
 }
 
 }  // namespace qfn

@@ -8,6 +8,54 @@
 
 namespace qfn {
 
+// The codes the runtime raises. A RunError can carry any code from 1 to 255
+// (a program may raise one of its own); these are the ones with a meaning.
+enum class ErrorCode : int {
+  kSyntaxError = 2,
+  kReturnWithoutGosub = 3,
+  kOutOfData = 4,
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kDuplicateDefinition = 10,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kStringFormulaTooComplex = 16,
+  kNoResume = 19,
+  kResumeWithoutError = 20,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kCaseElseExpected = 39,
+  kVariableRequired = 40,
+  kFieldOverflow = 50,
+  kInternalError = 51,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kFieldStatementActive = 56,
+  kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
+  kBadRecordLength = 59,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kCommunicationBufferOverflow = 69,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kAdvancedFeatureUnavailable = 73,
+  kRenameAcrossDisks = 74,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
 struct RunError {
   int code;
   // Stable identifier of the place that raised the error: the 32-bit FNV-1a
@@ -23,7 +71,9 @@ struct RunError {
 struct BreakRequest {};
 
 // Throws RunError{code, location of `where`}; the caller's place by default.
-[[noreturn]] void raise_error(int code,
+[[noreturn]] void raise_error(ErrorCode code,
                               std::source_location where = std::source_location::current());
+
+constexpr int code_number(ErrorCode code) { return static_cast<int>(code); }
 
 }  // namespace qfn

@@ -9,7 +9,7 @@ namespace {
 
 RunError caught(int code, std::source_location where = std::source_location::current()) {
   try {
-    raise_error(code, where);
+    raise_error(static_cast<ErrorCode>(code), where);
   } catch (const RunError& error) {
     return error;
   }

@@ -12,7 +12,6 @@ namespace {
 constexpr int kWindowBottom = 24;  // rows 1-24 scroll; row 25 never does
 constexpr int kPendingWrap = kScreenColumns + 1;
 constexpr int kTabWidth = 8;
-constexpr int kIllegalFunctionCall = 5;
 
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kTab = 9;
@@ -178,11 +177,11 @@ void put_chars(Console& console, const Text& text) {
 
 void check_cell(int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns)
-    raise_error(kIllegalFunctionCall);
+    raise_error(ErrorCode::kIllegalFunctionCall);
 }
 
 void check_colour(int number, int highest) {
-  if (number < 0 || number > highest) raise_error(kIllegalFunctionCall);
+  if (number < 0 || number > highest) raise_error(ErrorCode::kIllegalFunctionCall);
 }
 
 // Shows the line being typed on the cursor's row, from the column where

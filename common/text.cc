@@ -13,7 +13,7 @@
 namespace qfn {
 
 Text concat(const Text& a, const Text& b) {
-  if (a.size() + b.size() > kMaxTextLength) raise_error(5);
+  if (a.size() + b.size() > kMaxTextLength) raise_error(ErrorCode::kIllegalFunctionCall);
   Text result;
   result.reserve(a.size() + b.size());
   result.append(a).append(b);
@@ -43,17 +43,17 @@ Text trim_right(const Text& text) {
 }
 
 Text left_part(const Text& text, int n) {
-  if (n < 0) raise_error(5);
+  if (n < 0) raise_error(ErrorCode::kIllegalFunctionCall);
   return text.substr(0, static_cast<std::size_t>(n));
 }
 
 Text char_of_code(int code) {
-  if (code < 0 || code > 255) raise_error(5);
+  if (code < 0 || code > 255) raise_error(ErrorCode::kIllegalFunctionCall);
   return Text(1, static_cast<char>(code));
 }
 
 Text repeat_char(int count, int code) {
-  if (count < 0) raise_error(5);
+  if (count < 0) raise_error(ErrorCode::kIllegalFunctionCall);
   return Text(static_cast<std::size_t>(count), static_cast<char>(code & 0xFF));
 }
 
@@ -75,7 +75,7 @@ void check_type_mark(char mark, const NumberShape& shape) {
   if (mark != '%' && mark != '&') return;  // "#" and "!" ask nothing
   const bool fits = mark == '%' ? shape.value >= -32768 && shape.value <= 32767
                                 : shape.value >= -2147483648.0 && shape.value <= 2147483647.0;
-  if (!shape.has_digit || !shape.whole_form || !fits) raise_error(13);
+  if (!shape.has_digit || !shape.whole_form || !fits) raise_error(ErrorCode::kTypeMismatch);
 }
 
 int digit_value(char byte) {
@@ -187,7 +187,7 @@ double parse_decimal(std::string_view window) {
     const std::string exact = mantissa + "e" + std::to_string(scale + exponent);
     errno = 0;
     const double magnitude = std::strtod(exact.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(magnitude)) raise_error(6);
+    if (errno == ERANGE && std::isinf(magnitude)) raise_error(ErrorCode::kOverflow);
     shape.value = negative ? -magnitude : magnitude;
   }
   if (const int mark = in.peek(); mark >= 0) check_type_mark(static_cast<char>(mark), shape);
@@ -225,7 +225,7 @@ float to_single(double value) {
 int to_integer(double value) {
   // nearbyint in the default rounding mode sends halves to the even neighbour.
   const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768 && rounded <= 32767)) raise_error(6);
+  if (!(rounded >= -32768 && rounded <= 32767)) raise_error(ErrorCode::kOverflow);
   return static_cast<int>(rounded);
 }
 

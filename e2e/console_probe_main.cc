@@ -57,7 +57,8 @@ void probe(Runtime& rt) {
   } else if (mode == "prompt") {
     print_line(rt.console, "Got: " + prompt_line(rt.console, "Name? "));
   } else if (mode == "error") {
-    raise_error(rt.args.size() > 1 ? std::atoi(rt.args[1].c_str()) : 53);
+    raise_error(rt.args.size() > 1 ? static_cast<ErrorCode>(std::atoi(rt.args[1].c_str()))
+                                : ErrorCode::kFileNotFound);
   } else {
     print_line(rt.console, "usage: console_probe paint|paint2|child [CMD]|prompt|error [CODE]");
     end_program_after_error(rt);

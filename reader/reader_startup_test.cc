@@ -24,7 +24,7 @@ TEST(ReaderErrorTrap, AtTheStartStageEndsInTheNoResumeReport) {
   ReaderState state;
   const int status = run_program(rt, [&state](Runtime& r) {
     error_trap(r, [&state](Runtime& h) { reader_error_trap(h, state); });
-    raise_error(53);
+    raise_error(ErrorCode::kFileNotFound);
   });
   EXPECT_EQ(status, 1);
   const std::string report = "\nNo RESUME in line No line number in module VELL_3   at address ";

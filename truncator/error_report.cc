@@ -4,13 +4,14 @@
 
 #include "common/maker_notice.h"
 #include "common/number_text.h"
+#include "common/runerror.h"
 #include "common/screen.h"
 
 namespace qfn {
 namespace {
 
 struct ReportRow {
-  int code;
+  ErrorCode code;
   const char* message;
 };
 
@@ -18,45 +19,41 @@ struct ReportRow {
 // from the default error report's. Mind the row for code 2: its line
 // begins with 9.
 constexpr std::array<ReportRow, 34> kReportTable{{
-    {54, "54 Bad file mode"},
-    {64, "64 Bad file name"},
-    {52, "52 Bad file number"},
-    {63, "63 Bad record number"},
-    {59, "59 Bad record length"},
-    {25, "25 Device fault"},
-    {57, "57 Device I/O error"},
-    {24, "24 Device timeout"},
-    {68, "68 Device unavailable"},
-    {61, "61 Disk full"},
-    {72, "72 Disk media error"},
-    {71, "71 Disk not ready"},
-    {70, "70 Permission denied - Check to see if program files are read only"},
-    {11, "11 Program attempted to divide by zero"},
-    {10, "10 Duplicate definition"},
-    {50, "50 Field overflow"},
-    {58, "58 File already exists"},
-    {55, "55 File already open"},
-    {53, "53 File not found"},
-    {62, "62 Input past end of file (Corrupt/incomplete file)"},
-    {51, "51 Internal error"},
-    {7, "7 Out of memory"},
-    {14, "14 Out of string space"},
-    {6, "6 String overflow (Your input was too many characters in legnth)"},
-    {75, "75 Path/file access error"},
-    {76, "76 Path not found"},
-    {16, "16 String formula too complex"},
-    {9, "9 Subscript out of range"},
-    {2, "9 Syntax error"},
-    {67, "67 Too many files"},
-    {13, "13 Type mismatch"},
-    {40, "40 Variable required"},
-    {27, "27 Out of printer paper"},
-    {4, "4 Out of data"},
+    {ErrorCode::kBadFileMode, "54 Bad file mode"},
+    {ErrorCode::kBadFileName, "64 Bad file name"},
+    {ErrorCode::kBadFileNameOrNumber, "52 Bad file number"},
+    {ErrorCode::kBadRecordNumber, "63 Bad record number"},
+    {ErrorCode::kBadRecordLength, "59 Bad record length"},
+    {ErrorCode::kDeviceFault, "25 Device fault"},
+    {ErrorCode::kDeviceIoError, "57 Device I/O error"},
+    {ErrorCode::kDeviceTimeout, "24 Device timeout"},
+    {ErrorCode::kDeviceUnavailable, "68 Device unavailable"},
+    {ErrorCode::kDiskFull, "61 Disk full"},
+    {ErrorCode::kDiskMediaError, "72 Disk media error"},
+    {ErrorCode::kDiskNotReady, "71 Disk not ready"},
+    {ErrorCode::kPermissionDenied, "70 Permission denied - Check to see if program files are read only"},
+    {ErrorCode::kDivisionByZero, "11 Program attempted to divide by zero"},
+    {ErrorCode::kDuplicateDefinition, "10 Duplicate definition"},
+    {ErrorCode::kFieldOverflow, "50 Field overflow"},
+    {ErrorCode::kFileAlreadyExists, "58 File already exists"},
+    {ErrorCode::kFileAlreadyOpen, "55 File already open"},
+    {ErrorCode::kFileNotFound, "53 File not found"},
+    {ErrorCode::kInputPastEnd, "62 Input past end of file (Corrupt/incomplete file)"},
+    {ErrorCode::kInternalError, "51 Internal error"},
+    {ErrorCode::kOutOfMemory, "7 Out of memory"},
+    {ErrorCode::kOutOfStringSpace, "14 Out of string space"},
+    {ErrorCode::kOverflow, "6 String overflow (Your input was too many characters in legnth)"},
+    {ErrorCode::kPathFileAccessError, "75 Path/file access error"},
+    {ErrorCode::kPathNotFound, "76 Path not found"},
+    {ErrorCode::kStringFormulaTooComplex, "16 String formula too complex"},
+    {ErrorCode::kSubscriptOutOfRange, "9 Subscript out of range"},
+    {ErrorCode::kSyntaxError, "9 Syntax error"},
+    {ErrorCode::kTooManyFiles, "67 Too many files"},
+    {ErrorCode::kTypeMismatch, "13 Type mismatch"},
+    {ErrorCode::kVariableRequired, "40 Variable required"},
+    {ErrorCode::kOutOfPaper, "27 Out of printer paper"},
+    {ErrorCode::kOutOfData, "4 Out of data"},
 }};
-
-// A missing source file is by far the commonest failure, so its report
-// says which files the truncator looks for.
-constexpr int kFileNotFound = 53;
 
 void print_unknown_code(Console& console, int code) {
   print_line(console, "ERROR UNKNOWN!");
@@ -71,8 +68,10 @@ void print_unknown_code(Console& console, int code) {
 
 std::vector<Text> report_message(int code) {
   for (const ReportRow& row : kReportTable) {
-    if (row.code != code) continue;
-    if (code == kFileNotFound) {
+    if (code_number(row.code) != code) continue;
+    // A missing source file is by far the commonest failure, so its report
+    // says which files the truncator looks for.
+    if (row.code == ErrorCode::kFileNotFound) {
       return {row.message, "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
               "are in the same directory as RNKSHR.EXE."};
     }

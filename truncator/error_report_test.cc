@@ -45,7 +45,7 @@ TEST_P(ErrorReport, PrintsTheRedBlockThenTheClosingLinesAndEndsWithStatus1) {
 
   const int status = run_program(rt, [&c](Runtime& r) {
     error_trap(r, error_report);
-    raise_error(c.code);
+    raise_error(static_cast<ErrorCode>(c.code));  // every row of the table, and codes beyond it
   });
 
   EXPECT_EQ(status, 1);

@@ -18,8 +18,6 @@ constexpr char kSettingsName[] = "rnkshr.cfg";
 // the same directory, so the replacing rename never crosses file systems.
 constexpr char kSaveName[] = "RNKSHR.$$$";
 constexpr char kNoPath[] = "NP";
-// What a failure after the close (rename, flush to the disk) is reported as.
-constexpr int kAccessError = 75;
 
 // File order. Load and save both walk these, so they cannot disagree.
 constexpr float Settings::*kFlags[] = {
@@ -45,12 +43,12 @@ void write_settings(ChannelTable& files, const Settings& settings) {
 // file, or a power cut could leave an empty rnkshr.cfg behind.
 void flush_to_disk(HostFiles& host, const std::string& path) {
   const int fd = host.open(path.c_str(), O_RDONLY, 0);
-  if (fd < 0) raise_error(kAccessError);
+  if (fd < 0) raise_error(ErrorCode::kPathFileAccessError);
   const int synced = host.fsync(fd);
   host.close(fd);
-  if (synced == -ENOSPC || synced == -EDQUOT) raise_error(61);  // space allocated late
-  if (synced == -EIO) raise_error(57);
-  if (synced < 0) raise_error(kAccessError);
+  if (synced == -ENOSPC || synced == -EDQUOT) raise_error(ErrorCode::kDiskFull);  // space allocated late
+  if (synced == -EIO) raise_error(ErrorCode::kDeviceIoError);
+  if (synced < 0) raise_error(ErrorCode::kPathFileAccessError);
 }
 
 // The new file takes the old one's permission bits (the umask may differ
@@ -97,7 +95,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
     write_settings(files, settings);
     keep_permissions(target, save);
     flush_to_disk(*files.host, save);
-    if (files.host->rename(save.c_str(), target.c_str()) < 0) raise_error(kAccessError);
+    if (files.host->rename(save.c_str(), target.c_str()) < 0) raise_error(ErrorCode::kPathFileAccessError);
   } catch (const RunError&) {
     discard_save(files, save);
     throw;
