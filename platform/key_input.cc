@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "platform/exit_restore.h"
+#include "platform/exit_signals.h"
 #include "platform/terminal.h"
 
 namespace qfn {

@@ -2,7 +2,7 @@
 //
 // A terminal is put into raw mode (no echo, no line editing, no signals
 // from keys: Ctrl+C arrives as 3, CR as 13) when first read, and stays so
-// until leave_raw(); meanwhile the exit handlers (platform/exit_restore.h)
+// until leave_raw(); meanwhile the exit handlers (platform/exit_signals.h)
 // hold its own modes to put back. Any other input is taken byte by byte,
 // CR, LF and CR LF each being Enter. After the input ends or hangs up every
 // read gives kKeyEndOfInput at once.

@@ -1,13 +1,12 @@
 #include "platform/screen_handover.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
+
+#include "platform/exit_signals.h"
 
 namespace qfn {
 namespace {
@@ -24,51 +23,6 @@ bool write_all(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(put);
   }
   return true;
-}
-
-// The parent's pending file, removed by a terminating signal. Plain storage
-// only: the handler may touch nothing else.
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kCleanupCount = static_cast<int>(std::size(kCleanupSignals));
-char pending_path[4096];
-struct sigaction previous_actions[kCleanupCount];
-bool replaced[kCleanupCount];
-
-void remove_pending_and_pass_on(int signal_number) {
-  if (pending_path[0] != '\0') ::unlink(pending_path);
-  for (int i = 0; i < kCleanupCount; ++i) {
-    if (kCleanupSignals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
-  }
-  // Blocked until this handler returns; then the previous action takes it.
-  ::raise(signal_number);
-}
-
-void arm_cleanup() {
-  struct sigaction action {};
-  action.sa_handler = remove_pending_and_pass_on;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kCleanupCount; ++i) {
-    replaced[i] = false;
-    if (::sigaction(kCleanupSignals[i], nullptr, &previous_actions[i]) != 0) continue;
-    // A signal the process was told to ignore stays ignored.
-    if (!(previous_actions[i].sa_flags & SA_SIGINFO) && previous_actions[i].sa_handler == SIG_IGN) continue;
-    replaced[i] = ::sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-  }
-}
-
-void disarm_cleanup() {
-  for (int i = 0; i < kCleanupCount; ++i) {
-    if (replaced[i]) ::sigaction(kCleanupSignals[i], &previous_actions[i], nullptr);
-    replaced[i] = false;
-  }
-  pending_path[0] = '\0';
-}
-
-sigset_t cleanup_signal_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : kCleanupSignals) sigaddset(&set, s);
-  return set;
 }
 
 }  // namespace
@@ -131,18 +85,19 @@ bool write_handover_file(const std::string& path, const HandedScreen& screen) {
 std::optional<std::string> create_handover_file(const HandedScreen& screen) {
   const char* dir = std::getenv("TMPDIR");
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/qfn-screen-XXXXXX";
-  if (name.size() >= sizeof pending_path) return std::nullopt;
+  install_exit_handlers();
 
-  // No terminating signal between making the file and arming its removal.
-  const sigset_t blocked = cleanup_signal_set();
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &blocked, &before);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) {
-    std::memcpy(pending_path, name.c_str(), name.size() + 1);
-    arm_cleanup();
+  int fd = -1;
+  {
+    // No terminating signal between making the file and noting it for removal.
+    const HeldExitSignals held;
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0 && !set_exit_file(name)) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      return std::nullopt;
+    }
   }
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) return std::nullopt;
 
   const bool written = write_all(fd, encode_screen(screen));
@@ -154,12 +109,9 @@ std::optional<std::string> create_handover_file(const HandedScreen& screen) {
 }
 
 void remove_handover_file(const std::string& path) {
-  const sigset_t blocked = cleanup_signal_set();
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  const HeldExitSignals held;
   ::unlink(path.c_str());
-  disarm_cleanup();
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  set_exit_file("");
 }
 
 std::optional<HandoverOrigin> handed_screen_from_environment() {

@@ -43,9 +43,8 @@ bool write_handover_file(const std::string& path, const HandedScreen& screen);
 
 // Parent side. Creates a new file (mode 0600, in $TMPDIR or /tmp) holding
 // `screen` and returns its path; nullopt when no file could be made. Until
-// remove_handover_file, the file is also removed when SIGHUP, SIGINT, SIGQUIT
-// or SIGTERM ends the process (the signal's previous action then runs).
-// One such file at a time.
+// remove_handover_file, the file is also removed when an exit signal ends
+// the process (platform/exit_signals.h). One such file at a time.
 std::optional<std::string> create_handover_file(const HandedScreen& screen);
 void remove_handover_file(const std::string& path);
 

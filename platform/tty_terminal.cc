@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exit_restore.h"
+#include "platform/exit_signals.h"
 #include "platform/key_input.h"
 #include "platform/terminal_renderer.h"
 #include "platform/write_out.h"

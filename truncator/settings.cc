@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "common/runerror.h"
-#include "platform/deferred_signals.h"
+#include "platform/exit_signals.h"
 #include "common/dos_names.h"
 
 namespace qfn {
@@ -90,7 +90,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
   const std::string target = host_entry(kSettingsName).path;
   const std::string save = host_entry(kSaveName).path;
   // A hang-up in the middle would leave the temporary file behind.
-  const DeferredExitSignals whole_save;
+  const HeldExitSignals whole_save;
   try {
     write_settings(files, settings);
     keep_permissions(target, save);
