@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "testing/case_name.h"
 
 namespace qfn {
 namespace {
@@ -40,6 +41,10 @@ struct EditCase {
   const char* text;
   std::size_t cursor;
 };
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name << ": keys " << ::testing::PrintToString(c.script) << " leave "
+      << ::testing::PrintToString(std::string(c.text)) << ", cursor " << c.cursor;
+}
 
 class EditKeys : public ::testing::TestWithParam<EditCase> {};
 
@@ -106,6 +111,10 @@ struct LimitCase {
   int bells;
   std::size_t length;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name << ": keys " << ::testing::PrintToString(c.after_full) << " on a full line ring "
+      << c.bells << " time(s), leave " << c.length << " characters";
+}
 
 class FullLine : public ::testing::TestWithParam<LimitCase> {};
 
@@ -143,6 +152,9 @@ struct ItemCase {
   const char* line;
   std::optional<Text> item;
 };
+void PrintTo(const ItemCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.line)) << " gives " << ::testing::PrintToString(c.item);
+}
 
 class TypedItem : public ::testing::TestWithParam<ItemCase> {};
 
@@ -158,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"\"\"", Text()}, ItemCase{"a\"b", Text("a\"b")},
                       ItemCase{"1,2", std::nullopt}, ItemCase{"1 ,", std::nullopt},
                       ItemCase{",", std::nullopt}, ItemCase{"\"ab\" x", std::nullopt},
-                      ItemCase{"\"ab\",", std::nullopt}, ItemCase{"\tab", Text("\tab")}));
+                      ItemCase{"\"ab\",", std::nullopt}, ItemCase{"\tab", Text("\tab")}),
+    [](const auto& info) { return testing::case_name(info.param.line); });
 
 }  // namespace
 }  // namespace qfn

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/runerror.h"
+#include "testing/case_name.h"
 #include "testing/fake_terminal.h"
 #include "testing/test_support.h"
 
@@ -18,6 +19,9 @@ namespace {
 using FakeTerminal = qfn::testing::FakeTerminal;
 
 constexpr int kNoBackground = -1;
+
+// A number as a test name holds it: -1 as "Minus1".
+std::string number_name(int n) { return testing::case_name(std::to_string(n)); }
 
 // The row's characters with trailing blanks dropped.
 std::string row_text(const Console& console, int row) {
@@ -68,6 +72,10 @@ struct PlacementCase {
   int first_column;
   int end_row;  // cursor row after print_line (column 1)
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.length << " characters at row 10, column " << c.column << ": first at row " << c.first_row
+      << ", column " << c.first_column << ", cursor to row " << c.end_row;
+}
 
 class ItemPlacement : public Screen, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -92,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlacementCase{39, 42, 10, 42, 11}, PlacementCase{40, 42, 11, 1, 12},
                       PlacementCase{80, 1, 10, 1, 11}, PlacementCase{81, 1, 10, 1, 12},
                       PlacementCase{100, 5, 11, 1, 13}, PlacementCase{1, 80, 10, 80, 11},
-                      PlacementCase{2, 80, 11, 1, 12}));
+                      PlacementCase{2, 80, 11, 1, 12}),
+    [](const auto& info) {
+      return "Length" + std::to_string(info.param.length) + "AtColumn" +
+             std::to_string(info.param.column);
+    });
 
 TEST_F(Screen, EightyCharactersLeaveAWrapPendingThatANewLineTakes) {
   locate(console, 5, 1);
@@ -134,7 +146,8 @@ TEST_P(NewLineAtBottom, ScrollsRowsOneToTwentyFourOnly) {
   EXPECT_EQ(terminal.scrolled, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen, NewLineAtBottom, ::testing::Values(24, 25));
+INSTANTIATE_TEST_SUITE_P(Screen, NewLineAtBottom, ::testing::Values(24, 25),
+                         [](const auto& info) { return "Row" + std::to_string(info.param); });
 
 TEST_F(Screen, NewLineAboveRowTwentyFourDoesNotScroll) {
   fill_rows(console);
@@ -163,6 +176,9 @@ struct ColourCase {
   std::vector<std::pair<int, int>> calls;  // foreground, background or kNoBackground
   int attribute;
 };
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << c.name << ": colour calls " << ::testing::PrintToString(c.calls) << " give attribute " << c.attribute;
+}
 
 class Colour : public Screen, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -195,6 +211,10 @@ struct BadColour {
   int foreground;
   int background;
 };
+void PrintTo(const BadColour& c, std::ostream* os) {
+  *os << "foreground " << c.foreground;
+  if (c.background != kNoBackground) *os << ", background " << c.background;
+}
 
 class BadColourNumbers : public Screen, public ::testing::WithParamInterface<BadColour> {};
 
@@ -216,7 +236,14 @@ TEST_P(BadColourNumbers, RaiseFiveAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Screen, BadColourNumbers,
                          ::testing::Values(BadColour{32, kNoBackground},
                                            BadColour{-1, kNoBackground}, BadColour{7, 16},
-                                           BadColour{7, -2}, BadColour{32, 1}, BadColour{-3, 1}));
+                                           BadColour{7, -2}, BadColour{32, 1}, BadColour{-3, 1}),
+                         [](const auto& info) {
+                           const BadColour& c = info.param;
+                           std::string name = "Foreground" + number_name(c.foreground);
+                           if (c.background != kNoBackground)
+                             name += "Background" + number_name(c.background);
+                           return name;
+                         });
 
 // ---- cursor placement and cells ----
 
@@ -231,6 +258,12 @@ struct Position {
   int row;
   int column;
 };
+void PrintTo(const Position& p, std::ostream* os) {
+  *os << "row " << p.row << ", column " << p.column;
+}
+std::string position_name(const Position& p) {
+  return "Row" + number_name(p.row) + "Column" + number_name(p.column);
+}
 
 class OffScreen : public Screen, public ::testing::WithParamInterface<Position> {};
 
@@ -247,7 +280,8 @@ TEST_P(OffScreen, RaisesFiveAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Screen, OffScreen,
                          ::testing::Values(Position{26, 1}, Position{0, 1}, Position{1, 81},
-                                           Position{1, 0}, Position{-1, 5}, Position{5, -1}));
+                                           Position{1, 0}, Position{-1, 5}, Position{5, -1}),
+                         [](const auto& info) { return position_name(info.param); });
 
 TEST_F(Screen, CellHoldingCodeZeroReadsAsSpace) {
   print_text(console, Text(1, '\0'));
@@ -274,6 +308,11 @@ struct ControlCase {
   Position cursor;
   int bells;
 };
+void PrintTo(const ControlCase& c, std::ostream* os) {
+  *os << c.name << ": " << ::testing::PrintToString(c.text) << " leaves row 3 " << ::testing::PrintToString(std::string(c.row3))
+      << ", row 4 " << ::testing::PrintToString(std::string(c.row4)) << ", cursor at " << ::testing::PrintToString(c.cursor) << ", "
+      << c.bells << " bell(s)";
+}
 
 class ControlText : public Screen, public ::testing::WithParamInterface<ControlCase> {};
 
@@ -310,6 +349,9 @@ struct TabCase {
   int column;  // 81: a wrap is pending
   Position end;
 };
+void PrintTo(const TabCase& c, std::ostream* os) {
+  *os << "tab at column " << c.column << " of row 10 moves to " << ::testing::PrintToString(c.end);
+}
 
 class TabStops : public Screen, public ::testing::WithParamInterface<TabCase> {};
 
@@ -333,13 +375,20 @@ INSTANTIATE_TEST_SUITE_P(Screen, TabStops,
                          ::testing::Values(TabCase{1, {10, 9}}, TabCase{8, {10, 9}},
                                            TabCase{9, {10, 17}}, TabCase{72, {10, 73}},
                                            TabCase{73, {10, 81}}, TabCase{80, {10, 81}},
-                                           TabCase{81, {11, 9}}));
+                                           TabCase{81, {11, 9}}),
+                         [](const auto& info) {
+                           return "FromColumn" + std::to_string(info.param.column);
+                         });
 
 struct MoveCase {
   Position from;  // column 81: a wrap is pending at column 80
   int code;
   Position to;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << "code " << c.code << " at " << ::testing::PrintToString(c.from) << " moves to "
+      << ::testing::PrintToString(c.to);
+}
 
 class CursorCodes : public Screen, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -365,7 +414,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{10, 81}, 30, {9, 80}}, MoveCase{{10, 5}, 31, {11, 5}},
                       MoveCase{{24, 5}, 31, {24, 5}}, MoveCase{{25, 5}, 31, {25, 5}},
                       MoveCase{{23, 5}, 31, {24, 5}}, MoveCase{{10, 5}, 11, {1, 1}},
-                      MoveCase{{25, 5}, 11, {1, 1}}));
+                      MoveCase{{25, 5}, 11, {1, 1}}),
+    [](const auto& info) {
+      return "Code" + std::to_string(info.param.code) + "From" + position_name(info.param.from);
+    });
 
 TEST_F(Screen, FormFeedClearsTheWindowOnly) {
   fill_rows(console);
@@ -386,6 +438,9 @@ struct FullScreenCase {
   std::function<void(Console&)> operation;
   int entries;
 };
+void PrintTo(const FullScreenCase& c, std::ostream* os) {
+  *os << c.name << " twice: " << c.entries << " full-screen entry(ies)";
+}
 
 class FullScreen : public Screen, public ::testing::WithParamInterface<FullScreenCase> {};
 
@@ -508,6 +563,9 @@ struct KeyCase {
   int key;
   Text text;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << "key " << c.key << " gives " << ::testing::PrintToString(c.text);
+}
 
 class ReadKey : public Screen, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -528,7 +586,8 @@ INSTANTIATE_TEST_SUITE_P(Screen, ReadKey,
                                            KeyCase{27, "\x1b"}, KeyCase{8, "\b"}, KeyCase{9, "\t"},
                                            KeyCase{255, "\xff"}, KeyCase{kKeyUp, Text(1, '\0')},
                                            KeyCase{kKeyFunction, Text(1, '\0')},
-                                           KeyCase{kKeyCtrlEnd, Text(1, '\0')}));
+                                           KeyCase{kKeyCtrlEnd, Text(1, '\0')}),
+                         [](const auto& info) { return "Key" + std::to_string(info.param.key); });
 
 TEST_F(Screen, ReadKeyBreaksOnCtrlCAndOnEndOfInput) {
   terminal.press(3);
@@ -555,6 +614,10 @@ struct TypedCase {
   std::vector<int> keys;
   Text result;
 };
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.name << ": keys " << ::testing::PrintToString(c.keys) << " give "
+      << ::testing::PrintToString(c.result);
+}
 
 class TypedLine : public Screen, public ::testing::WithParamInterface<TypedCase> {};
 

@@ -77,6 +77,9 @@ struct TruncationLimit {
   const char* name;
   long long bytes;  // file size limit, inside the kept items of TRNYRLY.ANS
 };
+void PrintTo(const TruncationLimit& c, std::ostream* os) {
+  *os << c.name << ": files limited to " << c.bytes << " bytes";
+}
 
 class DiskFullDuringTruncation : public ::testing::TestWithParam<TruncationLimit> {};
 
@@ -115,6 +118,10 @@ struct SaveCase {
   const char* settings;  // rnkshr.cfg before the save
   long long bytes;       // file size limit
 };
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name << ": files limited to " << c.bytes << " bytes, rnkshr.cfg "
+      << ::testing::PrintToString(std::string(c.settings));
+}
 
 class DiskFullDuringSave : public ::testing::TestWithParam<SaveCase> {};
 
@@ -249,11 +256,18 @@ struct Prompt {
   const char* keys;  // what brings the program to the prompt
   bool without_settings = false;
 };
+void PrintTo(const Prompt& p, std::ostream* os) {
+  *os << p.name << ": " << p.program << ' ' << ::testing::PrintToString(p.args) << " after keys "
+      << ::testing::PrintToString(std::string(p.keys)) << (p.without_settings ? ", no rnkshr.cfg" : "");
+}
 
 struct Ending {
   const char* name;
   int signal_number;  // 0: the Ctrl+C key
 };
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name << " (signal " << e.signal_number << ")";
+}
 
 const Prompt kPrompts[] = {
     {"MainMenu", "rnkshr", {"/C"}, ""},
@@ -336,6 +350,10 @@ struct Wait {
   std::vector<std::string> args;
   bool terminal;  // closing a terminal's input is a hang-up
 };
+void PrintTo(const Wait& w, std::ostream* os) {
+  *os << w.name << ": " << w.program << ' ' << ::testing::PrintToString(w.args)
+      << (w.terminal ? " on a terminal" : " on a pipe");
+}
 
 class InputGoneWhileWaiting : public ::testing::TestWithParam<Wait> {};
 

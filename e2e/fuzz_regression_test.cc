@@ -17,6 +17,7 @@ struct Target {
   const char* name;
   FuzzEntry entry;
 };
+void PrintTo(const Target& target, std::ostream* os) { *os << "fuzz target " << target.name; }
 
 class FuzzInputs : public ::testing::TestWithParam<Target> {};
 

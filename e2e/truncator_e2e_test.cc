@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/maker_notice.h"
+#include "testing/case_name.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {
@@ -162,6 +163,10 @@ struct KeptCase {
   int add_pause;
   Lines kept;
 };
+void PrintTo(const KeptCase& c, std::ostream* os) {
+  *os << c.name << ": add pause " << c.add_pause << ", yearly.asc "
+      << ::testing::PrintToString(c.source) << " keeps " << ::testing::PrintToString(c.kept);
+}
 
 class KeptItems : public Board, public ::testing::WithParamInterface<KeptCase> {};
 
@@ -259,7 +264,8 @@ TEST_P(SavePath, OutputLandsInTheNamedDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SavePath,
-                         ::testing::Values("OUT\\", "  out\\  ", ".\\OUT\\", "C:\\OUT\\"));
+                         ::testing::Values("OUT\\", "  out\\  ", ".\\OUT\\", "C:\\OUT\\"),
+                         [](const auto& info) { return case_name(info.param); });
 
 struct FailureCase {
   const char* name;
@@ -268,6 +274,13 @@ struct FailureCase {
   Lines message;
   bool output_opened = false;  // failed after opening it: left empty
 };
+// The files by name and size: a case may hold an item of thousands of bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << ": rnkshr.cfg " << ::testing::PrintToString(c.settings) << ", files {";
+  for (const auto& [name, bytes] : c.files) *os << ' ' << name << " (" << bytes.size() << " bytes)";
+  *os << " } report " << ::testing::PrintToString(c.message)
+      << (c.output_opened ? ", output left empty" : "");
+}
 
 class Failure : public Board, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -348,6 +361,10 @@ struct SwitchCase {
   std::vector<std::string> args;
   bool menu;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.name << ": arguments " << ::testing::PrintToString(c.args)
+      << (c.menu ? " open the menu" : " truncate");
+}
 
 class Switch : public Board, public ::testing::WithParamInterface<SwitchCase> {};
 

@@ -32,6 +32,9 @@ struct ReportCase {
   int code;
   Lines message;  // the lines between the heading and the closing block
 };
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << "code " << c.code << " reports " << ::testing::PrintToString(c.message);
+}
 
 class ErrorReport : public ::testing::TestWithParam<ReportCase> {};
 
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{255,
                    {"ERROR UNKNOWN!", "ERROR CODE -> 255 ", "",
                     "Report the above error code to Quillfen Systems. ",
-                    "See README.TXT for more information"}}));
+                    "See README.TXT for more information"}}),
+    [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 }  // namespace
 }  // namespace qfn

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/runerror.h"
+#include "testing/case_name.h"
 #include "testing/test_support.h"
 
 using qfn::testing::raised_code;
@@ -130,6 +131,11 @@ struct FlagCase {
   bool set;
   const char* written;
 };
+void PrintTo(const FlagCase& c, std::ostream* os) {
+  *os << "line " << ::testing::PrintToString(std::string(c.line)) << " reads as " << c.value
+      << (c.set ? " (set)" : " (not set)") << ", written back as "
+      << ::testing::PrintToString(std::string(c.written));
+}
 
 class FlagLine : public SettingsFile, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -154,13 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"5", 5, true, " 5 "}, FlagCase{"0.5", 0.5f, true, " .5 "},
                       FlagCase{" 0 ", 0, false, " 0 "}, FlagCase{"-1", -1, false, "-1 "},
                       FlagCase{"-.25", -0.25f, false, "-.25 "}, FlagCase{"YES", 0, false, " 0 "},
-                      FlagCase{"12AB", 12, true, " 12 "}));
+                      FlagCase{"12AB", 12, true, " 12 "}),
+    [](const auto& info) { return testing::case_name(info.param.line); });
 
 struct TextCase {
   const char* name;
   Lines lines;   // lines 6 to 10
   Lines fields;  // save_path and the four names as loaded
 };
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name << ": lines 6 to 10 " << ::testing::PrintToString(c.lines) << " load as "
+      << ::testing::PrintToString(c.fields);
+}
 
 class TextLines : public SettingsFile, public ::testing::WithParamInterface<TextCase> {};
 
@@ -236,6 +247,11 @@ struct FaultCase {
   int fsync_error;
   int code;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name << ": write error " << c.write_error << (c.short_write ? ", short write" : "")
+      << ", open error " << c.write_open_error << ", fsync error " << c.fsync_error
+      << " raise " << c.code;
+}
 
 class FailedSave : public SettingsFile, public ::testing::WithParamInterface<FaultCase> {};
 
