@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_codes.h"
 #include "testing/fault_run.h"
 #include "testing/test_support.h"
 
@@ -285,10 +286,11 @@ const Ending kEndings[] = {
 
 // The final state a run of toggles such as ESC [ ? 25 h / l left behind:
 // 'h', 'l', or 0 when none was sent.
-char last_toggle(const std::string& output, const std::string& mode) {
-  const std::size_t at = output.rfind(mode);
-  if (at == std::string::npos || at + mode.size() >= output.size()) return 0;
-  return output[at + mode.size()];
+// Whether `off` was sent after the last `on` (a mode left switched off).
+bool left_off(const std::string& output, std::string_view off, std::string_view on) {
+  const std::size_t last_off = output.rfind(off);
+  const std::size_t last_on = output.rfind(on);
+  return last_off != std::string::npos && (last_on == std::string::npos || last_on < last_off);
 }
 
 bool same_modes(const termios& a, const termios& b) {
@@ -325,10 +327,11 @@ TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
 
   EXPECT_TRUE(same_modes(child.terminal_modes(), child.initial_modes())) << "terminal modes changed";
   const std::string& shown = child.output();
-  EXPECT_NE(last_toggle(shown, "\x1b[?25"), 'l') << "the cursor is left hidden";
-  EXPECT_NE(last_toggle(shown, "\x1b[?7"), 'l') << "autowrap is left off";
-  const std::size_t scroll_region = shown.rfind("\x1b[1;24r");
-  EXPECT_TRUE(scroll_region == std::string::npos || shown.find("\x1b[r", scroll_region) != std::string::npos)
+  EXPECT_FALSE(left_off(shown, codes::kCursorHidden, codes::kCursorShown)) << "the cursor is left hidden";
+  EXPECT_FALSE(left_off(shown, codes::kAutowrapOff, codes::kAutowrapOn)) << "autowrap is left off";
+  const std::size_t scroll_region = shown.rfind(codes::scroll_region(1, 24));
+  EXPECT_TRUE(scroll_region == std::string::npos ||
+              shown.find(codes::kWholeScreenScrolls, scroll_region) != std::string::npos)
       << "a scroll region is left behind";
   if (!prompt.without_settings) {
     EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);

@@ -3,12 +3,15 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminal_codes.h"
 #include "platform/terminal.h"
 
 namespace qfn {
 namespace {
 
-constexpr char kEsc = 27;
+constexpr char kEsc = codes::kEscape;
+constexpr char kCsiSecond = codes::kCsi[1];  // ESC [
+constexpr char kSs3Second = codes::kSs3[1];  // ESC O
 // Longer than any key sequence; the rest of a longer one is not kept.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -67,7 +70,7 @@ int csi_key(std::string_view body, char final) {
   const std::vector<int> numbers = parameters(body);
   // A cursor position report that came too late for the question it answers
   // (the same form as Shift/Ctrl+F3, which is dropped with it).
-  if (final == 'R' && numbers.size() == 2) return kNoKey;
+  if (final == codes::kPositionReportFinal && numbers.size() == 2) return kNoKey;
   switch (final) {
     case '~': return editing_key(numbers[0], numbers.size() >= 2 && ctrl_in(numbers[1]));
     case '^': case '@': return editing_key(numbers[0], true);
@@ -144,7 +147,7 @@ bool continue_sequence(KeyDecoder& d, unsigned char b, std::deque<int>& keys) {
     return true;
   }
   if (p.size() == 1) {
-    if (b == '[' || b == 'O') {
+    if (b == kCsiSecond || b == kSs3Second) {
       p += static_cast<char>(b);
     } else if (b == kEsc) {
       keys.push_back(27);  // Escape pressed twice: the second one starts anew
@@ -154,7 +157,7 @@ bool continue_sequence(KeyDecoder& d, unsigned char b, std::deque<int>& keys) {
     }
     return true;
   }
-  const bool csi = p[1] == '[';
+  const bool csi = p[1] == kCsiSecond;
   if (csi && p.size() == 2 && b == '[') {
     p += '[';
     return true;

@@ -1,19 +1,10 @@
-// Escape sequences sent (ECMA-48 / VT100 forms that xterm, the Linux console,
-// tmux and ANSI-BBS clients share):
-//   CSI r ; c H   cursor to row r, column c (";c" left out for column 1)
-//   CSI n A / B   cursor up / down n rows (n left out when 1)
-//   CSI n C / D   cursor right / left n columns (n left out when 1)
-//   CR, LF, BS    column 1; next row (never from row 25, so nothing
-//                 scrolls); one column left
-//   CSI … m       SGR: 0 reset, 30-37 / 90-97 dim / bright foreground,
-//                 40-47 background, 5 / 25 blink on / off
-//   CSI 2 J       erase the screen (in the current background)
-//   CSI 1;24 r    scroll region rows 1-24, CSI r back to the whole screen
-//   CSI ? 7 l     autowrap off
-//   CSI ? 25 l/h  cursor hidden / shown
+// The sequences sent are named in platform/terminal_codes.h. A line feed
+// is never sent from row 25, so nothing scrolls but on purpose.
 #include "platform/terminal_renderer.h"
 
 #include <vector>
+
+#include "platform/terminal_codes.h"
 
 namespace qfn {
 namespace {
@@ -28,10 +19,6 @@ int sgr_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 int background(std::uint8_t attr) { return (attr >> 4) & 7; }
 std::uint8_t with_background(std::uint8_t attr, int bg) {
   return static_cast<std::uint8_t>((attr & 0x8F) | (bg << 4));
-}
-
-std::string csi_count(int n, char final) {
-  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
 }
 
 void keep_cheaper(std::string& best, std::optional<std::string> candidate) {
@@ -65,16 +52,16 @@ struct Painter {
   }
 
   std::string forward(int row, int from, int to) const {
-    std::string best = from == to ? std::string() : csi_count(to - from, 'C');
+    std::string best = from == to ? std::string() : codes::cursor_right(to - from);
     keep_cheaper(best, write_through(row, from, to));
     return best;
   }
 
   std::string sideways(int row, int from, int to) const {
     if (to >= from) return forward(row, from, to);
-    std::string best = csi_count(from - to, 'D');
-    if (from - to <= 4) keep_cheaper(best, std::string(from - to, '\b'));
-    keep_cheaper(best, "\r" + forward(row, 1, to));
+    std::string best = codes::cursor_left(from - to);
+    if (from - to <= 4) keep_cheaper(best, std::string(from - to, codes::kBackspace));
+    keep_cheaper(best, codes::kCarriageReturn + forward(row, 1, to));
     return best;
   }
 
@@ -87,9 +74,9 @@ struct Painter {
     if (from_row != 0) {
       const int down = row - from_row;
       const std::string vertical =
-          down == 0 ? std::string() : down < 0 ? csi_count(-down, 'A') : csi_count(down, 'B');
+          down == 0 ? std::string() : down < 0 ? codes::cursor_up(-down) : codes::cursor_down(down);
       keep_cheaper(best, vertical + sideways(row, from_column, column));
-      if (down > 0) keep_cheaper(best, "\r" + std::string(down, '\n') + forward(row, 1, column));
+      if (down > 0) keep_cheaper(best, codes::kCarriageReturn + std::string(down, codes::kLineFeed) + forward(row, 1, column));
     }
     out += best;
     belief.cursor_row = row;
@@ -131,7 +118,7 @@ struct Painter {
   void place_cursor(bool visible) {
     if (!visible) return;
     move_to(target.row, std::min(target.column, kScreenColumns));
-    if (belief.cursor_shown != true) out += "\x1b[?25h";
+    if (belief.cursor_shown != true) out += codes::kCursorShown;
     belief.cursor_shown = true;
   }
 
@@ -149,7 +136,7 @@ struct Painter {
     if (!belief.pen || background(*belief.pen) != bg) {
       set_pen(with_background(belief.pen.value_or(7), bg));
     }
-    out += "\x1b[2J";
+    out += codes::kEraseScreen;
     belief.cells.fill(Cell{32, *belief.pen});
     belief.screen_known = true;
     return true;
@@ -159,9 +146,10 @@ struct Painter {
   // pen's background.
   void scroll_window(int count) {
     if (!belief.pen) set_pen(wanted(kWindowRows, 1).attr);
-    out += "\x1b[1;24r\x1b[24H";
-    out.append(static_cast<std::size_t>(count), '\n');
-    out += "\x1b[r";
+    out += codes::scroll_region(1, kWindowRows);
+    out += codes::cursor_to(kWindowRows, 1);
+    out.append(static_cast<std::size_t>(count), codes::kLineFeed);
+    out += codes::kWholeScreenScrolls;
     auto first = belief.cells.begin();
     auto window_end = first + kWindowRows * kScreenColumns;
     std::copy(first + count * kScreenColumns, window_end, first);
@@ -186,12 +174,7 @@ bool looks_same(Cell a, Cell b) {
   return a == b;
 }
 
-void append_cursor_move(std::string& out, int row, int column) {
-  out += "\x1b[";
-  if (row != 1 || column != 1) out += std::to_string(row);
-  if (column != 1) out += ';' + std::to_string(column);
-  out += 'H';
-}
+void append_cursor_move(std::string& out, int row, int column) { out += codes::cursor_to(row, column); }
 
 void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,
                        PenColours colours) {
@@ -200,34 +183,30 @@ void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::
   const int bg = background(to);
   const bool blink = (to & 128) != 0;
   std::vector<int> fields;
-  if (!from) fields.push_back(0);
+  if (!from) fields.push_back(codes::kSgrReset);
   const std::uint8_t was = from.value_or(7);  // after SGR 0, as far as defaults go
   if (from ? fg != (*from & 15) : !(defaults && fg == 7)) {
-    fields.push_back(defaults && fg == 7 ? 39 : (fg < 8 ? 30 : 90) + sgr_colour(fg & 7));
+    fields.push_back(defaults && fg == 7 ? codes::kSgrDefaultForeground
+                                         : (fg < 8 ? codes::kSgrForeground : codes::kSgrBrightForeground) +
+                                               sgr_colour(fg & 7));
   }
   if (from ? bg != background(*from) : !(defaults && bg == 0)) {
-    fields.push_back(defaults && bg == 0 ? 49 : 40 + sgr_colour(bg));
+    fields.push_back(defaults && bg == 0 ? codes::kSgrDefaultBackground : codes::kSgrBackground + sgr_colour(bg));
   }
-  if (blink != ((was & 128) != 0)) fields.push_back(blink ? 5 : 25);
-  if (fields.empty()) return;
-  out += "\x1b[";
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ';';
-    out += std::to_string(fields[i]);
-  }
-  out += 'm';
+  if (blink != ((was & 128) != 0)) fields.push_back(blink ? codes::kSgrBlink : codes::kSgrBlinkOff);
+  if (!fields.empty()) out += codes::sgr(fields.data(), fields.size());
 }
 
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, GlyphEncoding encoding) {
   std::string prefix;
-  if (!cursor_visible && belief.cursor_shown != false) prefix += "\x1b[?25l";
+  if (!cursor_visible && belief.cursor_shown != false) prefix += codes::kCursorHidden;
   TerminalBelief start = belief;
   start.cursor_shown = cursor_visible ? belief.cursor_shown : false;
   const bool known = start.screen_known;
   if (!known) {
     // Whatever was there may have left a scroll region behind.
-    prefix += "\x1b[r";
+    prefix += codes::kWholeScreenScrolls;
     start.cursor_row = 0;
     forget_cells(start, image);
   }
@@ -247,7 +226,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   }
   // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
   if (best->wrote_glyph && !belief.autowrap_off) {
-    prefix += "\x1b[?7l";
+    prefix += codes::kAutowrapOff;
     best->belief.autowrap_off = true;
   }
   belief = best->belief;

@@ -7,8 +7,12 @@
 #include <random>
 #include <string_view>
 
+#include "platform/terminal_codes.h"
+
 namespace qfn {
 namespace {
+
+using namespace std::string_literals;
 
 // The terminal's palette index of a PC colour number.
 int ansi_index(int pc) {
@@ -270,7 +274,7 @@ TEST(TerminalRenderer, ModelScrollArrivesAsATerminalScroll) {
   for (int i = 0; i < 3; ++i) scroll_window(image, 0x07);
   put_text(image, 24, 1, "new last line", 0x07);
   const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
-  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_NE(bytes.find(codes::scroll_region(1, 24)), std::string::npos);
   EXPECT_LT(bytes.size() * 10, repaint.size()) << bytes.size() << " vs " << repaint.size();
   term.feed(bytes);
   term.expect_shows(image, false, "after scroll");
@@ -284,7 +288,7 @@ TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
   TerminalBelief belief;
   render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
   EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "");
-  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), "\x1b[?25l");
+  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), codes::kCursorHidden);
   EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), "");
 
   image.at(17, 40).ch = '#';
@@ -304,7 +308,8 @@ TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
   // Backspace over it: a step back, a blank, a step back.
   image.at(5, 8).ch = ' ';
   image.column = 8;
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "\b \b");
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8),
+            codes::kBackspace + " "s + codes::kBackspace);
 }
 
 TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
@@ -313,15 +318,17 @@ TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
   TerminalBelief belief;
   belief.cursor_shown = false;
   const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
-  EXPECT_TRUE(bytes.starts_with("\x1b[r\x1b[?7l")) << testing::PrintToString(bytes);
-  EXPECT_EQ(bytes.find("?7l", 6), std::string::npos);
+  const std::string start = std::string(codes::kWholeScreenScrolls) + std::string(codes::kAutowrapOff);
+  EXPECT_TRUE(bytes.starts_with(start)) << testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find(codes::kAutowrapOff, start.size()), std::string::npos);
   image.at(25, 79).ch = 'y';
-  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).find("?7l"), std::string::npos);
+  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).find(codes::kAutowrapOff), std::string::npos);
   // A child turned it back on: only a refresh that writes needs it again.
   belief.autowrap_off = false;
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "\x1b[H\x1b[?25h");
+  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8),
+            codes::cursor_to(1, 1) + std::string(codes::kCursorShown));
   image.at(1, 1).ch = 'z';
-  EXPECT_TRUE(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8).starts_with("\x1b[?7l"));
+  EXPECT_TRUE(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8).starts_with(codes::kAutowrapOff));
 }
 
 TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
@@ -330,7 +337,7 @@ TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEve
   put_text(image, 1, 1, "Top", 0x1F);
   TerminalBelief belief;
   const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
-  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(bytes.find(codes::kEraseScreen), std::string::npos);
   EXPECT_LT(bytes.size(), 60u);
   Emulator term(25, 80);
   term.feed(bytes);
@@ -371,21 +378,21 @@ TEST(TerminalRenderer, PenChangesNameOnlyChangedFields) {
     std::optional<std::uint8_t> from;
     std::uint8_t to;
     PenColours colours;
-    const char* bytes;
+    std::string bytes;
   } cases[] = {
-      {std::nullopt, 0x07, PenColours::kExact, "\x1b[0;37;40m"},
-      {std::nullopt, 0x9E, PenColours::kExact, "\x1b[0;93;44;5m"},
+      {std::nullopt, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {std::nullopt, 0x9E, PenColours::kExact, codes::sgr({0, 93, 44, 5})},
       {0x07, 0x07, PenColours::kExact, ""},
-      {0x07, 0x0F, PenColours::kExact, "\x1b[97m"},
-      {0x07, 0x17, PenColours::kExact, "\x1b[44m"},
-      {0x07, 0x87, PenColours::kExact, "\x1b[5m"},
-      {0x9E, 0x1E, PenColours::kExact, "\x1b[25m"},
-      {0x9E, 0x2E, PenColours::kExact, "\x1b[42;25m"},
-      {0x70, 0x08, PenColours::kExact, "\x1b[90;40m"},
-      {std::nullopt, 0x07, PenColours::kTerminalDefaults, "\x1b[0m"},
-      {0x07, 0x0E, PenColours::kTerminalDefaults, "\x1b[93m"},
-      {0x1E, 0x07, PenColours::kTerminalDefaults, "\x1b[39;49m"},
-      {0x07, 0x10, PenColours::kTerminalDefaults, "\x1b[30;44m"},
+      {0x07, 0x0F, PenColours::kExact, codes::sgr({97})},
+      {0x07, 0x17, PenColours::kExact, codes::sgr({44})},
+      {0x07, 0x87, PenColours::kExact, codes::sgr({5})},
+      {0x9E, 0x1E, PenColours::kExact, codes::sgr({25})},
+      {0x9E, 0x2E, PenColours::kExact, codes::sgr({42, 25})},
+      {0x70, 0x08, PenColours::kExact, codes::sgr({90, 40})},
+      {std::nullopt, 0x07, PenColours::kTerminalDefaults, codes::sgr({0})},
+      {0x07, 0x0E, PenColours::kTerminalDefaults, codes::sgr({93})},
+      {0x1E, 0x07, PenColours::kTerminalDefaults, codes::sgr({39, 49})},
+      {0x07, 0x10, PenColours::kTerminalDefaults, codes::sgr({30, 44})},
   };
   for (const auto& c : cases) {
     std::string out;

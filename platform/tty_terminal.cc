@@ -14,6 +14,7 @@
 
 #include "platform/exit_signals.h"
 #include "platform/key_input.h"
+#include "platform/terminal_codes.h"
 #include "platform/terminal_renderer.h"
 #include "platform/write_out.h"
 
@@ -56,14 +57,14 @@ int window_columns(int fd) {
   return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-// "ESC [ row ; column R" in `bytes`: where it starts and ends.
+// A cursor position report in `bytes`: where it starts and ends.
 struct ReportSpan {
   std::size_t begin, end;
   int row, column;
 };
 std::optional<ReportSpan> find_position_report(std::string_view bytes) {
-  for (std::size_t i = bytes.find("\x1b["); i != std::string_view::npos; i = bytes.find("\x1b[", i + 1)) {
-    std::size_t j = i + 2;
+  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
+    std::size_t j = i + codes::kCsi.size();
     auto number = [&](int& n) {
       const std::size_t from = j;
       n = 0;
@@ -71,11 +72,20 @@ std::optional<ReportSpan> find_position_report(std::string_view bytes) {
       return j > from && j < bytes.size();
     };
     int row = 0, column = 0;
-    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == 'R') {
+    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == codes::kPositionReportFinal) {
       return ReportSpan{i, j + 1, row, column};
     }
   }
   return std::nullopt;
+}
+
+// What a signal leaves behind in flowing use: whatever pen, autowrap or
+// cursor change was under way is undone.
+std::string flowing_exit_text() {
+  std::string text(codes::kResetAttributes);
+  text += codes::kAutowrapOn;
+  text += codes::kCursorShown;
+  return text;
 }
 
 constexpr int kReportWaitMs = 150;
@@ -104,7 +114,7 @@ class TtyTerminal final : public Terminal {
   std::optional<CursorPosition> start_position() override {
     if (!keys_.is_terminal()) return std::nullopt;
     keys_.enter_raw();
-    out_ += "\x1b[6n";
+    out_ += codes::kPositionQuery;
     flush();
     std::string reply = keys_.read_reply(kReportWaitMs, [](std::string_view bytes) {
       return find_position_report(bytes).has_value();
@@ -132,12 +142,13 @@ class TtyTerminal final : public Terminal {
   void flow_newline() override {
     if (full_screen_) return;
     end_flow_colour();
-    out_ += "\r\n";
+    out_ += codes::kCarriageReturn;
+    out_ += codes::kLineFeed;
     flow_.line.fill(Cell{});
     flow_.column = 1;
   }
 
-  void bell() override { out_ += '\a'; }
+  void bell() override { out_ += codes::kBell; }
 
   void enter_full_screen() override {
     full_screen_ = true;
@@ -166,7 +177,7 @@ class TtyTerminal final : public Terminal {
   int read_key() override {
     // A key is awaited without a cursor, unless a line is being typed.
     if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) {
-      out_ += "\x1b[?25l";
+      out_ += codes::kCursorHidden;
       flow_cursor_hidden_ = true;
       update_exit_text();
     }
@@ -227,9 +238,9 @@ class TtyTerminal final : public Terminal {
     // An 80-column terminal that wraps as soon as column 80 is written
     // would add a line of its own before the program's new line.
     const bool last_column = flow_.column == kScreenColumns && columns_ == kScreenColumns;
-    if (last_column) out_ += "\x1b[?7l";
+    if (last_column) out_ += codes::kAutowrapOff;
     append_glyph(out_, ch, encoding_);
-    if (last_column) out_ += "\x1b[?7h";
+    if (last_column) out_ += codes::kAutowrapOn;
     if (flow_.column <= kScreenColumns) flow_.line[flow_.column - 1] = Cell{ch, flow_.pen};
     ++flow_.column;
   }
@@ -244,7 +255,7 @@ class TtyTerminal final : public Terminal {
 
   void show_flow_cursor() {
     if (!flow_cursor_hidden_) return;
-    out_ += "\x1b[?25h";
+    out_ += codes::kCursorShown;
     flow_cursor_hidden_ = false;
   }
 
@@ -269,7 +280,7 @@ class TtyTerminal final : public Terminal {
                                           [](Cell cell) { return !looks_same(cell, Cell{}); });
       if (tail_shown) {
         end_flow_colour();
-        out_ += "\x1b[K";
+        out_ += codes::kEraseToLineEnd;
         std::fill(flow_.line.begin() + length, flow_.line.end(), Cell{});
       }
     }
@@ -281,16 +292,16 @@ class TtyTerminal final : public Terminal {
   void move_flow_cursor(int column) {
     const int at = flow_.column;
     if (at > kScreenColumns) {  // after column 80 terminals disagree
-      out_ += '\r';
-      if (column > 1) out_ += "\x1b[" + std::to_string(column - 1) + "C";
+      out_ += codes::kCarriageReturn;
+      if (column > 1) out_ += codes::cursor_right(column - 1);
     } else if (column > at) {
-      out_ += "\x1b[" + std::to_string(column - at) + "C";
+      out_ += codes::cursor_right(column - at);
     } else if (column == 1 && at > 1) {
-      out_ += '\r';
+      out_ += codes::kCarriageReturn;
     } else if (column == at - 1) {
-      out_ += '\b';
+      out_ += codes::kBackspace;
     } else if (column < at) {
-      out_ += "\x1b[" + std::to_string(at - column) + "D";
+      out_ += codes::cursor_left(at - column);
     }
     flow_.column = column;
   }
@@ -315,15 +326,22 @@ class TtyTerminal final : public Terminal {
   // Modes back as the terminal had them, the cursor at the model's cursor.
   std::string leave_text() const {
     if (!full_screen_) {
-      return std::string(flow_.pen == 7 ? "" : "\x1b[0m") + (flow_cursor_hidden_ ? "\x1b[?25h" : "");
+      std::string text;
+      if (flow_.pen != 7) text += codes::kResetAttributes;
+      if (flow_cursor_hidden_) text += codes::kCursorShown;
+      return text;
     }
-    std::string text = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
+    std::string text;
+    text += codes::kResetAttributes;
+    text += codes::kWholeScreenScrolls;
+    text += codes::kAutowrapOn;
+    text += codes::kCursorShown;
     if (have_image_) append_cursor_move(text, last_image_.row, std::min(last_image_.column, kScreenColumns));
     return text;
   }
 
   void update_exit_text() {
-    set_exit_text(output_fd_, full_screen_ ? leave_text() : "\x1b[0m\x1b[?7h\x1b[?25h");
+    set_exit_text(output_fd_, full_screen_ ? leave_text() : flowing_exit_text());
   }
 
   int output_fd_;

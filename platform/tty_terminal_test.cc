@@ -15,8 +15,12 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/terminal_codes.h"
+
 namespace qfn {
 namespace {
+
+using namespace std::string_literals;
 
 using Clock = std::chrono::steady_clock;
 
@@ -138,7 +142,9 @@ ScreenImage menu_image() {
 
 // Colours, scroll region, autowrap and cursor back; the cursor where the
 // menu's model has it.
-constexpr std::string_view kLeftAsItWas = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[20;5H";
+const std::string kLeftAsItWas = std::string(codes::kResetAttributes) + std::string(codes::kWholeScreenScrolls) +
+                                 std::string(codes::kAutowrapOn) + std::string(codes::kCursorShown) +
+                                 codes::cursor_to(20, 5);
 
 // In the child: asks where the cursor is, takes two keys, draws the menu.
 int start_and_draw(Terminal& terminal, int report) {
@@ -155,14 +161,14 @@ int start_and_draw(Terminal& terminal, int report) {
 // The test's side of start_and_draw: answers the position query with typing
 // around it, and checks the terminal is raw meanwhile.
 void answer_start(Pty& pty, Child& child, const termios& original, std::string& output) {
-  read_until(pty.master, "\x1b[6n", 3000, &output);
-  ASSERT_NE(output.find("\x1b[6n"), std::string::npos);
+  read_until(pty.master, codes::kPositionQuery, 3000, &output);
+  ASSERT_NE(output.find(codes::kPositionQuery), std::string::npos);
   termios raw{};
   tcgetattr(pty.slave, &raw);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_FALSE(same_modes(raw, original));
-  send(pty.master, "a\x1b[30;100R\x03");
+  send(pty.master, "a" + codes::position_report(30, 100) + "\x03");
   EXPECT_EQ(read_report(child), "25,80 97 3\n");
 }
 
@@ -190,7 +196,7 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_TRUE(same_modes(after, original));
-  const std::size_t drawn = output.rfind("\x1b[?7l");
+  const std::size_t drawn = output.rfind(codes::kAutowrapOff);
   ASSERT_NE(drawn, std::string::npos);
   EXPECT_NE(output.find("Settings", drawn), std::string::npos);
   EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << testing::PrintToString(output.substr(drawn));
@@ -212,7 +218,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
     answer_start(pty, child, original, output);
     kill(child.pid, signal_number);
     EXPECT_EQ(wait_for(child), 128 + signal_number) << strsignal(signal_number);
-    read_until(pty.master, "\x1b[20;5H", 1000, &output);
+    read_until(pty.master, codes::cursor_to(20, 5), 1000, &output);
     termios after{};
     tcgetattr(pty.slave, &after);
     EXPECT_TRUE(same_modes(after, original)) << strsignal(signal_number);
@@ -248,8 +254,8 @@ TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
     const int key = terminal->read_key();
     return key == kKeyEndOfInput && terminal->read_key() == kKeyEndOfInput ? 0 : 1;
   });
-  read_until(pty.master, "\x1b[6n", 3000);
-  send(pty.master, "\x1b[1;1R");
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
   EXPECT_EQ(read_report(child), "waiting\n");
   close(pty.master);
   pty.master = -1;
@@ -328,7 +334,8 @@ TEST_F(TtyOutput, FlowingTextIsOrdinaryTerminalOutput) {
   terminal_->flow_newline();
   flow("ok");
   terminal_->bell();
-  EXPECT_EQ(sent_after_sync(image_with_line(2, "ok", 3)), "Hi \x1b[93;44mthere\x1b[49m\r\n\x1b[39mok\a");
+  EXPECT_EQ(sent_after_sync(image_with_line(2, "ok", 3)),
+            "Hi " + codes::sgr({93, 44}) + "there" + codes::sgr({49}) + "\r\n" + codes::sgr({39}) + "ok\a");
   terminal_->finish();
   EXPECT_EQ(read_until(pty_.master, "", 100), "");  // colours already back to the terminal's own
 }
@@ -340,7 +347,8 @@ TEST_F(TtyOutput, ColumnEightyOfAnEightyColumnTerminalNeverWrapsByItself) {
     flow(row);
     terminal_->flow_newline();
     flow("B");
-    const std::string wrapped = row.substr(0, 79) + "\x1b[?7lA\x1b[?7h\r\nB";
+    const std::string wrapped =
+        row.substr(0, 79) + std::string(codes::kAutowrapOff) + "A" + std::string(codes::kAutowrapOn) + "\r\nB";
     EXPECT_EQ(sent_after_sync(image_with_line(2, "B", 2)), columns == 80 ? wrapped : row + "\r\nB") << columns;
   }
 }
@@ -349,9 +357,9 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   flow("Name? ");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ", 7)), "Name? ");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ab", 9)), "ab");
-  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)), "\b\x1b[K");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)), "\b"s + std::string(codes::kEraseToLineEnd));
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\bxa\b");
-  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "\x1b[5D");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), codes::cursor_left(5));
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
 }
 
@@ -385,7 +393,7 @@ TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
   std::string sent = read_until(pty_.master, "", 100);
   EXPECT_TRUE(sent.ends_with(kLeftAsItWas)) << testing::PrintToString(sent);
   screen.feed(sent);
-  screen.feed("\x1b[2;10Hchild wrote this");
+  screen.feed(codes::cursor_to(2, 10) + "child wrote this");
   terminal_->after_child(image, true);  // told it is unchanged: nothing to draw
   EXPECT_LE(sent_after_sync(image).size(), 20u);
   terminal_->after_child(std::nullopt, true);

@@ -18,15 +18,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/terminal_codes.h"
+
 namespace qfn::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
-// The cursor position report a terminal gives when asked (ESC [ 6 n).
-constexpr char kPositionQuery[] = "\x1b[6n";
-constexpr char kPositionReport[] = "\x1b[1;1R";
+// The terminal answers the position query with its home cell.
+const std::string kPositionReport = codes::position_report(1, 1);
 
 int milliseconds_left(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -147,7 +148,7 @@ void Child::collect(int timeout_ms) {
   const std::size_t searched_from = output_.size() > 3 ? output_.size() - 3 : 0;
   output_.append(buffer, static_cast<std::size_t>(got));
   output_size_ += static_cast<std::size_t>(got);
-  if (terminal_fd_ >= 0 && output_.find(kPositionQuery, searched_from) != std::string::npos) {
+  if (terminal_fd_ >= 0 && output_.find(codes::kPositionQuery, searched_from) != std::string::npos) {
     send(kPositionReport);
   }
   if (output_.size() > 2 * kKeptOutput) output_.erase(0, output_.size() - kKeptOutput);
