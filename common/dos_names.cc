@@ -1,14 +1,9 @@
 #include "common/dos_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "common/runerror.h"
@@ -70,14 +65,10 @@ std::string short_part(std::string_view part) {
   return out;
 }
 
-std::string working_directory() {
-  std::string buffer(256, '\0');
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) raise_error(ErrorCode::kDeviceUnavailable);
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
+std::string working_directory(HostFiles& host) {
+  std::string path;
+  if (host.working_directory(path) < 0) raise_error(ErrorCode::kDeviceUnavailable);
+  return path;
 }
 
 std::vector<std::string_view> split_parts(std::string_view text) {
@@ -94,16 +85,15 @@ std::vector<std::string_view> split_parts(std::string_view text) {
 // The entry of host directory `dir` that `part` names, or "" when none does.
 // A directory that cannot be listed (no read permission) may still be
 // passed through, so the part is then taken as spelled.
-std::string matching_entry(const std::string& dir, const std::string& part) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
-  if (!listing) {
-    if (errno == ENOENT || errno == ENOTDIR) raise_error(ErrorCode::kPathNotFound);
+std::string matching_entry(HostFiles& host, const std::string& dir, const std::string& part) {
+  std::vector<std::string> names;
+  if (const int listed = host.list_directory(dir.c_str(), names); listed < 0) {
+    if (listed == -ENOENT || listed == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
   }
   const std::string wanted = folded(part);
   std::string best;
-  while (const dirent* entry = readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& name : names) {
     if (name == part) return part;
     if (!best.empty() && name >= best) continue;
     if (folded(short_part(name)) == wanted) best = name;
@@ -113,7 +103,7 @@ std::string matching_entry(const std::string& dir, const std::string& part) {
 
 }  // namespace
 
-DosPath parse_dos_name(const Text& name) {
+DosPath parse_dos_name(HostFiles& host, const Text& name) {
   if (name.empty()) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (is_device_name(name)) raise_error(ErrorCode::kDeviceUnavailable);
   std::string_view rest = name;
@@ -127,7 +117,7 @@ DosPath parse_dos_name(const Text& name) {
   path.other_drive = drive != 'C';
   if (relative && path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   if (relative) {
-    const std::string working = working_directory();
+    const std::string working = working_directory(host);
     for (const std::string_view part : split_parts(working)) {
       path.parts.emplace_back(part);
     }
@@ -165,27 +155,40 @@ DosPath parse_dos_name(const Text& name) {
   return path;
 }
 
-HostEntry find_host_entry(const DosPath& path) {
+HostEntry find_host_entry(HostFiles& host, const DosPath& path) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
-  std::string host;
-  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+  std::string found;
+  for (std::size_t i = 0; i < path.host_parts; ++i) found += '/' + path.parts[i];
+  // The name as spelled, with one stat: the usual case, and nothing to list.
+  std::string spelled = found;
+  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled += '/' + path.parts[i];
+  FileStatus status;
+  HostEntry result;
+  if (host.stat(spelled.empty() ? "/" : spelled.c_str(), status) == 0) {
+    result.path = spelled.empty() ? "/" : spelled;
+    result.is_directory = status.kind == FileKind::directory;
+    return result;
+  }
+  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
-    std::string entry =
-        i < path.host_parts ? part : matching_entry(host.empty() ? "/" : host, part);
+    const std::string dir = found.empty() ? "/" : found;
+    std::string entry = host.stat((found + '/' + part).c_str(), status) == 0
+                            ? part
+                            : matching_entry(host, dir, part);
     if (entry.empty()) {
       if (i + 1 < path.parts.size()) raise_error(ErrorCode::kPathNotFound);
       entry = part;
     }
-    host += '/';
-    host += entry;
+    found += '/';
+    found += entry;
   }
-  HostEntry result;
-  result.path = host.empty() ? "/" : host;
-  struct stat status;
-  result.is_directory = stat(result.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  result.path = found.empty() ? "/" : found;
+  result.is_directory = host.stat(result.path.c_str(), status) == 0 && status.kind == FileKind::directory;
   return result;
 }
 
-HostEntry host_entry(const Text& name) { return find_host_entry(parse_dos_name(name)); }
+HostEntry host_entry(HostFiles& host, const Text& name) {
+  return find_host_entry(host, parse_dos_name(host, name));
+}
 
 }  // namespace qfn

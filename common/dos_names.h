@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/host_files.h"
 
 namespace qfn {
 
@@ -54,13 +55,13 @@ struct HostEntry {
 // other than C, whose current directory cannot be read. The full name may
 // not pass 129 characters;
 // the working directory's own parts do not count towards that limit.
-DosPath parse_dos_name(const Text& name);
+DosPath parse_dos_name(HostFiles& host, const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
 // the way does not exist (or is not a directory), 68 for another drive.
-HostEntry find_host_entry(const DosPath& path);
+HostEntry find_host_entry(HostFiles& host, const DosPath& path);
 
 // Both steps: the host entry a program's name stands for.
-HostEntry host_entry(const Text& name);
+HostEntry host_entry(HostFiles& host, const Text& name);
 
 }  // namespace qfn

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/runerror.h"
+#include "testing/memory_files.h"
 #include "testing/test_support.h"
 
 using qfn::testing::raised_code;
@@ -96,7 +97,7 @@ TEST(DosNames, AbsoluteNamesBecomeTheirFullName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(parse_dos_name(c.name).full_name, c.full_name);
+    EXPECT_EQ(parse_dos_name(posix_files(), c.name).full_name, c.full_name);
   }
 }
 
@@ -145,7 +146,7 @@ TEST(DosNames, BrokenRulesDevicesAndOtherDrivesAreRejected) {
       {"pipe:ls", 68},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raised_code([&] { parse_dos_name(c.name); }), c.code) << c.name;
+    EXPECT_EQ(raised_code([&] { parse_dos_name(posix_files(), c.name); }), c.code) << c.name;
   }
 }
 
@@ -173,7 +174,7 @@ TEST(DosNames, PartsAreFoundWithoutRegardToLetterCase) {
     SCOPED_TRACE(c.name);
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(host_entry(dir.dos() + "\\" + c.name).path, dir.path() + "/" + c.found);
+    EXPECT_EQ(host_entry(posix_files(), dir.dos() + "\\" + c.name).path, dir.path() + "/" + c.found);
   }
 }
 
@@ -181,11 +182,11 @@ TEST(DosNames, DirectoriesAreToldApart) {
   const ShortDir dir;
   dir.add("TEXT/");
   dir.add("TEXT/YEARLY.ANS");
-  EXPECT_TRUE(host_entry(dir.dos() + "\\text").is_directory);
-  EXPECT_FALSE(host_entry(dir.dos() + "\\text\\yearly.ans").is_directory);
-  EXPECT_FALSE(host_entry(dir.dos() + "\\text\\new.ans").is_directory);
-  EXPECT_EQ(host_entry("C:\\").path, "/");
-  EXPECT_TRUE(host_entry("C:\\").is_directory);
+  EXPECT_TRUE(host_entry(posix_files(), dir.dos() + "\\text").is_directory);
+  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\yearly.ans").is_directory);
+  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\new.ans").is_directory);
+  EXPECT_EQ(host_entry(posix_files(), "C:\\").path, "/");
+  EXPECT_TRUE(host_entry(posix_files(), "C:\\").is_directory);
 }
 
 TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
@@ -202,7 +203,7 @@ TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
   for (const Case& c : cases) {
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(raised_code([&] { host_entry(dir.dos() + "\\" + c.name); }), 76) << c.name;
+    EXPECT_EQ(raised_code([&] { host_entry(posix_files(), dir.dos() + "\\" + c.name); }), 76) << c.name;
   }
 }
 
@@ -215,13 +216,13 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   qfn::testing::write_file(board + "/YEARLY.ANS", "");
   const InDirectory in(board);
 
-  EXPECT_EQ(host_entry("yearly.ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry("c:Yearly.Ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry("sub\\..\\new.txt").path, board + "/new.txt");
-  EXPECT_EQ(host_entry("..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
-  EXPECT_EQ(raised_code([&] { host_entry("nodir\\x.txt"); }), 76);
-  EXPECT_EQ(raised_code([&] { host_entry("a+b"); }), 64);
-  const DosPath path = parse_dos_name("yearly.ans");
+  EXPECT_EQ(host_entry(posix_files(), "yearly.ans").path, board + "/YEARLY.ANS");
+  EXPECT_EQ(host_entry(posix_files(), "c:Yearly.Ans").path, board + "/YEARLY.ANS");
+  EXPECT_EQ(host_entry(posix_files(), "sub\\..\\new.txt").path, board + "/new.txt");
+  EXPECT_EQ(host_entry(posix_files(), "..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
+  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "nodir\\x.txt"); }), 76);
+  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "a+b"); }), 64);
+  const DosPath path = parse_dos_name(posix_files(), "yearly.ans");
   EXPECT_GT(path.full_name.size(), 129u);
   EXPECT_TRUE(path.full_name.ends_with("\\YEARLY.ANS")) << path.full_name;
 }
@@ -230,12 +231,12 @@ TEST(DosNames, RelativeAndAbsoluteNamesOfOneFileShareTheFullName) {
   const ShortDir dir;
   dir.add("TEXT/");
   const InDirectory in(dir.path() + "/TEXT");
-  const std::string full = parse_dos_name("yearly.ans").full_name;
+  const std::string full = parse_dos_name(posix_files(), "yearly.ans").full_name;
   EXPECT_EQ(full, upper_case(dir.dos()) + "\\TEXT\\YEARLY.ANS");
-  EXPECT_EQ(parse_dos_name(dir.dos() + "\\text\\Yearly.Ans").full_name, full);
-  EXPECT_EQ(parse_dos_name("..\\TEXT\\YEARLY.ANS").full_name, full);
-  EXPECT_EQ(parse_dos_name(".\\yearly.ans").full_name, full);
-  EXPECT_NE(parse_dos_name("monthly.ans").full_name, full);
+  EXPECT_EQ(parse_dos_name(posix_files(), dir.dos() + "\\text\\Yearly.Ans").full_name, full);
+  EXPECT_EQ(parse_dos_name(posix_files(), "..\\TEXT\\YEARLY.ANS").full_name, full);
+  EXPECT_EQ(parse_dos_name(posix_files(), ".\\yearly.ans").full_name, full);
+  EXPECT_NE(parse_dos_name(posix_files(), "monthly.ans").full_name, full);
 }
 
 TEST(DosNames, AnUnreadableWorkingDirectoryRaises68ForRelativeNamesOnly) {
@@ -243,8 +244,30 @@ TEST(DosNames, AnUnreadableWorkingDirectoryRaises68ForRelativeNamesOnly) {
   dir.add("GONE/");
   const InDirectory in(dir.path() + "/GONE");
   fs::remove(dir.path() + "/GONE");
-  EXPECT_EQ(raised_code([&] { parse_dos_name("yearly.ans"); }), 68);
-  EXPECT_EQ(raised_code([&] { parse_dos_name(dir.dos() + "\\YEARLY.ANS"); }), 0);
+  EXPECT_EQ(raised_code([&] { parse_dos_name(posix_files(), "yearly.ans"); }), 68);
+  EXPECT_EQ(raised_code([&] { parse_dos_name(posix_files(), dir.dos() + "\\YEARLY.ANS"); }), 0);
+}
+
+TEST(DosNames, AnExactNameIsFoundWithoutListingAnyDirectory) {
+  struct Case {
+    std::string name;
+    std::string found;
+    int listings;
+  };
+  const Case cases[] = {
+      {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", "/SBBS/TEXT/TRNYRLY.ANS", 0},
+      {"yearly.ans", "/board/yearly.ans", 0},
+      {"YEARLY.ANS", "/board/yearly.ans", 1},
+      {"C:\\sbbs\\text\\trnyrly.ans", "/SBBS/TEXT/TRNYRLY.ANS", 3},
+      {"C:\\SBBS\\TEXT\\NEW.ANS", "/SBBS/TEXT/NEW.ANS", 1},
+  };
+  for (const Case& c : cases) {
+    testing::MemoryFiles host;
+    host.files["/SBBS/TEXT/TRNYRLY.ANS"] = "";
+    host.files["/board/yearly.ans"] = "";
+    EXPECT_EQ(host_entry(host, c.name).path, c.found) << c.name;
+    EXPECT_EQ(host.listings, c.listings) << c.name;
+  }
 }
 
 }  // namespace

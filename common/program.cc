@@ -1,11 +1,10 @@
 #include "common/program.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <string_view>
 #include <thread>
@@ -144,11 +143,16 @@ void break_ending(Runtime& rt) {
   end_after_error(rt);
 }
 
+// The library reports through RunError; an exception of the standard
+// library that escapes a step becomes one too, so that it reaches the trap
+// or the default error report instead of ending the program by a signal.
 void run_step(Runtime& rt, const Step& step) {
   try {
     step(rt);
   } catch (const std::bad_alloc&) {
     raise_error(ErrorCode::kOutOfMemory);
+  } catch (const std::exception&) {
+    raise_error(ErrorCode::kInternalError);
   }
 }
 
@@ -211,12 +215,7 @@ Runtime make_runtime(const std::string& module_name, int argc, char** argv) {
   Runtime rt;
   rt.module_name = module_name;
   for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i]);
-  std::string self(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (length > 0 && static_cast<std::size_t>(length) < self.size()) {
-    self.resize(static_cast<std::size_t>(length));
-    rt.program_path = self;
-  } else if (argc > 0) {
+  if (rt.files.host->read_link("/proc/self/exe", rt.program_path) < 0 && argc > 0) {
     rt.program_path = argv[0];
   }
   rt.terminal = open_terminal();
@@ -227,10 +226,16 @@ int run_program(Runtime& rt, const Step& main) {
   rt.handler = nullptr;
   rt.handling = false;
   rt.error = 0;
-  start_program_console(rt);
-  const int status = run_main_sequence(rt, main);
-  sync_console(rt.console);
-  hand_screen_back(rt);
+  int status = 1;
+  try {
+    start_program_console(rt);
+    status = run_main_sequence(rt, main);
+    sync_console(rt.console);
+    hand_screen_back(rt);
+  } catch (const std::exception&) {
+    // Out of memory around the main sequence (or in its error report):
+    // nothing is left to report with; the terminal is still given back.
+  }
   rt.terminal->finish();
   return status;
 }

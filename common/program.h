@@ -46,7 +46,8 @@ Runtime make_runtime(const std::string& module_name, int argc, char** argv);
 // and at the end closes every file, brings the terminal up to date, hands the
 // screen back and finishes the terminal. A RunError goes to the handler when
 // one is armed and none is running, otherwise to the default error report;
-// std::bad_alloc counts as RunError 7; a BreakRequest is the break ending.
+// std::bad_alloc counts as RunError 7 and any other standard exception as
+// RunError 51; a BreakRequest is the break ending. No exception leaves it.
 // A main step that returns is a normal end; a handler that returns raises 19.
 // end_program, end_program_after_error and resume_at work by unwinding to
 // run_program: they may only be called from inside the steps it runs.

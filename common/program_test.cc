@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "common/runerror.h"
 #include "platform/screen_handover.h"
@@ -154,6 +155,21 @@ TEST_F(ProgramTest, LackOfMemoryIsError7) {
   EXPECT_EQ(trapped, 7);
   EXPECT_EQ(run([](Runtime&) { throw std::bad_alloc(); }), 1);
   EXPECT_EQ(terminal->flowed.substr(0, 15), "\nOut of memory ");
+}
+
+TEST_F(ProgramTest, AStandardExceptionIsError51AndNeverEscapes) {
+  int trapped = 0;
+  run([&trapped](Runtime& r) {
+    error_trap(r, [&trapped](Runtime& h) {
+      trapped = error_code(h);
+      end_program(h);
+    });
+    throw std::out_of_range("position");
+  });
+  EXPECT_EQ(trapped, 51);
+  EXPECT_EQ(run([](Runtime&) { throw std::runtime_error("lost"); }), 1);
+  EXPECT_EQ(terminal->flowed.substr(0, 16), "\nInternal error ");
+  EXPECT_EQ(terminal->finishes, 2);
 }
 
 TEST_F(ProgramTest, DefaultReportNamesTheCodeOrUnprintableError) {

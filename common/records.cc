@@ -301,12 +301,12 @@ Text number_item_bytes(ByteSource& in) {
 }  // namespace
 
 void check_writable(ChannelTable& files, const Text& name) {
-  const DosPath path = parse_dos_name(name);
+  const DosPath path = parse_dos_name(*files.host, name);
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
   }
   if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
-  const HostEntry entry = find_host_entry(path);
+  const HostEntry entry = find_host_entry(*files.host, path);
   HostFiles& host = *files.host;
   const int fd = host.open(entry.path.c_str(), O_WRONLY, 0);
   if (fd == -ENOENT) return;  // opening for output would create it
@@ -315,7 +315,7 @@ void check_writable(ChannelTable& files, const Text& name) {
 }
 
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) {
-  const DosPath path = parse_dos_name(name);
+  const DosPath path = parse_dos_name(*files.host, name);
   if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
   if (mode != FileMode::input) {
@@ -324,7 +324,7 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
     }
   }
   if (path.other_drive) raise_error(invalid_drive_code(mode));
-  const HostEntry entry = find_host_entry(path);
+  const HostEntry entry = find_host_entry(*files.host, path);
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
   file->handle = open_on_host(host, entry, mode);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/runerror.h"
+#include "testing/forwarding_files.h"
 #include "testing/test_support.h"
 
 using qfn::testing::raised_code;
@@ -42,8 +43,7 @@ std::pair<std::vector<Item>, int> read_until_error(const std::function<Item()>& 
 
 // The real calls, counted; told to, it answers opens, reads or writes with
 // failures of its own instead.
-struct ProbeFiles : HostFiles {
-  HostFiles& real = posix_files();
+struct ProbeFiles : qfn::testing::ForwardingFiles {
   std::deque<int> open_answers;  // -errno for the next opens; 0 lets the host answer
   int read_error = 0;
   int write_error = 0;
@@ -57,23 +57,17 @@ struct ProbeFiles : HostFiles {
       open_answers.pop_front();
       if (answer != 0) return answer;
     }
-    return real.open(path, flags, mode);
+    return ForwardingFiles::open(path, flags, mode);
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     ++reads;
-    return read_error ? -read_error : real.read(fd, buffer, count);
+    return read_error ? -read_error : ForwardingFiles::read(fd, buffer, count);
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     ++writes;
     if (write_error) return -write_error;
-    return real.write(fd, buffer, short_writes ? count - 1 : count);
+    return ForwardingFiles::write(fd, buffer, short_writes ? count - 1 : count);
   }
-  off_t seek(int fd, off_t offset, int whence) override { return real.seek(fd, offset, whence); }
-  int truncate(int fd, off_t length) override { return real.truncate(fd, length); }
-  int close(int fd) override { return real.close(fd); }
-  int rename(const char* from, const char* to) override { return real.rename(from, to); }
-  int unlink(const char* path) override { return real.unlink(path); }
-  int fsync(int fd) override { return real.fsync(fd); }
 };
 
 // Every test runs in a scratch directory of its own, as the programs run in

@@ -12,6 +12,7 @@
 #include "reader/reader_startup.h"
 #include "reader/reader_state.h"
 #include "testing/fuzz_entries.h"
+#include "testing/memory_files.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -63,7 +64,7 @@ void colour_display(const std::uint8_t* data, std::size_t size) {
 
   testing::MemoryFiles host;
   host.read_chunk = 1 + (data[0] >> 2) * 8u;
-  host.files[host_entry(dropped ? kDropFile : kFileName).path] = bytes;
+  host.files[host_entry(host, dropped ? kDropFile : kFileName).path] = bytes;
 
   Runtime rt;
   rt.module_name = "VELL_3  ";

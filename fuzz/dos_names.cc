@@ -6,6 +6,7 @@
 #include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
+#include "testing/memory_files.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -48,9 +49,12 @@ void check_own_part(const std::string& part, bool last) {
 
 void dos_names(const std::uint8_t* data, std::size_t size) {
   const Text name(reinterpret_cast<const char*>(data), size);
+  // Names are checked against a fixed working directory, not wherever the
+  // fuzzer happens to run.
+  testing::MemoryFiles host;
   DosPath path;
   try {
-    path = parse_dos_name(name);
+    path = parse_dos_name(host, name);
   } catch (const RunError& error) {
     require(error.code == 52 || error.code == 64 || error.code == 68,
             "parse_dos_name raised " + std::to_string(error.code));
@@ -77,7 +81,7 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
   // The full name is itself a name that reaches the same file, unless a
   // wildcard in a directory part ("\A*\.") has come to stand last.
   if (full.find_first_of("*?") != std::string::npos) return;
-  const DosPath again = parse_dos_name(full);
+  const DosPath again = parse_dos_name(host, full);
   require(again.full_name == full, "the full name " + full + " reads as " + again.full_name);
   require(again.parts.size() == path.parts.size(), "the full name has other parts");
   for (std::size_t i = 0; i < path.parts.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
+#include "testing/memory_files.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -50,7 +51,7 @@ void record_items(const std::uint8_t* data, std::size_t size) {
 
   ChannelTable files;
   files.host = &host;
-  host.files[host_entry(kName).path] = bytes;
+  host.files[host_entry(host, kName).path] = bytes;
   open_record_file(files, kName, FileMode::input, kChannel);
 
   bool ended = false;  // at_end said so, or a read met the end

@@ -6,6 +6,7 @@
 #include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
+#include "testing/memory_files.h"
 #include "truncator/settings.h"
 
 namespace qfn::fuzz {
@@ -40,8 +41,8 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   ChannelTable files;
   files.host = &host;
-  const std::string config = host_entry("rnkshr.cfg").path;
-  const std::string temporary = host_entry("RNKSHR.$$$").path;
+  const std::string config = host_entry(host, "rnkshr.cfg").path;
+  const std::string temporary = host_entry(host, "RNKSHR.$$$").path;
   const std::string old_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   host.files[config] = old_bytes;
 

@@ -1,15 +1,12 @@
 #include "interpreter/interpreter.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
-#include "common/runerror.h"
 #include "common/dos_names.h"
+#include "common/runerror.h"
+#include "platform/child_process.h"
 
 namespace qfn {
 namespace {
@@ -23,9 +20,10 @@ const Text kBadCommand = "Bad command or file name";
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+// Anything under the name counts, a dangling symlink too.
+bool exists(HostFiles& host, const std::string& path) {
+  FileStatus status;
+  return host.lstat(path.c_str(), status) == 0;
 }
 
 // NEW as a name on its own goes into OLD's directory.
@@ -50,18 +48,11 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
 
 // Replaces the interpreter by the program; returns only if it cannot run.
 [[noreturn]] void run_in_place(Runtime& rt, const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  const std::optional<std::string> here = find_program_here(words[0]);
+  const std::optional<std::string> here = find_program_here(*rt.files.host, words[0]);
 
   sync_console(rt.console);
   rt.terminal->before_child();
-  if (here) {
-    ::execv(here->c_str(), argv.data());
-  } else {
-    ::execvp(words[0].c_str(), argv.data());
-  }
+  replace_process(here ? *here : words[0], words, !here);
   rt.terminal->after_child(rt.console.image, rt.console.full_screen);
   fail(rt, kBadCommand);
 }
@@ -80,44 +71,49 @@ std::vector<std::string> split_words(const Text& line) {
   return words;
 }
 
-Text rename_entry(const Text& old_name, const Text& new_name) {
+Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name) {
   std::string from, to;
   try {
-    from = host_entry(old_name).path;
-  } catch (const RunError&) {
+    from = host_entry(host, old_name).path;
+  } catch (const RunError& error) {
+    if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kFileNotFound;
   }
-  if (!exists(from)) return kFileNotFound;
+  if (!exists(host, from)) return kFileNotFound;
   try {
-    to = host_entry(beside(old_name, new_name)).path;
-  } catch (const RunError&) {
+    to = host_entry(host, beside(old_name, new_name)).path;
+  } catch (const RunError& error) {
+    if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kDuplicate;
   }
-  if (exists(to)) return kDuplicate;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    return errno == EEXIST ? kDuplicate : kAccessDenied;
+  if (exists(host, to)) return kDuplicate;
+  if (const int renamed = host.rename_no_replace(from.c_str(), to.c_str()); renamed < 0) {
+    return renamed == -EEXIST ? kDuplicate : kAccessDenied;
   }
   return "";
 }
 
-std::optional<std::string> find_program_here(const Text& word) {
+std::optional<std::string> find_program_here(HostFiles& host, const Text& word) {
   HostEntry entry;
   try {
-    entry = host_entry(word);
+    entry = host_entry(host, word);
   } catch (const RunError&) {
     return std::nullopt;
   }
-  struct stat info {};
-  if (::stat(entry.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (::access(entry.path.c_str(), X_OK) != 0) return std::nullopt;
+  FileStatus status;
+  if (host.stat(entry.path.c_str(), status) != 0 || status.kind != FileKind::regular) return std::nullopt;
+  if (host.access(entry.path.c_str(), X_OK) != 0) return std::nullopt;
   return entry.path;
 }
 
 namespace {
 
 // The drive-letter form of the working directory, as the prompt shows it.
-Text prompt_text() {
-  std::string here = std::filesystem::current_path().string();
+// A working directory the host cannot report (removed meanwhile) raises 68,
+// as it does for a relative name.
+Text prompt_text(HostFiles& host) {
+  std::string here;
+  if (host.working_directory(here) < 0) raise_error(ErrorCode::kDeviceUnavailable);
   for (char& ch : here) ch = ch == '/' ? '\\' : ch;
   return upper_case("C:" + here) + ">";
 }
@@ -125,12 +121,16 @@ Text prompt_text() {
 // Without a command: one command per typed line, each run as run_command
 // runs one (so a program started from here comes back here), until EXIT.
 void interactive_session(Runtime& rt) {
+  // Only a line too long to run is the user's to retry; anything else (the
+  // working directory gone) would come back at every prompt, so it ends
+  // the session through the default error report.
   error_trap(rt, [](Runtime& r) {
-    print_line(r.console, kBadCommand);  // a line too long to run
+    if (error_code(r) != code_number(ErrorCode::kIllegalFunctionCall)) raise_error(static_cast<ErrorCode>(error_code(r)));
+    print_line(r.console, kBadCommand);
     resume_at(r, interactive_session);
   });
   for (;;) {
-    const Text line = trim_left(trim_right(prompt_line(rt.console, prompt_text())));
+    const Text line = trim_left(trim_right(prompt_line(rt.console, prompt_text(*rt.files.host))));
     if (upper_case(line) == "EXIT") end_program(rt);
     if (!line.empty()) run_command(rt, line);
   }
@@ -145,7 +145,7 @@ void interpreter_main(Runtime& rt) {
   const Text verb = upper_case(words[0]);
   if (verb != "RENAME" && verb != "REN") run_in_place(rt, words);
   if (words.size() != 3) fail(rt, kParameterCount);
-  const Text message = rename_entry(words[1], words[2]);
+  const Text message = rename_entry(*rt.files.host, words[1], words[2]);
   if (!message.empty()) fail(rt, message);
 }
 

@@ -83,7 +83,7 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
     for (const auto& [name, contents] : files()) std::filesystem::remove(dir_.file(name));
     std::filesystem::create_directory(dir_.file("sub"));
     lay_out(c.before);
-    EXPECT_EQ(rename_entry(c.old_name, c.new_name), c.message) << c.old_name << " " << c.new_name;
+    EXPECT_EQ(rename_entry(posix_files(), c.old_name, c.new_name), c.message) << c.old_name << " " << c.new_name;
     EXPECT_EQ(files(), c.after) << c.old_name << " " << c.new_name;
   }
 }
@@ -91,11 +91,11 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
 TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   lay_out({{"VELL.EXE", "#!/bin/sh\n"}, {"notes.txt", "x"}});
   chmod(dir_.file("VELL.EXE").c_str(), 0755);
-  EXPECT_EQ(find_program_here("vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
-  EXPECT_FALSE(find_program_here("notes.txt"));  // not executable
-  EXPECT_FALSE(find_program_here("sub"));        // a directory
-  EXPECT_FALSE(find_program_here("missing"));
-  EXPECT_FALSE(find_program_here("+"));
+  EXPECT_EQ(find_program_here(posix_files(), "vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
+  EXPECT_FALSE(find_program_here(posix_files(), "notes.txt"));  // not executable
+  EXPECT_FALSE(find_program_here(posix_files(), "sub"));        // a directory
+  EXPECT_FALSE(find_program_here(posix_files(), "missing"));
+  EXPECT_FALSE(find_program_here(posix_files(), "+"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -56,6 +57,16 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   return failure;
+}
+
+int replace_process(const std::string& path, const std::vector<std::string>& args, bool search_path) {
+  std::vector<char*> argv = pointers(args);
+  if (search_path) {
+    ::execvp(path.c_str(), argv.data());
+  } else {
+    ::execv(path.c_str(), argv.data());
+  }
+  return errno;
 }
 
 }  // namespace qfn

@@ -1,14 +1,29 @@
 // The host operating system's file calls, behind one narrow interface so that
-// tests can count calls or make them fail on demand. Every call returns what
-// the POSIX call returns on success and -errno on failure; an interrupted
-// call (EINTR) is retried, never reported.
+// tests can count calls, make them fail on demand or keep the files in
+// memory. Every call returns what the POSIX call returns on success and
+// -errno on failure; an interrupted call (EINTR) is retried, never reported.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace qfn {
+
+enum class FileKind { regular, directory, symlink, fifo, socket, device, other };
+
+// What the record files need to know of an entry.
+struct FileStatus {
+  FileKind kind = FileKind::other;
+  mode_t permissions = 0;  // the 07777 bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+};
 
 class HostFiles {
  public:
@@ -21,8 +36,25 @@ class HostFiles {
   virtual int truncate(int fd, off_t length) = 0;  // cut an open file to `length` bytes
   virtual int close(int fd) = 0;
   virtual int rename(const char* from, const char* to) = 0;
+  // As rename, but -EEXIST when `to` exists (a dangling symlink included).
+  virtual int rename_no_replace(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int fsync(int fd) = 0;
+  virtual int fchmod(int fd, mode_t permissions) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+
+  // stat follows a symlink, lstat describes the link itself.
+  virtual int stat(const char* path, FileStatus& status) = 0;
+  virtual int lstat(const char* path, FileStatus& status) = 0;
+  virtual int fstat(int fd, FileStatus& status) = 0;
+  // access(2): `how` is R_OK, W_OK, X_OK or F_OK.
+  virtual int access(const char* path, int how) = 0;
+  // The names in directory `path`, "." and ".." left out, in the host's order.
+  virtual int list_directory(const char* path, std::vector<std::string>& names) = 0;
+  // The process's working directory, as the host reports it.
+  virtual int working_directory(std::string& path) = 0;
+  // What the symlink `path` points to, unresolved.
+  virtual int read_link(const char* path, std::string& target) = 0;
 };
 
 // The real calls. Lives for the whole process.

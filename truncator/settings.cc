@@ -1,7 +1,6 @@
 #include "truncator/settings.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -39,23 +38,20 @@ void write_settings(ChannelTable& files, const Settings& settings) {
   close_record_file(files, kChannel);
 }
 
-// The data must be on the disk before the rename makes it the settings
-// file, or a power cut could leave an empty rnkshr.cfg behind.
-void flush_to_disk(HostFiles& host, const std::string& path) {
+// The new file takes the old one's permission bits (the umask may differ
+// from the one the sysop's file was made under), and its data must be on
+// the disk before the rename makes it the settings file, or a power cut
+// could leave an empty rnkshr.cfg behind.
+void finish_new_file(HostFiles& host, const std::string& path, const std::string& old_path) {
   const int fd = host.open(path.c_str(), O_RDONLY, 0);
   if (fd < 0) raise_error(ErrorCode::kPathFileAccessError);
+  FileStatus old;
+  if (host.stat(old_path.c_str(), old) == 0) host.fchmod(fd, old.permissions);
   const int synced = host.fsync(fd);
   host.close(fd);
   if (synced == -ENOSPC || synced == -EDQUOT) raise_error(ErrorCode::kDiskFull);  // space allocated late
   if (synced == -EIO) raise_error(ErrorCode::kDeviceIoError);
   if (synced < 0) raise_error(ErrorCode::kPathFileAccessError);
-}
-
-// The new file takes the old one's permission bits (the umask may differ
-// from the one the sysop's file was made under).
-void keep_permissions(const std::string& from, const std::string& to) {
-  struct stat old {};
-  if (::stat(from.c_str(), &old) == 0) ::chmod(to.c_str(), old.st_mode & 07777);
 }
 
 // After a failed save: the channel closed without writing more, the
@@ -87,14 +83,13 @@ void save_settings(ChannelTable& files, Settings& settings) {
   // would raise, before anything is written.
   check_writable(files, kSettingsName);
 
-  const std::string target = host_entry(kSettingsName).path;
-  const std::string save = host_entry(kSaveName).path;
+  const std::string target = host_entry(*files.host, kSettingsName).path;
+  const std::string save = host_entry(*files.host, kSaveName).path;
   // A hang-up in the middle would leave the temporary file behind.
   const HeldExitSignals whole_save;
   try {
     write_settings(files, settings);
-    keep_permissions(target, save);
-    flush_to_disk(*files.host, save);
+    finish_new_file(*files.host, save, target);
     if (files.host->rename(save.c_str(), target.c_str()) < 0) raise_error(ErrorCode::kPathFileAccessError);
   } catch (const RunError&) {
     discard_save(files, save);

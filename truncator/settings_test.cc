@@ -15,6 +15,7 @@
 
 #include "common/runerror.h"
 #include "testing/case_name.h"
+#include "testing/forwarding_files.h"
 #include "testing/test_support.h"
 
 using qfn::testing::raised_code;
@@ -38,7 +39,7 @@ const std::string kDefaultFile =
     "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
 // Passes every call to the real host, except those a test makes fail.
-struct FaultyHost : HostFiles {
+struct FaultyHost : testing::ForwardingFiles {
   int write_error = 0;       // every write fails with this errno
   bool short_write = false;  // every write puts down half of what it is given
   int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
@@ -49,23 +50,13 @@ struct FaultyHost : HostFiles {
         std::string_view(path).ends_with("rnkshr.cfg")) {
       return -write_open_error;
     }
-    return real.open(path, flags, mode);
-  }
-  ssize_t read(int fd, void* buffer, std::size_t count) override {
-    return real.read(fd, buffer, count);
+    return ForwardingFiles::open(path, flags, mode);
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     if (write_error) return -write_error;
-    return real.write(fd, buffer, short_write ? count / 2 : count);
+    return ForwardingFiles::write(fd, buffer, short_write ? count / 2 : count);
   }
-  off_t seek(int fd, off_t offset, int whence) override { return real.seek(fd, offset, whence); }
-  int truncate(int fd, off_t length) override { return real.truncate(fd, length); }
-  int close(int fd) override { return real.close(fd); }
-  int rename(const char* from, const char* to) override { return real.rename(from, to); }
-  int unlink(const char* path) override { return real.unlink(path); }
-  int fsync(int fd) override { return fsync_error ? -fsync_error : real.fsync(fd); }
-
-  HostFiles& real = posix_files();
+  int fsync(int fd) override { return fsync_error ? -fsync_error : ForwardingFiles::fsync(fd); }
 };
 
 // Runs in a scratch directory: the settings file lives in the current one.

@@ -1,0 +1,197 @@
+#include "testing/memory_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qfn::testing {
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The first name below `dir` on the way to `path`, or "" when `path` does
+// not lie below `dir`.
+std::string child_name(const std::string& dir, const std::string& path) {
+  const std::string prefix = dir == "/" ? "/" : dir + "/";
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return "";
+  return path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool MemoryFiles::is_directory(const std::string& path) const {
+  if (path == "/" || directories.count(path)) return true;
+  const std::string prefix = path + "/";
+  const auto file = files.lower_bound(prefix);
+  if (file != files.end() && starts_with(file->first, prefix)) return true;
+  const auto dir = directories.lower_bound(prefix);
+  return dir != directories.end() && starts_with(*dir, prefix);
+}
+
+MemoryFiles::Handle* MemoryFiles::handle(int fd) {
+  const auto found = handles_.find(fd);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+int MemoryFiles::open(const char* path, int flags, mode_t) {
+  if (is_directory(path)) return (flags & O_ACCMODE) == O_RDONLY ? -EACCES : -EISDIR;
+  auto file = files.find(path);
+  if (file == files.end()) {
+    if (!(flags & O_CREAT)) return -ENOENT;
+    if (!is_directory(parent_of(path))) return -ENOENT;
+    file = files.emplace(path, std::string()).first;
+  } else if ((flags & O_CREAT) && (flags & O_EXCL)) {
+    return -EEXIST;
+  } else if (flags & O_TRUNC) {
+    file->second.clear();
+  }
+  const int access = flags & O_ACCMODE;
+  handles_[next_fd_] = Handle{path, 0, access != O_RDONLY, access != O_WRONLY};
+  return next_fd_++;
+}
+
+ssize_t MemoryFiles::read(int fd, void* buffer, std::size_t count) {
+  Handle* h = handle(fd);
+  if (!h || !h->readable) return -EBADF;
+  ++reads;
+  const std::string& content = files[h->path];
+  if (h->offset >= content.size()) return 0;
+  const std::size_t n = std::min({count, read_chunk, content.size() - h->offset});
+  std::memcpy(buffer, content.data() + h->offset, n);
+  h->offset += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t MemoryFiles::write(int fd, const void* buffer, std::size_t count) {
+  Handle* h = handle(fd);
+  if (!h || !h->writable) return -EBADF;
+  std::string& content = files[h->path];
+  const std::size_t end = h->offset + count;
+  const std::size_t growth = end > content.size() ? end - content.size() : 0;
+  std::size_t n = count;
+  if (growth > space) {
+    if (space == 0) return -ENOSPC;
+    n = count - (growth - space);
+  }
+  if (h->offset + n > content.size()) {
+    space -= h->offset + n - content.size();
+    content.resize(h->offset + n);
+  }
+  std::memcpy(content.data() + h->offset, buffer, n);
+  h->offset += n;
+  return static_cast<ssize_t>(n);
+}
+
+off_t MemoryFiles::seek(int fd, off_t offset, int whence) {
+  Handle* h = handle(fd);
+  if (!h) return -EBADF;
+  const off_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<off_t>(h->offset)
+                                          : static_cast<off_t>(files[h->path].size());
+  if (base + offset < 0) return -EINVAL;
+  h->offset = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+
+int MemoryFiles::truncate(int fd, off_t length) {
+  Handle* h = handle(fd);
+  if (!h || !h->writable || length < 0) return -EINVAL;
+  files[h->path].resize(static_cast<std::size_t>(length));
+  return 0;
+}
+
+int MemoryFiles::close(int fd) { return handles_.erase(fd) == 1 ? 0 : -EBADF; }
+
+int MemoryFiles::rename(const char* from, const char* to) {
+  const auto file = files.find(from);
+  if (file == files.end()) return -ENOENT;
+  if (is_directory(to)) return -EISDIR;
+  if (!is_directory(parent_of(to))) return -ENOENT;
+  std::string content = std::move(file->second);
+  files.erase(file);
+  files[to] = std::move(content);
+  return 0;
+}
+
+int MemoryFiles::rename_no_replace(const char* from, const char* to) {
+  if (files.count(to) || is_directory(to)) return -EEXIST;
+  return rename(from, to);
+}
+
+int MemoryFiles::unlink(const char* path) {
+  if (is_directory(path)) return -EISDIR;
+  return files.erase(path) == 1 ? 0 : -ENOENT;
+}
+
+int MemoryFiles::fsync(int fd) { return handle(fd) ? 0 : -EBADF; }
+
+int MemoryFiles::fchmod(int fd, mode_t) { return handle(fd) ? 0 : -EBADF; }
+
+int MemoryFiles::fchown(int fd, uid_t, gid_t) { return handle(fd) ? 0 : -EBADF; }
+
+int MemoryFiles::stat(const char* path, FileStatus& status) {
+  status = FileStatus{};
+  status.permissions = 0644;
+  if (is_directory(path)) {
+    status.kind = FileKind::directory;
+    status.permissions = 0755;
+    return 0;
+  }
+  const auto file = files.find(path);
+  if (file == files.end()) return is_directory(parent_of(path)) ? -ENOENT : -ENOTDIR;
+  status.kind = FileKind::regular;
+  status.size = static_cast<off_t>(file->second.size());
+  status.inode = static_cast<ino_t>(std::distance(files.begin(), file) + 1);
+  return 0;
+}
+
+int MemoryFiles::lstat(const char* path, FileStatus& status) { return stat(path, status); }
+
+int MemoryFiles::fstat(int fd, FileStatus& status) {
+  const Handle* h = handle(fd);
+  return h ? stat(h->path.c_str(), status) : -EBADF;
+}
+
+int MemoryFiles::access(const char* path, int how) {
+  FileStatus status;
+  if (const int r = stat(path, status); r < 0) return r;
+  return (how & X_OK) && status.kind == FileKind::regular ? -EACCES : 0;
+}
+
+int MemoryFiles::list_directory(const char* path, std::vector<std::string>& names) {
+  if (!is_directory(path)) return files.count(path) ? -ENOTDIR : -ENOENT;
+  ++listings;
+  std::set<std::string> found;
+  for (const auto& [file, bytes] : files) {
+    if (const std::string name = child_name(path, file); !name.empty()) found.insert(name);
+  }
+  for (const std::string& dir : directories) {
+    if (const std::string name = child_name(path, dir); !name.empty()) found.insert(name);
+  }
+  names.assign(found.begin(), found.end());
+  return 0;
+}
+
+int MemoryFiles::working_directory(std::string& path) {
+  if (cwd.empty()) return -ENOENT;
+  path = cwd;
+  return 0;
+}
+
+int MemoryFiles::read_link(const char* path, std::string&) {
+  FileStatus status;
+  const int r = stat(path, status);
+  return r < 0 ? r : -EINVAL;
+}
+
+}  // namespace qfn::testing

@@ -1,0 +1,66 @@
+// A host whose files and directories are held in memory, for tests and fuzz
+// targets that must not depend on the real disk or working directory.
+// Paths are absolute host paths ("/board/YEARLY.ANS"); a directory exists
+// when it is listed in `directories` or something lies beneath it. There
+// are no symlinks, devices or permission checks, and no file is executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/host_files.h"
+
+namespace qfn::testing {
+
+class MemoryFiles final : public HostFiles {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories{"/", "/board"};
+  std::string cwd = "/board";  // working_directory's answer; empty: the directory is gone
+  // Caps what one read delivers, so that short reads are met.
+  std::size_t read_chunk = 512;
+  // How many bytes may still be added to files before writes come up short
+  // and then fail with ENOSPC, as on a full disk.
+  std::size_t space = SIZE_MAX;
+  int reads = 0;  // read calls answered
+  int listings = 0;  // list_directory calls answered
+
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, std::size_t count) override;
+  ssize_t write(int fd, const void* buffer, std::size_t count) override;
+  off_t seek(int fd, off_t offset, int whence) override;
+  int truncate(int fd, off_t length) override;
+  int close(int fd) override;
+  int rename(const char* from, const char* to) override;
+  int rename_no_replace(const char* from, const char* to) override;
+  int unlink(const char* path) override;
+  int fsync(int fd) override;
+  int fchmod(int fd, mode_t permissions) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int stat(const char* path, FileStatus& status) override;
+  int lstat(const char* path, FileStatus& status) override;
+  int fstat(int fd, FileStatus& status) override;
+  int access(const char* path, int how) override;
+  int list_directory(const char* path, std::vector<std::string>& names) override;
+  int working_directory(std::string& path) override;
+  int read_link(const char* path, std::string& target) override;
+
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+
+ private:
+  struct Handle {
+    std::string path;
+    std::size_t offset = 0;
+    bool writable = false;
+    bool readable = false;
+  };
+  Handle* handle(int fd);
+  bool is_directory(const std::string& path) const;
+  std::map<int, Handle> handles_;
+  int next_fd_ = 100;
+};
+
+}  // namespace qfn::testing
