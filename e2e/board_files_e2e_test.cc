@@ -18,7 +18,7 @@ struct DeletedDirectoryCase {
   std::string shown;  // a line of what the program prints
 };
 
-std::string case_name(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
+std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
   return info.param.name;
 }
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                              kDeviceUnavailable + "QFNCMD"},
         DeletedDirectoryCase{"InterpreterPrompt", "qfncmd", {}, 1, kDeviceUnavailable + "QFNCMD"},
         DeletedDirectoryCase{"ReaderWithAFileName", "vell", {"frame.vls"}, 1, "Invalid Vell File!"}),
-    case_name);
+    program_case);
 
 }  // namespace
 }  // namespace qfn::testing
