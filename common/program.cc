@@ -12,6 +12,8 @@
 
 #include "common/runerror.h"
 #include "platform/child_process.h"
+#include "platform/cp437.h"
+#include "platform/error_log.h"
 #include "platform/screen_handover.h"
 
 extern char** environ;
@@ -131,6 +133,7 @@ void end_after_error(Runtime& rt) {
 }
 
 void default_error_report(Runtime& rt, const RunError& error) {
+  log_error(rt, error_message(error.code, error.file));
   print_line(rt.console, "");
   print_line(rt.console, default_text(error.code) + " in line No line number in module " +
                              rt.module_name + " at address " + address_text(error.location));
@@ -173,6 +176,7 @@ int run_main_sequence(Runtime& rt, Step step) {
     } catch (const RunError& error) {
       if (rt.handler && !rt.handling) {
         rt.error = error.code;
+        rt.error_file = error.file;
         rt.handling = true;
         step = rt.handler;
       } else {
@@ -211,14 +215,17 @@ std::vector<std::string> child_environment(const std::optional<std::string>& fil
 
 }  // namespace
 
-Runtime make_runtime(const std::string& module_name, int argc, char** argv) {
+Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
+                     char** argv) {
   Runtime rt;
+  rt.program_name = program_name;
   rt.module_name = module_name;
   for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i]);
   if (rt.files.host->read_link("/proc/self/exe", rt.program_path) < 0 && argc > 0) {
     rt.program_path = argv[0];
   }
   rt.terminal = open_terminal();
+  rt.error_log = separate_error_output();
   return rt;
 }
 
@@ -226,6 +233,7 @@ int run_program(Runtime& rt, const Step& main) {
   rt.handler = nullptr;
   rt.handling = false;
   rt.error = 0;
+  rt.error_file.clear();
   int status = 1;
   try {
     start_program_console(rt);
@@ -244,16 +252,29 @@ void error_trap(Runtime& rt, Step handler) { rt.handler = std::move(handler); }
 
 int error_code(const Runtime& rt) { return rt.error; }
 
+const Text& error_file(const Runtime& rt) { return rt.error_file; }
+
 void resume_at(Runtime& rt, Step step) {
   if (!rt.handling) raise_error(ErrorCode::kResumeWithoutError);
   rt.handling = false;
   rt.error = 0;
+  rt.error_file.clear();
   throw Resumption{std::move(step)};
 }
 
 void end_program(Runtime&) { throw ProgramEnd{0}; }
 
 void end_program_after_error(Runtime&) { throw ProgramEnd{1}; }
+
+Text error_message(int code, const Text& file) {
+  Text message = "error " + std::to_string(code) + ": " + default_text(code);
+  if (!file.empty()) message += " (" + file + ")";
+  return message;
+}
+
+void log_error(const Runtime& rt, const Text& message) {
+  write_log_line(rt.error_log, rt.program_name + ": " + message, locale_encoding());
+}
 
 Text command_tail(const Runtime& rt) {
   Text line;
@@ -263,6 +284,16 @@ Text command_tail(const Runtime& rt) {
   }
   const auto first = line.find_first_not_of(' ');
   return upper_case(first == Text::npos ? Text() : line.substr(first));
+}
+
+void answer_help_request(Runtime& rt, const ProgramAbout& about) {
+  const Text tail = command_tail(rt);
+  const std::vector<Text>* lines = nullptr;
+  if (tail == "--HELP" || tail == "-H" || tail == "/?") lines = &about.usage;
+  if (tail == "--VERSION") lines = &about.version;
+  if (!lines) return;
+  for (const Text& line : *lines) print_line(rt.console, line);
+  end_program(rt);
 }
 
 void run_command(Runtime& rt, const Text& text) {

@@ -21,6 +21,7 @@ struct Runtime;
 using Step = std::function<void(Runtime&)>;
 
 struct Runtime {
+  std::string program_name;        // as the operator's log names it: "rnkshr"
   std::string module_name;         // 8 characters, blank-padded: "RNKSHR  "
   std::vector<std::string> args;   // the arguments after the program name
   std::string program_path;        // the running executable (argv[0] resolved)
@@ -30,15 +31,21 @@ struct Runtime {
   Step handler;           // the installed error trap, if any
   bool handling = false;  // a handler is running
   int error = 0;          // error_code
+  Text error_file;        // the file of the error being handled, if any
+  // Where error reports are repeated as one line for the operator's log
+  // (platform/error_log.h); -1 for nowhere.
+  int error_log = -1;
   // The hand-over file the program's screen came from, where the final
   // screen goes back at the end (platform/screen_handover.h); "" if none.
   std::string screen_file;
   std::uint32_t screen_generation = 0;
 };
 
-// A runtime for the process: module name, arguments, and the terminal of
-// the process's standard input and output.
-Runtime make_runtime(const std::string& module_name, int argc, char** argv);
+// A runtime for the process: program and module name, arguments, the
+// terminal of the process's standard input and output, and standard error
+// as the error log when it is not where standard output goes.
+Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
+                     char** argv);
 
 // Runs `main` to the program's end and returns the exit status:
 // 0 normal end, 1 end through an error report, 130 the break ending.
@@ -55,6 +62,9 @@ int run_program(Runtime& rt, const Step& main);
 
 void error_trap(Runtime& rt, Step handler);
 int error_code(const Runtime& rt);
+// Inside a handler, the file the error concerns as the program named it;
+// empty when it concerns none.
+const Text& error_file(const Runtime& rt);
 // Leaves the handler and continues the program at `step`. Raises 20 when no
 // handler is running.
 [[noreturn]] void resume_at(Runtime& rt, Step step);
@@ -63,9 +73,27 @@ int error_code(const Runtime& rt);
 // Ends the program after a report of its own (exit status 1).
 [[noreturn]] void end_program_after_error(Runtime& rt);
 
+// The error log's text for an error: "error 53: File not found (yearly.ans)",
+// the code with its default text and, when known, the file.
+Text error_message(int code, const Text& file);
+// Writes "<program name>: <message>" as one line to the error log, if any.
+// Every error report of a program calls it once.
+void log_error(const Runtime& rt, const Text& message);
+
 // The arguments joined with single blanks, leading blanks dropped, a-z
 // upper-cased; trailing blanks stay.
 Text command_tail(const Runtime& rt);
+// What a program prints when asked for help or for its version.
+struct ProgramAbout {
+  std::vector<Text> usage;
+  std::vector<Text> version;
+};
+// A command tail of exactly --help, -h or /? (any letter case) prints
+// `about.usage`, of exactly --version `about.version`, and ends the program
+// (exit status 0) before anything else is read or written; any other tail
+// returns and keeps its meaning.
+void answer_help_request(Runtime& rt, const ProgramAbout& about);
+
 // Runs `text` through the command interpreter (COMSPEC, else the project's
 // interpreter beside the running executable) on the shared screen, and waits.
 // Raises 5 for texts over 124 characters or when it cannot start (7 for

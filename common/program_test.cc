@@ -295,6 +295,97 @@ TEST_F(ProgramTest, CommandTailJoinsDropsLeadingBlanksAndUpperCases) {
   }
 }
 
+// Reads what a program wrote to its error log (a pipe) once it has ended.
+class ErrorLogTest : public ProgramTest {
+ protected:
+  ErrorLogTest() {
+    EXPECT_EQ(pipe(log_pipe), 0);
+    rt.program_name = "testprog";
+    rt.error_log = log_pipe[1];
+  }
+  ~ErrorLogTest() override { close(log_pipe[0]); }
+  std::string logged() {
+    close(log_pipe[1]);
+    std::string bytes;
+    char buffer[512];
+    for (ssize_t n; (n = read(log_pipe[0], buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+  int log_pipe[2] = {-1, -1};
+};
+
+TEST_F(ErrorLogTest, DefaultReportAddsOneLineWithCodeTextAndFile) {
+  EXPECT_EQ(run([](Runtime&) { throw RunError{53, kPlace, "yearly.ans"}; }), 1);
+  EXPECT_EQ(terminal->flowed, report_line("File not found"));  // the report itself unchanged
+  EXPECT_EQ(logged(), "testprog: error 53: File not found (yearly.ans)\n");
+}
+
+TEST_F(ErrorLogTest, HandlerSeesTheFileOfTheErrorUntilItResumes) {
+  std::vector<std::string> seen;
+  const int status = run([&seen](Runtime& r) {
+    error_trap(r, [&seen](Runtime& h) {
+      seen.push_back(error_file(h));
+      if (seen.size() == 3) end_program(h);
+      resume_at(h, [&seen](Runtime& again) {
+        seen.push_back(error_file(again));
+        fail_with(5);
+      });
+    });
+    throw RunError{62, kPlace, "monthly.asc"};
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"monthly.asc", "", ""}));
+  EXPECT_EQ(logged(), "");  // a handler that reports nothing logs nothing
+}
+
+TEST_F(ErrorLogTest, NormalEndsAndTheBreakEndingLogNothing) {
+  EXPECT_EQ(run([](Runtime& r) { print_line(r.console, "fine"); }), 0);
+  EXPECT_EQ(run([](Runtime& r) { end_program_after_error(r); }), 1);
+  EXPECT_EQ(run([](Runtime&) { throw BreakRequest{}; }), 130);
+  EXPECT_EQ(logged(), "");
+}
+
+TEST(ErrorMessage, NamesTheCodeItsDefaultTextAndTheFileWhenKnown) {
+  EXPECT_EQ(error_message(53, "C:\\SBBS\\TEXT\\TRNYRLY.ANS"),
+            "error 53: File not found (C:\\SBBS\\TEXT\\TRNYRLY.ANS)");
+  EXPECT_EQ(error_message(62, ""), "error 62: Input past end of file");
+  EXPECT_EQ(error_message(200, "x"), "error 200: Unprintable error (x)");
+}
+
+TEST_F(ProgramTest, HelpAndVersionAnswerOnlyTheWholeTail) {
+  const ProgramAbout about{{"usage 1", "usage 2"}, {"version 1"}};
+  const struct {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"--help"}, "usage 1\nusage 2\n"},
+      {{"-h"}, "usage 1\nusage 2\n"},
+      {{"/?"}, "usage 1\nusage 2\n"},
+      {{"--Help"}, "usage 1\nusage 2\n"},  // the tail is upper-cased, as for /C
+      {{"  --version"}, "version 1\n"},
+      {{}, "went on\n"},
+      {{"--help", ""}, "went on\n"},  // a trailing blank is part of the tail
+      {{"--help", "x"}, "went on\n"},
+      {{"-h", "-h"}, "went on\n"},
+      {{"--versions"}, "went on\n"},
+      {{"-?"}, "went on\n"},
+      {{"/h"}, "went on\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    terminal->flowed.clear();
+    rt.args = c.args;
+    const int status = run([&about](Runtime& r) {
+      answer_help_request(r, about);
+      print_line(r.console, "went on");
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(terminal->flowed, c.shown);
+  }
+}
+
 // run_command through a stand-in interpreter (a shell script given as
 // COMSPEC) that records what it was started with.
 class RunCommandTest : public ProgramTest {

@@ -169,6 +169,15 @@ RecordFile* find_open(const ChannelTable& files, int channel) {
   return files.channels[static_cast<std::size_t>(channel)].get();
 }
 
+// A failure that concerns a file says which one.
+void name_failure(RunError& error, const Text& name) {
+  if (error.file.empty()) error.file = name;
+}
+
+void name_failure(RunError& error, const ChannelTable& files, int channel) {
+  if (const RecordFile* file = find_open(files, channel)) name_failure(error, file->name);
+}
+
 RecordFile& open_file(const ChannelTable& files, int channel) {
   RecordFile* file = find_open(files, channel);
   if (!file) raise_error(ErrorCode::kBadFileNameOrNumber);
@@ -300,7 +309,7 @@ Text number_item_bytes(ByteSource& in) {
 
 }  // namespace
 
-void check_writable(ChannelTable& files, const Text& name) {
+void check_writable(ChannelTable& files, const Text& name) try {
   const DosPath path = parse_dos_name(*files.host, name);
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
@@ -312,9 +321,12 @@ void check_writable(ChannelTable& files, const Text& name) {
   if (fd == -ENOENT) return;  // opening for output would create it
   if (fd < 0) raise_error(open_code(-fd, FileMode::output));
   host.close(fd);
+} catch (RunError& error) {
+  name_failure(error, name);
+  throw;
 }
 
-void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) {
+void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) try {
   const DosPath path = parse_dos_name(*files.host, name);
   if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
@@ -337,12 +349,16 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
   file->channel = channel;
   file->mode = mode;
   file->full_name = path.full_name;
+  file->name = name;
   file->data_available = mode == FileMode::input;
   file->truncation_pending = mode == FileMode::output;
   files.channels[static_cast<std::size_t>(channel)] = std::move(file);
+} catch (RunError& error) {
+  name_failure(error, name);
+  throw;
 }
 
-Text read_item(ChannelTable& files, int channel) {
+Text read_item(ChannelTable& files, int channel) try {
   ByteSource in = input_source(files, channel);
   skip_blanks(in);
   const int first = in.peek();
@@ -352,27 +368,39 @@ Text read_item(ChannelTable& files, int channel) {
     return quoted_item(in);
   }
   return cleaned_item(unquoted_bytes(in));
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
 }
 
-float read_number_item(ChannelTable& files, int channel) {
+float read_number_item(ChannelTable& files, int channel) try {
   ByteSource in = input_source(files, channel);
   skip_blanks(in);
   if (in.peek() == kEnd) raise_error(ErrorCode::kInputPastEnd);
   const double value = parse_number(number_item_bytes(in));
   if (std::fabs(value) > std::numeric_limits<float>::max()) raise_error(ErrorCode::kOverflow);
   return to_single(value);
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
 }
 
-bool at_end(ChannelTable& files, int channel) {
+bool at_end(ChannelTable& files, int channel) try {
   RecordFile& file = open_file(files, channel);
   if (file.mode != FileMode::input) raise_error(ErrorCode::kBadFileMode);
   return ByteSource{*files.host, file}.peek() == kEnd;
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
 }
 
-void write_line(ChannelTable& files, int channel, const Text& text) {
+void write_line(ChannelTable& files, int channel, const Text& text) try {
   RecordFile& file = writable_file(files, channel);
   put_bytes(*files.host, file, text);
   put_bytes(*files.host, file, "\r\n");
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
 }
 
 void write_number_line(ChannelTable& files, int channel, float value) {
@@ -387,7 +415,7 @@ void close_record_file(ChannelTable& files, int channel) {
   if (file->mode != FileMode::input) code = flush_buffer(*files.host, *file);
   const int closed = files.host->close(file->handle);
   if (!code && closed < 0) code = transfer_code(-closed);
-  if (code) raise_error(*code);
+  if (code) raise_error(*code, file->name);
 }
 
 void close_all_files(ChannelTable& files) {

@@ -3,6 +3,8 @@
 // call per 512 bytes and at the close). Names are drive-letter names mapped
 // onto the host by common/dos_names.h. Every failure raises RunError with
 // the numbered code of the condition; nothing is reported through results.
+// A RunError raised on a file names it (RunError::file), as the program
+// named it when opening.
 #pragma once
 
 #include <array>
@@ -22,6 +24,7 @@ struct RecordFile {
   int channel = 0;
   FileMode mode = FileMode::input;
   std::string full_name;  // absolute, normalised drive-letter name
+  Text name;              // as the program named it, for the operator's log
   int handle = -1;
   std::array<unsigned char, kRecordBufferSize> buffer{};
   int fill = 0;      // bytes in the buffer

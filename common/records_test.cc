@@ -558,5 +558,46 @@ TEST_F(Records, CloseAllFilesWritesWhatIsBufferedAndFreesEveryChannel) {
   EXPECT_EQ(read_file(host("THREE.TXT")), "3\r\n");
 }
 
+// The file a RunError names, or "no error".
+std::string failed_file(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.file;
+  }
+  return "no error";
+}
+
+TEST_F(Records, AFailureNamesItsFileAsTheProgramNamedIt) {
+  write_file(host("SHORT.TXT"), "A\r\n");
+  write_file(host("big.txt"), "1E999\r\n");
+  EXPECT_EQ(failed_file([&] { open_record_file(files_, "missing.ans", FileMode::input, 1); }),
+            "missing.ans");
+  EXPECT_EQ(failed_file([&] { open_record_file(files_, "NODIR\\OUT.TXT", FileMode::output, 1); }),
+            "NODIR\\OUT.TXT");
+  EXPECT_EQ(failed_file([&] { check_writable(files_, "NODIR\\OUT.TXT"); }), "NODIR\\OUT.TXT");
+
+  open_record_file(files_, "short.txt", FileMode::input, 1);
+  EXPECT_EQ(read_item(files_, 1), "A");
+  EXPECT_EQ(failed_file([&] { read_item(files_, 1); }), "short.txt");
+  EXPECT_EQ(failed_file([&] { read_number_item(files_, 1); }), "short.txt");
+  EXPECT_EQ(failed_file([&] { write_line(files_, 1, "x"); }), "short.txt");  // 54, not for output
+  close_record_file(files_, 1);
+
+  open_record_file(files_, "BIG.TXT", FileMode::input, 2);
+  EXPECT_EQ(failed_file([&] { read_number_item(files_, 2); }), "BIG.TXT");  // 6, too big
+  close_record_file(files_, 2);
+
+  open_record_file(files_, "FULL.TXT", FileMode::output, 1);
+  probe_.write_error = ENOSPC;
+  EXPECT_EQ(failed_file([&] { write_line(files_, 1, std::string(600, 'x')); }), "FULL.TXT");
+  write_line(files_, 1, "y");
+  EXPECT_EQ(failed_file([&] { close_record_file(files_, 1); }), "FULL.TXT");
+  probe_.write_error = 0;
+
+  // A channel that is not open has no file to name.
+  EXPECT_EQ(failed_file([&] { read_item(files_, 9); }), "");
+}
+
 }  // namespace
 }  // namespace qfn

@@ -22,12 +22,18 @@ std::uint32_t fnv1a(std::string_view bytes) {
   return hash;
 }
 
+std::uint32_t location_of(std::source_location where) {
+  return fnv1a(std::string(base_name(where.file_name())) + ":" + std::to_string(where.line()));
+}
+
 }  // namespace
 
 void raise_error(ErrorCode code, std::source_location where) {
-  const std::string place =
-      std::string(base_name(where.file_name())) + ":" + std::to_string(where.line());
-  throw RunError{code_number(code), fnv1a(place)};
+  throw RunError{code_number(code), location_of(where)};
+}
+
+void raise_error(ErrorCode code, const std::string& file, std::source_location where) {
+  throw RunError{code_number(code), location_of(where), file};
 }
 
 }  // namespace qfn

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 
 namespace qfn {
 
@@ -63,6 +64,9 @@ struct RunError {
   // on where the program was built. The default error report shows it as
   // XXXX:XXXX.
   std::uint32_t location;
+  // The file the failing operation worked on, as the program named it;
+  // empty when the failure concerns no file. Filled in by the record files.
+  std::string file = {};
 };
 
 // The operator asked to stop (Ctrl+C at a key or line prompt) or the input
@@ -72,6 +76,9 @@ struct BreakRequest {};
 
 // Throws RunError{code, location of `where`}; the caller's place by default.
 [[noreturn]] void raise_error(ErrorCode code,
+                              std::source_location where = std::source_location::current());
+// The same, for a failure on the file `file`.
+[[noreturn]] void raise_error(ErrorCode code, const std::string& file,
                               std::source_location where = std::source_location::current());
 
 constexpr int code_number(ErrorCode code) { return static_cast<int>(code); }

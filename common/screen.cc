@@ -60,6 +60,12 @@ void new_line(Console& console) {
   console.terminal->flow_newline();
 }
 
+// A new row because the row is full or the text does not fit in it.
+void wrap_line(Console& console) {
+  advance_line(console);
+  console.terminal->flow_wrap();
+}
+
 // A program that started on row 25 gets its window scrolled once, at its
 // first operation that writes or places the cursor.
 void begin_screen_use(Console& console) {
@@ -89,7 +95,7 @@ void start_on_row(Console& console) {
 
 void write_glyph(Console& console, std::uint8_t ch) {
   ScreenImage& image = console.image;
-  if (image.column == kPendingWrap) new_line(console);
+  if (image.column == kPendingWrap) wrap_line(console);
   image.at(image.row, image.column) = Cell{ch, console.attribute};
   console.terminal->flow_glyph(ch, console.attribute);
   ++image.column;
@@ -208,7 +214,7 @@ struct TypedLineView {
 };
 
 Text read_typed_line(Console& console) {
-  if (console.image.column == kPendingWrap) new_line(console);
+  if (console.image.column == kPendingWrap) wrap_line(console);
   TypedLineView view{console.image.row, console.image.column,
                      static_cast<std::size_t>(kPendingWrap - console.image.column)};
   LineEdit edit;
@@ -294,7 +300,7 @@ void print_text(Console& console, const Text& text) {
   begin_screen_use(console);
   const int column = console.image.column;
   if (text.size() > static_cast<std::size_t>(kPendingWrap - column) && column != 1)
-    new_line(console);
+    wrap_line(console);
   put_chars(console, text);
 }
 

@@ -7,8 +7,9 @@
 //
 // How the console drives its terminal:
 //  - every glyph that printing writes into a cell goes to flow_glyph, every
-//    new line that printing starts to flow_newline (in both modes), code 7
-//    to bell;
+//    new line that printing starts to flow_newline, every move to the next
+//    row for a full row or a text that does not fit to flow_wrap (in both
+//    modes), code 7 to bell;
 //  - the first clear_screen, locate, or printed code 11, 12 or 28-31 sets
 //    full_screen and calls enter_full_screen, once;
 //  - every scroll of rows 1-24 is counted in `scrolled` until the next sync;

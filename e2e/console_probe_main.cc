@@ -68,6 +68,6 @@ void probe(Runtime& rt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Runtime rt = make_runtime("PROBE   ", argc, argv);
+  Runtime rt = make_runtime("console_probe", "PROBE   ", argc, argv);
   return run_program(rt, probe);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/dos_names.h"
+#include "common/maker_notice.h"
 #include "common/runerror.h"
 #include "platform/child_process.h"
 
@@ -17,6 +18,21 @@ const Text kFileNotFound = "File not found";
 const Text kDuplicate = "Duplicate file name or file not found";
 const Text kAccessDenied = "Access denied";
 const Text kBadCommand = "Bad command or file name";
+
+const ProgramAbout kAbout = {
+    {
+        "Usage: qfncmd [/C COMMAND]",
+        "The command interpreter the truncator runs its commands through:",
+        "  /C RENAME OLD NEW   rename a file (also REN), never over another",
+        "  /C PROGRAM ARGS...  run a program from the current directory or PATH",
+        "  (nothing)           read commands from the user until EXIT",
+        "  --help, -h, /?      show this text",
+        "  --version           show the version",
+        "",
+        "See qfncmd(1).",
+    },
+    {"qfncmd 1.0, the command interpreter of Rankshear", kMakerNotice},
+};
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
@@ -41,7 +57,16 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
   return split_words(line);
 }
 
-[[noreturn]] void fail(Runtime& rt, const Text& message) {
+Text joined(const std::vector<std::string>& words) {
+  Text line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+// The log line names the command that failed; the console shows the
+// message alone.
+[[noreturn]] void fail(Runtime& rt, const Text& message, const std::vector<std::string>& words) {
+  log_error(rt, words.empty() ? message : message + " (" + joined(words) + ")");
   print_line(rt.console, message);
   end_program_after_error(rt);
 }
@@ -54,7 +79,7 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
   rt.terminal->before_child();
   replace_process(here ? *here : words[0], words, !here);
   rt.terminal->after_child(rt.console.image, rt.console.full_screen);
-  fail(rt, kBadCommand);
+  fail(rt, kBadCommand, words);
 }
 
 }  // namespace
@@ -126,6 +151,7 @@ void interactive_session(Runtime& rt) {
   // the session through the default error report.
   error_trap(rt, [](Runtime& r) {
     if (error_code(r) != code_number(ErrorCode::kIllegalFunctionCall)) raise_error(static_cast<ErrorCode>(error_code(r)));
+    log_error(r, kBadCommand);
     print_line(r.console, kBadCommand);
     resume_at(r, interactive_session);
   });
@@ -139,14 +165,15 @@ void interactive_session(Runtime& rt) {
 }  // namespace
 
 void interpreter_main(Runtime& rt) {
+  answer_help_request(rt, kAbout);
   if (rt.args.empty()) interactive_session(rt);
   const std::vector<std::string> words = command_words(rt.args);
-  if (words.empty()) fail(rt, kUsage);
+  if (words.empty()) fail(rt, kUsage, words);
   const Text verb = upper_case(words[0]);
   if (verb != "RENAME" && verb != "REN") run_in_place(rt, words);
-  if (words.size() != 3) fail(rt, kParameterCount);
+  if (words.size() != 3) fail(rt, kParameterCount, words);
   const Text message = rename_entry(*rt.files.host, words[1], words[2]);
-  if (!message.empty()) fail(rt, message);
+  if (!message.empty()) fail(rt, message, words);
 }
 
 }  // namespace qfn

@@ -3,6 +3,6 @@
 #include "interpreter/interpreter.h"
 
 int main(int argc, char** argv) {
-  qfn::Runtime rt = qfn::make_runtime("QFNCMD  ", argc, argv);
+  qfn::Runtime rt = qfn::make_runtime("qfncmd", "QFNCMD  ", argc, argv);
   return qfn::run_program(rt, qfn::interpreter_main);
 }

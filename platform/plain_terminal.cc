@@ -22,6 +22,7 @@ class PlainTerminal final : public Terminal {
     if (out_.size() >= kFlushAt) flush();
   }
   void flow_newline() override { out_ += '\n'; }
+  void flow_wrap() override {}
   void bell() override {}
 
   void enter_full_screen() override {}

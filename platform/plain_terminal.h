@@ -1,5 +1,6 @@
 // The terminal when standard output is a file, a pipe or a log: what is
-// printed goes out as plain text, "\n" ending each line, glyphs as the
+// printed goes out as plain text, "\n" ending each printed line (a line
+// longer than the screen's 80 columns stays one line), glyphs as the
 // locale's character set has them (printable ASCII always as itself), never
 // a control byte or an escape sequence. Full-screen placement is not shown:
 // the text appears in the order it is printed. Bells are dropped. Keys come

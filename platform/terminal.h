@@ -82,6 +82,11 @@ class Terminal {
   // too, where only outputs that are not terminals show it.
   virtual void flow_glyph(std::uint8_t ch, std::uint8_t attr) = 0;
   virtual void flow_newline() = 0;
+  // Printing goes on in the next row because the row is full or the text
+  // did not fit in it: on a screen a new line like any other, but not a
+  // line of the program's own, so outputs that are not screens keep the
+  // printed line whole.
+  virtual void flow_wrap() { flow_newline(); }
   virtual void bell() = 0;
 
   // From now on the screen is shown by sync() only.

@@ -18,6 +18,20 @@ const char* const kUsageBlock[] = {
     "No drop file or command line parems found...interactive mode enabled",
 };
 
+const ProgramAbout kAbout = {
+    {
+        "Usage: vell [FILE.VLS]",
+        "Shows a colour screen file: the one named, else the one the first item of",
+        "BIG.VLS in the current directory names, else one it asks for.",
+        "",
+        "  --help, -h, /?  show this text",
+        "  --version       show the version",
+        "",
+        "See vell(1) and README.TXT.",
+    },
+    {"Vellscope 3.0", kMakerNotice},
+};
+
 // Reached only through the error trap, once the drop file has failed.
 void ask_for_name(Runtime& rt, ReaderState& state) {
   print_line(rt.console, "");
@@ -29,6 +43,7 @@ void ask_for_name(Runtime& rt, ReaderState& state) {
 }  // namespace
 
 void reader_main(Runtime& rt, ReaderState& state) {
+  answer_help_request(rt, kAbout);
   error_trap(rt, [&state](Runtime& r) { reader_error_trap(r, state); });
   state.file_name = command_tail(rt);
   if (state.file_name.empty()) {
@@ -49,6 +64,9 @@ void reader_error_trap(Runtime& rt, ReaderState& state) {
       for (const char* line : kUsageBlock) print_line(rt.console, line);
       resume_at(rt, [&state](Runtime& r) { ask_for_name(r, state); });
     case ReaderStage::display:
+      // Whatever failed, the file shown is the one that is not valid.
+      log_error(rt, error_message(error_code(rt),
+                                  error_file(rt).empty() ? state.file_name : error_file(rt)));
       set_colour(rt.console, 12);
       print_line(rt.console, "Invalid Vell File!");
       set_colour(rt.console, 7);

@@ -4,7 +4,7 @@
 #include "reader/reader_startup.h"
 
 int main(int argc, char** argv) {
-  qfn::Runtime rt = qfn::make_runtime("VELL_3  ", argc, argv);
+  qfn::Runtime rt = qfn::make_runtime("vell", "VELL_3  ", argc, argv);
   qfn::ReaderState state;
   return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::reader_main(r, state); });
 }

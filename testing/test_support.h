@@ -39,7 +39,7 @@ std::string source_path(const std::string& relative);
 
 struct RunResult {
   int status = -1;     // exit status, or 128 + signal
-  std::string output;  // standard output and standard error together
+  std::string output;  // standard output and standard error together (see output_file)
 };
 
 struct RunOptions {
@@ -47,6 +47,9 @@ struct RunOptions {
   std::string input;  // fed to standard input, then closed
   std::map<std::string, std::string> env;  // added to / replacing the environment
   std::vector<std::string> unset_env;
+  // Standard output into this file (created or emptied; "/dev/null" too)
+  // instead of the pipe, which then holds standard error alone.
+  std::string output_file = {};
   int timeout_seconds = 20;
 };
 

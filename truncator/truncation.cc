@@ -33,6 +33,24 @@ void print_banner(Console& console) {
   print_line(console, "Creating truncated ASC/ANS files...");
 }
 
+const ProgramAbout kAbout = {
+    {
+        "Usage: rnkshr [/C | /CONFIG]",
+        "Cuts the board's call-statistics screens yearly.ans, yearly.asc, monthly.ans",
+        "and monthly.asc in the current directory down to the top callers and writes",
+        "the copies where rnkshr.cfg, in the current directory too, says.",
+        "",
+        "  (nothing)       truncate the enabled files",
+        "  /C, /CONFIG     edit rnkshr.cfg in a full-screen menu",
+        "  --help, -h, /?  show this text",
+        "  --version       show the version",
+        "",
+        "Errors are reported on standard output, and also on standard error when",
+        "that goes elsewhere. See rnkshr(1), rnkshr.cfg(5) and README.TXT.",
+    },
+    {concat(concat("Rankshear ", version_text), " by Quillfen Systems"), kMakerNotice},
+};
+
 void read_head(ChannelTable& files, Truncator& state, const StatsFile& row) {
   state.pause_found = false;
   state.pause_index = 0;
@@ -80,6 +98,7 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
 }
 
 void truncation_run(Runtime& rt, Truncator& state) {
+  answer_help_request(rt, kAbout);  // before the settings: asking changes nothing
   state.settings = load_settings(rt.files);
   const Text tail = upper_case(command_tail(rt));
   if (tail == "/CONFIG" || tail == "/C") configuration_menu(rt, state.settings);

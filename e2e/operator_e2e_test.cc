@@ -1,0 +1,193 @@
+// The programs as a board's timed event or a cron job runs them: standard
+// output thrown away or sent to a log, standard error kept apart or on the
+// same pipe, and a user asking for help in the board's directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+
+namespace qfn::testing {
+namespace {
+
+const std::string kSettings =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+
+// A board directory: the four sample statistics files and the settings.
+void lay_out_board(const ScratchDir& dir) {
+  for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
+    write_file(dir.file(name), read_file(source_path(std::string("data/board/") + name)));
+  }
+  write_file(dir.file("rnkshr.cfg"), kSettings);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // written over the board's
+  std::vector<std::string> removed;
+  const char* logged;      // standard error's one line
+  const char* on_output;   // a line the report on standard output still holds
+};
+
+const ErrorCase kErrorCases[] = {
+    {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"},
+     "rnkshr: error 53: File not found (yearly.ans)\n", "53 File not found"},
+    {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {},
+     "rnkshr: error 62: Input past end of file (yearly.asc)\n",
+     "62 Input past end of file (Corrupt/incomplete file)"},
+    {"SavePathNamesNoDirectory", "rnkshr", {},
+     {{"rnkshr.cfg", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+                     "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
+     {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS)\n", "76 Path not found"},
+    {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"},
+     "rnkshr: error 53: File not found (rnkshr.cfg)\n",
+     "File not found in line No line number in module RNKSHR   at address "},
+    {"ReaderMissingFile", "vell", {"nosuch.vls"}, {}, {},
+     "vell: error 53: File not found (NOSUCH.VLS)\n", "Invalid Vell File!"},
+    {"ReaderBadColour", "vell", {"bad.vls"}, {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}}, {},
+     "vell: error 5: Illegal function call (BAD.VLS)\n", "Invalid Vell File!"},
+    {"InterpreterRenameOfMissingFile", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, {}, {},
+     "qfncmd: File not found (rename vs.qfn vell.exe)\n", "File not found"},
+    {"InterpreterUnknownProgram", "qfncmd", {"/C", "nosuch", "qfnbox.vls"}, {}, {},
+     "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n", "Bad command or file name"},
+};
+
+class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
+ protected:
+  void SetUp() override {
+    lay_out_board(dir);
+    for (const auto& [name, bytes] : GetParam().files) write_file(dir.file(name), bytes);
+    for (const auto& name : GetParam().removed) std::filesystem::remove(dir.file(name));
+    options.cwd = dir.path();
+    options.unset_env = {"COMSPEC"};
+  }
+  RunResult run_case() { return run(bin_path(GetParam().program), GetParam().args, options); }
+
+  ScratchDir dir;
+  RunOptions options;
+};
+
+TEST_P(ErrorOnStandardError, OutputThrownAwayLeavesExactlyOneLineNamingTheFile) {
+  options.output_file = "/dev/null";
+  const RunResult result = run_case();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, GetParam().logged);
+}
+
+TEST_P(ErrorOnStandardError, OutputInALogKeepsTheReportAndTheLineGoesToStandardError) {
+  options.output_file = dir.file("event.log");
+  const RunResult result = run_case();
+  EXPECT_EQ(result.output, GetParam().logged);
+  const std::string log = read_file(dir.file("event.log"));
+  EXPECT_EQ(count_of(log, GetParam().on_output), 1u) << log;
+  EXPECT_EQ(count_of(log, GetParam().logged), 0u) << log;
+}
+
+TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
+  const RunResult result = run_case();  // 2>&1, as cron and a terminal have it
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(count_of(result.output, GetParam().on_output), 1u) << result.output;
+  EXPECT_EQ(count_of(result.output, GetParam().logged), 0u) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorOnStandardError, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RedirectedOutput, ALongReportLineIsWrittenWholeWithLfLineEnds) {
+  ScratchDir dir;
+  write_file(dir.file("rnkshr.cfg"), " 1 \r\n 1 \r\n");  // 62 while loading, before the trap
+  RunOptions options;
+  options.cwd = dir.path();
+  const RunResult result = run(bin_path("rnkshr"), {}, options);
+  EXPECT_EQ(result.status, 1);
+  const std::regex whole(
+      "\nInput past end of file in line No line number in module RNKSHR   at address "
+      "[0-9A-F]{4}:[0-9A-F]{4}\n");
+  EXPECT_TRUE(std::regex_search(result.output, whole)) << result.output;
+  EXPECT_EQ(result.output.find('\r'), std::string::npos);
+}
+
+// Every file of the directory with its bytes and modification time.
+struct FileState {
+  std::string bytes;
+  std::int64_t modified_ns;
+  bool operator==(const FileState&) const = default;
+};
+std::map<std::string, FileState> directory_state(const std::string& dir) {
+  std::map<std::string, FileState> state;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    state[entry.path().filename()] = {
+        read_file(entry.path()),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  }
+  return state;
+}
+
+TEST(HelpAndVersion, AnswerOnStandardOutputAndLeaveEveryFileAsItWas) {
+  ScratchDir dir;
+  lay_out_board(dir);
+  write_file(dir.file("BIG.VLS"), "qfnbox.vls\r\n");
+  write_file(dir.file("qfnbox.vls"), read_file(source_path("data/qfnbox.vls")));
+  // An old time stamp, so that a rewrite within the same second shows too.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const utimbuf old{1000000000, 1000000000};
+    utime(entry.path().c_str(), &old);
+  }
+  const auto before = directory_state(dir.path());
+  RunOptions options;
+  options.cwd = dir.path();
+  const struct {
+    const char* program;
+    const char* first_line;
+  } programs[] = {
+      {"rnkshr", "Usage: rnkshr [/C | /CONFIG]"},
+      {"vell", "Usage: vell [FILE.VLS]"},
+      {"qfncmd", "Usage: qfncmd [/C COMMAND]"},
+  };
+  const char* const versions[] = {"Rankshear v1.0 by Quillfen Systems", "Vellscope 3.0",
+                                  "qfncmd 1.0, the command interpreter of Rankshear"};
+  for (int p = 0; p < 3; ++p) {
+    for (const std::string ask : {"--help", "-h", "/?", "--version"}) {
+      SCOPED_TRACE(std::string(programs[p].program) + " " + ask);
+      const RunResult result = run(bin_path(programs[p].program), {ask}, options);
+      EXPECT_EQ(result.status, 0);
+      const std::string first = ask == "--version" ? versions[p] : programs[p].first_line;
+      EXPECT_EQ(result.output.substr(0, first.size() + 1), first + "\n") << result.output;
+      EXPECT_EQ(directory_state(dir.path()), before);
+    }
+  }
+}
+
+TEST(HelpAndVersion, OnlyTheWholeTailAsksForHelp) {
+  ScratchDir dir;
+  lay_out_board(dir);
+  RunOptions options;
+  options.cwd = dir.path();
+  // A further word makes it an ordinary command tail: a truncation run.
+  const RunResult truncated = run(bin_path("rnkshr"), {"--help", "now"}, options);
+  EXPECT_EQ(truncated.status, 0) << truncated.output;
+  EXPECT_NE(truncated.output.find("ASC/ANS files created successfully."), std::string::npos);
+  EXPECT_TRUE(file_exists(dir.file("TRNYRLY.ASC")));
+  // The reader takes the whole tail as its file name.
+  const RunResult shown = run(bin_path("vell"), {"-h", "x"}, options);
+  EXPECT_EQ(shown.output, "Invalid Vell File!\n");
+}
+
+}  // namespace
+}  // namespace qfn::testing
