@@ -1,28 +1,33 @@
 # Front door for the CMake build. `make test` and `make demo` are all a
-# newcomer needs; see README.md.
+# newcomer needs; see README.md. Plain `make` needs only a C++ compiler,
+# CMake and Ninja; the targets that build tests, benchmarks or fuzz targets
+# first make sure their tools are there (tools/check-deps.sh).
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
+CONFIGURE   = cmake -S . -G Ninja
 
-.PHONY: all deps test demo board bench bench-smoke fuzz sanitize clean
+.PHONY: all deps test demo board bench-build bench bench-smoke fuzz sanitize clean
 
-all: deps $(BUILD)/build.ninja
+all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
 	@tools/check-deps.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test: deps
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFN_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQFN_SANITIZE=ON
+	$(CONFIGURE) -B build-san -DCMAKE_BUILD_TYPE=Debug -DQFN_TESTS=ON -DQFN_SANITIZE=ON
 	cmake --build build-san -j $(JOBS)
-	ctest --test-dir build-san --output-on-failure -j $(JOBS)
+	ctest --test-dir build-san --output-on-failure --no-tests=error -j $(JOBS)
 
 # Lays out a ready board directory: make board DIR=/path/to/board
 board: all
@@ -32,22 +37,25 @@ board: all
 demo: all
 	tools/demo.sh $(BUILD)
 
-# Release build in build-bench/, then the benchmarks (bench/README.md): the
-# table goes to the screen and to bench/RESULTS.md. bench-smoke: tiny sizes.
-bench:
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target rnkshr vell qfncmd
+# Release build with the benchmark tools in build-bench/, then the benchmarks
+# (bench/README.md): the table goes to the screen and to bench/RESULTS.md.
+# bench-smoke: tiny sizes.
+bench-build: deps
+	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DQFN_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+
+bench: bench-build
 	BENCH_COMMAND="make bench" bench/run.sh --bin build-bench/bin --tools build-bench/bench-tools --out bench
 
-bench-smoke:
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target rnkshr vell qfncmd
-	BENCH_COMMAND="make bench-smoke" bench/run.sh --smoke --bin build-bench/bin --tools build-bench/bench-tools --out build-bench/smoke
+bench-smoke: bench-build
+	BENCH_COMMAND="make bench-smoke" bench/run.sh --smoke --bin build-bench/bin --tools build-bench/bench-tools \
+	  --out build-bench/smoke
 
-# The fuzz targets with libFuzzer and the sanitizers in build-fuzz/, each run
-# for FUZZ_SECONDS (default 60) at once; see fuzz/README.md.
-fuzz:
+# The fuzz targets (-DQFN_FUZZ=ON: clang, libFuzzer and the sanitizers) in
+# build-fuzz/, each run for FUZZ_SECONDS (default 60) at once; see
+# fuzz/README.md.
+fuzz: deps
 	fuzz/build.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-san
+	rm -rf $(BUILD) build-san build-bench build-fuzz

@@ -5,8 +5,9 @@
 #
 #   bench/run.sh [--smoke] --bin BIN_DIR --tools TOOLS_DIR --out OUT_DIR
 #
-# BIN_DIR holds the built rnkshr, vell and qfncmd; the benchmark tools are
-# built into TOOLS_DIR. --smoke: tiny sizes, a short menu session and few
+# BIN_DIR holds the built rnkshr, vell and qfncmd, TOOLS_DIR the benchmark
+# tools (bench-tools/ of a build configured with -DQFN_BENCH=ON or
+# -DQFN_TESTS=ON). --smoke: tiny sizes, a short menu session and few
 # repeats, for a run of seconds; timing targets are then reported but not
 # judged.
 #
@@ -34,11 +35,14 @@ done
 [ -n "$bin" ] && [ -n "$tools" ] && [ -n "$out" ] || usage
 src="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "$bin" && pwd)"
-mkdir -p "$tools" "$out"
-tools="$(cd "$tools" && pwd)"
+tools="$(cd "$tools" && pwd)" || die "no tools directory $tools"
+mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 for program in rnkshr vell qfncmd; do
   [ -x "$bin/$program" ] || die "$bin/$program is missing"
+done
+for tool in pty_run time_runs colour_files ncurses_peer bench_tests; do
+  [ -x "$tools/$tool" ] || die "$tools/$tool is missing (build with -DQFN_BENCH=ON)"
 done
 command -v strace >/dev/null || die "strace is needed (Debian package strace)"
 
@@ -54,7 +58,6 @@ else
 fi
 big_mb=$((big_bytes / 1024 / 1024))
 
-"$src/bench/build.sh" "$tools"
 "$tools/bench_tests" --gtest_brief=1 >/dev/null || die "the tests of the yardsticks fail ($tools/bench_tests)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench.XXXXXX")"
@@ -299,7 +302,7 @@ memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
                 printf "| %s | %s | %s | %s | %s | %s |\n", $1, key, $3, $4, $5, peer[$1]
               }' "$work/peer.tsv" "$work/menu.tsv"
   echo
-  echo "Commands (the tools are built by bench/build.sh; BOARD is a board laid out by"
+  echo "Commands (the tools are built with -DQFN_BENCH=ON; BOARD is a board laid out by"
   echo "\`make board\` with data/board/ copied into it, BIGBOARD the same with yearly.asc"
   echo "grown to $big_mb MB after its pause code):"
   echo

@@ -42,7 +42,7 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
   options.env["ASAN_OPTIONS"] =
       "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0";
   const RunResult result = run(source_path("bench/run.sh"),
-                               {"--smoke", "--bin", QFN_BIN_DIR, "--tools", scratch.file("tools"),
+                               {"--smoke", "--bin", QFN_BIN_DIR, "--tools", QFN_BENCH_TOOLS_DIR,
                                 "--out", scratch.file("out")},
                                options);
   ASSERT_EQ(result.status, 0) << result.output;

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each of them for a bounded time,
-# all at once. Usage: fuzz/build.sh [seconds per target, default 60].
-# FUZZ_BUILD names the build directory (default build-fuzz).
-# Exits non-zero when a target found a crash; its input is then in
-# <build>/crashes/<target>/ and belongs in fuzz/regressions/<target>/.
+# Builds the fuzz targets (the project configured with -DQFN_FUZZ=ON: clang,
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and runs each
+# of them for a bounded time, all at once. Usage: fuzz/build.sh [seconds per
+# target, default 60]. FUZZ_BUILD names the build directory (default
+# build-fuzz).
+# Exits non-zero when a target found a crash (its input is then in
+# <build>/crashes/<target>/ and belongs in fuzz/regressions/<target>/) or
+# ended in any other way than its time running out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${FUZZ_BUILD:-$root/build-fuzz}")
 seconds=${1:-60}
-targets=(text_values record_items dos_names line_editor terminal_renderer settings_load colour_display)
 
 # The library uses std::source_location, which clang has from version 15.
 find_clang() {
@@ -36,10 +37,12 @@ if [ -z "$cxx" ]; then
   exit 2
 fi
 
-cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$cxx" -DQFN_FUZZ=ON >/dev/null
 cmake --build "$out"
+mapfile -t targets <"$out/fuzz_targets.txt"
 
 mkdir -p "$out/logs"
+declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crashes/$t" "$out/run/$t"
   inputs=("$out/corpus/$t" "$root/fuzz/corpus/$t")
@@ -47,22 +50,32 @@ for t in "${targets[@]}"; do
   # Each target runs in an empty directory of its own: the file-name rules
   # look at the working directory.
   (cd "$out/run/$t" &&
-    exec "$out/fuzz_$t" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    exec "$out/bin/fuzz_$t" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
       "${inputs[@]}") \
     >"$out/logs/$t.log" 2>&1 &
+  pids[$t]=$!
 done
-failed=0
-wait || failed=1
+# Each target's own exit status: one that died without leaving a crash file
+# (killed, out of memory, a failed start) fails the run as well.
+declare -A status
+for t in "${targets[@]}"; do
+  status[$t]=0
+  wait "${pids[$t]}" || status[$t]=$?
+done
 
-printf '%-18s %12s %10s %8s %8s\n' target executions exec/s corpus crashes
+failed=0
+printf '%-18s %12s %10s %8s %8s %7s\n' target executions exec/s corpus crashes status
 for t in "${targets[@]}"; do
   log=$out/logs/$t.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   crashes=$(find "$out/crashes/$t" -type f | wc -l)
   corpus=$(find "$out/corpus/$t" "$root/fuzz/corpus/$t" -type f | wc -l)
-  printf '%-18s %12s %10s %8s %8s\n' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "$crashes"
-  [ "$crashes" -eq 0 ] || { failed=1; grep -m1 -E 'property broken|ERROR' "$log" || true; }
+  printf '%-18s %12s %10s %8s %8s %7s\n' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "$crashes" "${status[$t]}"
+  if [ "$crashes" -ne 0 ] || [ "${status[$t]}" -ne 0 ]; then
+    failed=1
+    grep -m1 -E 'property broken|ERROR' "$log" || echo "$t: exit status ${status[$t]}, see $log"
+  fi
 done
 exit $failed

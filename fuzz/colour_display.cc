@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/program.h"
-#include "fuzz/targets.h"
 #include "platform/cp437.h"
 #include "common/dos_names.h"
 #include "platform/plain_terminal.h"
@@ -53,6 +52,8 @@ void check_plain(const std::string& out) {
 
 }  // namespace
 
+// A colour screen file shown by the reader on a console without a terminal.
+//
 // Input: one byte of options (bit 0 raw CP437 output, bit 1 the file's name
 // comes from the drop file, which then holds the bytes; bits 2-7 the host's
 // read size), then the bytes of the colour screen file.
@@ -90,5 +91,7 @@ void colour_display(const std::uint8_t* data, std::size_t size) {
   // of up to three bytes, and a new line; the rest is the reader's own.
   require(out.size() <= 9 * bytes.size() + 1024, "more output than the file can account for");
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"colour_display", colour_display};
 
 }  // namespace qfn::fuzz

@@ -3,7 +3,6 @@
 
 #include "common/runerror.h"
 #include "common/text.h"
-#include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
@@ -47,6 +46,7 @@ void check_own_part(const std::string& part, bool last) {
 
 }  // namespace
 
+// The drive-letter name rules.
 void dos_names(const std::uint8_t* data, std::size_t size) {
   const Text name(reinterpret_cast<const char*>(data), size);
   // Names are checked against a fixed working directory, not wherever the
@@ -88,5 +88,7 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
     require(upper_case(again.parts[i]) == upper_case(path.parts[i]), "the full name has other parts");
   }
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"dos_names", dos_names};
 
 }  // namespace qfn::fuzz

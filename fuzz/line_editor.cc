@@ -6,7 +6,6 @@
 #include "common/line_editor.h"
 #include "common/runerror.h"
 #include "common/screen.h"
-#include "fuzz/targets.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "testing/fake_terminal.h"
@@ -69,6 +68,8 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
 
 }  // namespace
 
+// Keyboard bytes through the key decoder into the line editor and prompt.
+//
 // Input: one byte of options (bit 0 UTF-8 typing, bit 1 file line ends),
 // the starting cursor row and column, then the typed bytes.
 void line_editor(const std::uint8_t* data, std::size_t size) {
@@ -107,5 +108,7 @@ void line_editor(const std::uint8_t* data, std::size_t size) {
           "the cursor left the screen");
   require(!console.cursor_visible, "the cursor stayed shown after the prompt");
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"line_editor", line_editor};
 
 }  // namespace qfn::fuzz

@@ -4,7 +4,6 @@
 
 #include "common/records.h"
 #include "common/runerror.h"
-#include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
@@ -38,6 +37,8 @@ void check_item(const Text& item) {
 
 }  // namespace
 
+// The item reader: text items, number items and end tests in any order.
+//
 // Input: one byte giving the host's read size, one byte n, n bytes choosing
 // the reads in turn, then the file's bytes. After the chosen reads, text
 // items are read until the data ends.
@@ -100,5 +101,7 @@ void record_items(const std::uint8_t* data, std::size_t size) {
   close_record_file(files, kChannel);
   require(host.open_handles() == 0, "closing left a handle open");
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"record_items", record_items};
 
 }  // namespace qfn::fuzz

@@ -3,7 +3,6 @@
 
 #include "common/records.h"
 #include "common/runerror.h"
-#include "fuzz/targets.h"
 #include "common/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
@@ -34,6 +33,9 @@ std::string readable_part(const std::string& bytes) { return bytes.substr(0, byt
 
 }  // namespace
 
+// rnkshr.cfg contents through load_settings, and a save onto a disk that
+// may fill up.
+//
 // Input: one byte giving the room left on the disk for the save (255: no
 // limit), then the bytes of rnkshr.cfg.
 void settings_load(const std::uint8_t* data, std::size_t size) {
@@ -93,5 +95,7 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
     require(again.*text == settings.*text, "a name changed on its way through the file");
   }
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"settings_load", settings_load};
 
 }  // namespace qfn::fuzz

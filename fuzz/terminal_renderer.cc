@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/targets.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "platform/terminal_renderer.h"
@@ -121,6 +120,8 @@ void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
 
 }  // namespace
 
+// Screen images through the terminal renderer into an emulated terminal.
+//
 // Input: one byte choosing the glyph encoding, then frames. A frame is a
 // flags byte (bit 0 cursor shown, bit 1 scroll the window, bits 2-7 the
 // scroll count passed to the renderer, true or not), the cursor row and
@@ -156,5 +157,7 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
     terminal.check_shows(image, cursor_visible);
   }
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"terminal_renderer", terminal_renderer};
 
 }  // namespace qfn::fuzz

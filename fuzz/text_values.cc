@@ -6,7 +6,6 @@
 #include "common/number_text.h"
 #include "common/runerror.h"
 #include "common/text.h"
-#include "fuzz/targets.h"
 #include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {
@@ -85,6 +84,7 @@ void check_number_text(float value) {
 
 }  // namespace
 
+// parse_number over any text; number_text of any float read back.
 void text_values(const std::uint8_t* data, std::size_t size) {
   check_parse(Text(reinterpret_cast<const char*>(data), size));
   if (size >= sizeof(float)) {
@@ -93,5 +93,7 @@ void text_values(const std::uint8_t* data, std::size_t size) {
     check_number_text(value);
   }
 }
+
+const testing::RegisteredFuzzTarget kRegistered{"text_values", text_values};
 
 }  // namespace qfn::fuzz
