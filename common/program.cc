@@ -100,6 +100,7 @@ Text address_text(std::uint32_t location) {
 
 void start_program_console(Runtime& rt) {
   if (auto origin = handed_screen_from_environment()) {
+    if (origin->screen.findings) rt.terminal->take_findings(*origin->screen.findings);
     start_console(rt.console, *rt.terminal, origin->screen.image, origin->screen.full_screen);
     rt.screen_file = origin->path;
     rt.screen_generation = origin->screen.generation;
@@ -111,7 +112,8 @@ void start_program_console(Runtime& rt) {
 void hand_screen_back(const Runtime& rt) {
   if (rt.screen_file.empty()) return;
   write_handover_file(rt.screen_file,
-                      HandedScreen{rt.console.image, rt.console.full_screen, rt.screen_generation + 1});
+                      HandedScreen{rt.console.image, rt.console.full_screen, rt.screen_generation + 1,
+                                   rt.terminal->findings()});
 }
 
 // Step 7 of the default error report, shared by the break ending: files
@@ -308,7 +310,7 @@ void run_command(Runtime& rt, const Text& text) {
   sync_console(rt.console);
   // Generation 0 is ours; a child of this project writes back 1.
   const std::optional<std::string> file =
-      create_handover_file(HandedScreen{rt.console.image, rt.console.full_screen, 0});
+      create_handover_file(HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
   rt.terminal->before_child();
   const int failure = run_and_wait(interpreter, args, child_environment(file));
   std::optional<HandedScreen> back;

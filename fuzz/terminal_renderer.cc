@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
+#include "platform/terminal_caps.h"
 #include "platform/terminal_renderer.h"
 #include "testing/fuzz_entries.h"
 
@@ -21,9 +23,14 @@ constexpr int kWindowRows = 24;
 // only slow the search down.
 constexpr int kMaxFrames = 8;
 
+bool opens_c1_sequence(unsigned char b) {
+  return b == 0x90 || b == 0x98 || b == 0x9B || b == 0x9D || b == 0x9E || b == 0x9F;
+}
+
 // Every control byte sent is CR, LF, BS or the start of a CSI sequence of
 // the renderer's own; in UTF-8 every byte from 128 up belongs to a
-// well-formed character that is not a C1 control.
+// well-formed character that is not a C1 control; in raw code page 437 no
+// byte opens a C1 sequence or string unless the user forced the code page.
 void check_bytes(std::string_view out, GlyphEncoding encoding) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
@@ -31,9 +38,11 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
       require(i + 1 < out.size() && out[i + 1] == '[', "an escape that does not start a CSI");
       std::size_t j = i + 2;
       while (j < out.size() && std::strchr("0123456789;?", out[j]) && out[j] != '\0') ++j;
-      require(j < out.size() && std::strchr("ABCDHJhlmr", out[j]) && out[j] != '\0',
+      require(j < out.size() && std::strchr("ABCDGHJKXbcdhlmr", out[j]) && out[j] != '\0',
               "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
       i = j;
+    } else if (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(b)) {
+      require(false, "C1 byte " + std::to_string(b) + " sent in raw code page 437");
     } else if (b < 32 || b == 127) {
       require(b == '\r' || b == '\n' || b == '\b', "control byte " + std::to_string(b) + " sent");
     } else if (b >= 128 && encoding == GlyphEncoding::kUtf8) {
@@ -61,6 +70,7 @@ class Emulator {
  public:
   Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns), vterm_free) {
     vterm_set_utf8(vt_.get(), 1);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_.get()), 1);  // bright by bold on 8 colours
     screen_ = vterm_obtain_screen(vt_.get());
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
       if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
@@ -118,11 +128,33 @@ void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
   std::fill(window_end - count * kScreenColumns, window_end, Cell{32, attr});
 }
 
+// The terminals tried: the conservative set, and xterm's and the Linux
+// console's entries where this machine has them.
+const RenderTarget& target_for(std::uint8_t choice) {
+  static const std::vector<RenderTarget> targets = [] {
+    std::vector<RenderTarget> all;
+    RenderTarget conservative;
+    conservative.caps = conservative_caps();
+    all.push_back(conservative);
+    for (const char* term : {"xterm-256color", "linux"}) {
+      if (auto caps = terminfo_caps(term)) {
+        RenderTarget target;
+        target.caps = *caps;
+        target.repeat_works = !caps->rep.empty();
+        all.push_back(target);
+      }
+    }
+    return all;
+  }();
+  return targets[choice % targets.size()];
+}
+
 }  // namespace
 
 // Screen images through the terminal renderer into an emulated terminal.
 //
-// Input: one byte choosing the glyph encoding, then frames. A frame is a
+// Input: one byte choosing the glyph encoding (bits 0-1) and the terminal
+// (the bits above), then frames. A frame is a
 // flags byte (bit 0 cursor shown, bit 1 scroll the window, bits 2-7 the
 // scroll count passed to the renderer, true or not), the cursor row and
 // column, a count n, and n cell writes of four bytes (cell number high and
@@ -130,7 +162,11 @@ void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
 // ones left and must show exactly. Frames past the eighth are not looked at.
 void terminal_renderer(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
-  const GlyphEncoding encoding = data[0] & 1 ? GlyphEncoding::kRawCp437 : GlyphEncoding::kUtf8;
+  const GlyphEncoding encoding = (data[0] & 3) == 1   ? GlyphEncoding::kRawCp437
+                                 : (data[0] & 3) == 2 ? GlyphEncoding::kForcedCp437
+                                                      : GlyphEncoding::kUtf8;
+  RenderTarget target = target_for(data[0] >> 2);
+  target.encoding = encoding;
   std::size_t at = 1;
   Emulator terminal;
   TerminalBelief belief;
@@ -148,11 +184,11 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
       const int cell = (data[at] << 8 | data[at + 1]) % (kScreenRows * kScreenColumns);
       image.cells[static_cast<std::size_t>(cell)] = Cell{data[at + 2], data[at + 3]};
     }
-    const std::string out = render_screen(belief, image, scrolled, cursor_visible, encoding);
+    const std::string out = render_screen(belief, image, scrolled, cursor_visible, target);
     check_bytes(out, encoding);
-    require(render_screen(belief, image, 0, cursor_visible, encoding).empty(),
+    require(render_screen(belief, image, 0, cursor_visible, target).empty(),
             "a screen already shown is sent again");
-    if (encoding == GlyphEncoding::kRawCp437) continue;
+    if (encoding != GlyphEncoding::kUtf8) continue;
     terminal.feed(out);
     terminal.check_shows(image, cursor_visible);
   }

@@ -49,6 +49,10 @@ constexpr std::array<char16_t, 256> kGlyphs = {
 
 bool acts_as_control(std::uint8_t code) { return code < 32 || code == 127; }
 
+bool opens_c1_sequence(std::uint8_t code) {
+  return code == 0x90 || code == 0x98 || code == 0x9B || code == 0x9D || code == 0x9E || code == 0x9F;
+}
+
 bool names_utf8(const char* locale) {
   if (!locale) return false;
   std::string lower;
@@ -81,6 +85,18 @@ GlyphEncoding locale_encoding() {
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437;
+}
+
+std::optional<GlyphEncoding> forced_encoding() {
+  const char* value = std::getenv(kEncodingVariable);
+  if (!value) return std::nullopt;
+  std::string name;
+  for (const char* p = value; *p; ++p) {
+    if (*p != '-') name += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
+  }
+  if (name == "utf8") return GlyphEncoding::kUtf8;
+  if (name == "cp437") return GlyphEncoding::kForcedCp437;
+  return std::nullopt;
 }
 
 char32_t cp437_to_unicode(std::uint8_t code) { return kGlyphs[code]; }
@@ -116,7 +132,7 @@ void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding) {
     append_utf8(out, kGlyphs[code]);
   } else if (code == 0 || code == 255) {
     out += ' ';
-  } else if (acts_as_control(code)) {
+  } else if (acts_as_control(code) || (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(code))) {
     out += kRawSubstitute;
   } else {
     out += static_cast<char>(code);
@@ -124,7 +140,7 @@ void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding) {
 }
 
 int glyph_size(std::uint8_t code, GlyphEncoding encoding) {
-  if (encoding == GlyphEncoding::kRawCp437) return 1;
+  if (encoding != GlyphEncoding::kUtf8) return 1;
   const char32_t point = kGlyphs[code];
   return point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
 }

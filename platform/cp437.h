@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qfn {
 
 enum class GlyphEncoding {
-  kUtf8,      // the locale's character set is UTF-8
-  kRawCp437,  // any other: the codes go out as bytes, as ANSI-BBS clients expect
+  kUtf8,      // the terminal shows UTF-8
+  kRawCp437,  // the codes go out as bytes, as ANSI-BBS clients expect; the
+              // C1 bytes that open a control sequence or string are not sent
+  kForcedCp437,  // raw, every byte: the user says the terminal shows them all
 };
 
 // UTF-8 when the user's locale (LC_ALL, LC_CTYPE, LANG) names that character
@@ -18,8 +21,16 @@ enum class GlyphEncoding {
 // classification stays that of the "C" locale the programs rely on.
 GlyphEncoding locale_encoding();
 
+// The variable that lets a user say what the terminal shows: "utf-8" or
+// "cp437" (case and a dash do not matter).
+inline constexpr char kEncodingVariable[] = "QFN_ENCODING";
+// The encoding QFN_ENCODING names, if it names one.
+std::optional<GlyphEncoding> forced_encoding();
+
 // The stand-in byte for codes whose own byte a terminal would take as a
-// control (1-31, 127) in raw mode: '?' reads the same in every 8-bit set.
+// control in raw mode (1-31, 127, and the C1 bytes DCS 0x90, SOS 0x98,
+// CSI 0x9B, OSC 0x9D, PM 0x9E, APC 0x9F that 8-bit terminals act on unless
+// forced): '?' reads the same in every 8-bit set.
 inline constexpr char kRawSubstitute = '?';
 
 // Code point of the glyph of `code`. 0 and 255 are blanks (U+0020), so no
@@ -35,7 +46,8 @@ void append_utf8(std::string& out, char32_t point);
 
 // Appends what the terminal is sent to show `code`: its glyph in UTF-8, or in
 // raw mode the byte itself (32-126, 128-254), a blank (0, 255) or
-// kRawSubstitute. Never a control byte.
+// kRawSubstitute. Never a control byte, nor (unless forced) a C1 byte that
+// opens a sequence or a string.
 void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding);
 
 // Bytes append_glyph sends for `code`.

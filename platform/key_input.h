@@ -30,6 +30,8 @@ class KeyInput {
   KeyInput& operator=(const KeyInput&) = delete;
 
   bool is_terminal() const { return terminal_; }
+  // The terminal turned out to speak another encoding than first thought.
+  void set_encoding(GlyphEncoding encoding) { decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8; }
   void enter_raw();
   void leave_raw();
   bool is_raw() const { return raw_; }

@@ -3,13 +3,22 @@
 
 #include "platform/cp437.h"
 #include "platform/plain_terminal.h"
+#include "platform/terminal_caps.h"
 #include "platform/tty_terminal.h"
 
 namespace qfn {
 
 std::unique_ptr<Terminal> open_terminal() {
-  const GlyphEncoding encoding = locale_encoding();
-  if (::isatty(STDOUT_FILENO) == 1) return make_tty_terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
+  const std::optional<GlyphEncoding> forced = forced_encoding();
+  const GlyphEncoding encoding = forced.value_or(locale_encoding());
+  if (::isatty(STDOUT_FILENO) == 1) {
+    TerminalCaps caps = environment_caps();
+    // A terminal that cannot place the cursor (TERM=dumb) is written to as
+    // a pipe is.
+    if (caps.can_address()) {
+      return make_tty_terminal(STDIN_FILENO, STDOUT_FILENO, TerminalSetup{std::move(caps), encoding, forced.has_value()});
+    }
+  }
   return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
 }
 

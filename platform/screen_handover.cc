@@ -11,8 +11,11 @@
 namespace qfn {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '1'};
+constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '2'};
 constexpr std::size_t kCellsOffset = 15;
+constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenRows * kScreenColumns;
+// The findings byte.
+constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4;
 
 bool write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -37,6 +40,12 @@ std::string encode_screen(const HandedScreen& screen) {
     bytes += static_cast<char>(cell.ch);
     bytes += static_cast<char>(cell.attr);
   }
+  int findings = 0;
+  if (screen.findings) {
+    findings = kFindingsKnown | (screen.findings->utf8 ? kFindingsUtf8 : 0) |
+               (screen.findings->repeat_works ? kFindingsRepeat : 0);
+  }
+  bytes += static_cast<char>(findings);
   return bytes;
 }
 
@@ -47,8 +56,14 @@ std::optional<HandedScreen> decode_screen(std::string_view bytes) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   HandedScreen screen;
   for (int i = 0; i < 4; ++i) screen.generation |= static_cast<std::uint32_t>(byte(8 + i)) << (8 * i);
-  const int row = byte(12), column = byte(13), full = byte(14);
+  const int row = byte(12), column = byte(13), full = byte(14), findings = byte(kFindingsOffset);
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns + 1 || full > 1) return std::nullopt;
+  if (findings > (kFindingsKnown | kFindingsUtf8 | kFindingsRepeat) || (findings != 0 && !(findings & kFindingsKnown))) {
+    return std::nullopt;
+  }
+  if (findings != 0) {
+    screen.findings = TerminalFindings{(findings & kFindingsUtf8) != 0, (findings & kFindingsRepeat) != 0};
+  }
   screen.image.row = row;
   screen.image.column = column;
   screen.full_screen = full == 1;

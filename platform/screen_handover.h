@@ -26,10 +26,11 @@ struct HandedScreen {
   ScreenImage image;
   bool full_screen = false;
   std::uint32_t generation = 0;
+  std::optional<TerminalFindings> findings;  // what the terminal was found to do
   bool operator==(const HandedScreen&) const = default;
 };
 
-inline constexpr std::size_t kHandoverFileSize = 15 + 2 * kScreenRows * kScreenColumns;
+inline constexpr std::size_t kHandoverFileSize = 16 + 2 * kScreenRows * kScreenColumns;
 
 std::string encode_screen(const HandedScreen& screen);
 // nullopt unless `bytes` is exactly one well-formed screen.

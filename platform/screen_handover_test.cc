@@ -59,12 +59,14 @@ TEST(ScreenHandover, DamagedBytesReadAsNone) {
       [](std::string& b) { b.push_back('x'); },
       [](std::string& b) { b.clear(); },
       [](std::string& b) { b[0] = 'q'; },
-      [](std::string& b) { b[7] = '2'; },
+      [](std::string& b) { b[7] = '1'; },  // the layout without the terminal's findings
       [](std::string& b) { b[12] = 0; },   // row 0
       [](std::string& b) { b[12] = 26; },  // row 26
       [](std::string& b) { b[13] = 0; },   // column 0
       [](std::string& b) { b[13] = 82; },  // column 82
       [](std::string& b) { b[14] = 2; },   // full-screen flag
+      [](std::string& b) { b.back() = 8; },  // an unknown finding
+      [](std::string& b) { b.back() = 2; },  // findings without their known bit
   };
   for (std::size_t i = 0; i < std::size(damages); ++i) {
     std::string bytes = good;

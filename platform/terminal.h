@@ -68,9 +68,22 @@ struct CursorPosition {
   int column;
 };
 
+// What a terminal was found to do at start (platform/tty_terminal.h), so
+// that a program started through the screen hand-over need not ask again.
+struct TerminalFindings {
+  bool utf8 = false;           // shows UTF-8 (else code page 437 bytes)
+  bool repeat_works = false;   // repeats a glyph when told to (REP)
+  bool operator==(const TerminalFindings&) const = default;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
+
+  // What this terminal found out, if it probed; and taking a parent's
+  // findings instead of probing.
+  virtual std::optional<TerminalFindings> findings() const { return std::nullopt; }
+  virtual void take_findings(const TerminalFindings&) {}
 
   // Where the terminal's cursor stood at start (1-based, clamped to 25 x 80),
   // if the terminal can tell.

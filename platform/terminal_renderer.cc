@@ -1,116 +1,287 @@
-// The sequences sent are named in platform/terminal_codes.h. A line feed
-// is never sent from row 25, so nothing scrolls but on purpose.
+// Several ways of reaching the target are painted and the cheapest kept:
+// cell by cell over what is believed shown, after the terminal's own erase,
+// and after a terminal scroll where the model scrolled. Within a row a run
+// of cells that look alike goes out as one glyph and a repeat (where the
+// probe saw REP work), a run of blanks as an erase (ECH, or EL to the end of
+// the row) where the terminal erases in the pen's colour. A line feed is
+// never sent from row 25, so nothing scrolls but on purpose.
 #include "platform/terminal_renderer.h"
 
+#include <initializer_list>
 #include <vector>
-
-#include "platform/terminal_codes.h"
 
 namespace qfn {
 namespace {
 
 constexpr int kCells = kScreenRows * kScreenColumns;
 constexpr int kWindowRows = 24;  // rows 1-24 scroll, row 25 never does
+// Longer runs of a one-byte move than this never beat its counted form.
+constexpr int kMaxRepeatedMove = 8;
 
 bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
-// The PC numbers colours blue 1, green 2, red 4; SGR numbers them red 1,
-// green 2, blue 4.
-int sgr_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+// The PC numbers colours blue 1, green 2, red 4; terminfo (as SGR) numbers
+// them red 1, green 2, blue 4.
+int terminfo_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 int background(std::uint8_t attr) { return (attr >> 4) & 7; }
 std::uint8_t with_background(std::uint8_t attr, int bg) {
   return static_cast<std::uint8_t>((attr & 0x8F) | (bg << 4));
 }
 
-void keep_cheaper(std::string& best, std::optional<std::string> candidate) {
-  if (candidate && candidate->size() < best.size()) best = std::move(*candidate);
+// A candidate sequence; nullopt when the terminal has no way to send it.
+using Way = std::optional<std::string>;
+
+Way cap(std::string text) { return text.empty() ? Way() : Way(std::move(text)); }
+
+Way repeated(const std::string& unit, int count) {
+  if (unit.empty() || count > kMaxRepeatedMove) return std::nullopt;
+  std::string out;
+  for (int i = 0; i < count; ++i) out += unit;
+  return out;
 }
+
+Way joined(const Way& a, const Way& b) { return a && b ? Way(*a + *b) : Way(); }
+
+Way cheapest(std::initializer_list<Way> ways) {
+  Way best;
+  for (const Way& way : ways) {
+    if (way && (!best || way->size() < best->size())) best = way;
+  }
+  return best;
+}
+
+// The attributes of the terminal's pen as SGR can set them.
+struct SgrState {
+  int foreground = -1;  // terminfo colour; -1 the terminal's own
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours colours) {
+  const TerminalCaps& caps = target.caps;
+  SgrState state;
+  const int fg = attr & 15;
+  const int bg = background(attr);
+  const bool defaults = colours == PenColours::kTerminalDefaults;
+  if (caps.colours == ColourDepth::kNone) {
+    // Light grey behind dark text is the inverse bar of a monochrome screen.
+    state.reverse = !caps.sgr_reverse.empty() && bg == 7 && fg != 7 && fg != 15;
+    state.bold = !caps.sgr_bold.empty() && fg >= 8;
+  } else {
+    if (!(defaults && fg == 7)) {
+      if (target.bright_by_bold()) {
+        state.foreground = terminfo_colour(fg & 7);
+        state.bold = fg >= 8 && !caps.sgr_bold.empty();
+      } else {
+        state.foreground = terminfo_colour(fg & 7) + (fg & 8);
+      }
+    }
+    if (!(defaults && bg == 0)) state.background = terminfo_colour(bg);
+  }
+  state.blink = (attr & 128) != 0 && !caps.sgr_blink.empty();
+  return state;
+}
+
+// Collects SGR sequences, joined into one where the terminal's are plain.
+class SgrOut {
+ public:
+  explicit SgrOut(bool join) : join_(join) {}
+  void add(const std::string& sequence) {
+    if (sequence.empty()) return;
+    if (!join_) {
+      plain_ += sequence;
+      return;
+    }
+    const std::optional<std::vector<int>> fields = sgr_fields(sequence);
+    fields_.insert(fields_.end(), fields->begin(), fields->end());
+  }
+  void add_field(int field) { fields_.push_back(field); }
+  void append_to(std::string& out) const {
+    out += plain_;
+    if (fields_.empty()) return;
+    out += "\x1b[";
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (i > 0) out += ';';
+      out += std::to_string(fields_[i]);
+    }
+    out += 'm';
+  }
+  bool join() const { return join_; }
+
+ private:
+  bool join_;
+  std::string plain_;
+  std::vector<int> fields_;
+};
 
 // Paints one candidate way of reaching the target; the cheapest is kept.
 struct Painter {
   TerminalBelief belief;
   const ScreenImage& target;
-  GlyphEncoding encoding;
+  const RenderTarget& how;
   std::string out;
   bool wrote_glyph = false;
 
+  const TerminalCaps& caps() const { return how.caps; }
   const Cell& wanted(int row, int column) const { return target.at(row, column); }
   Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
+  const Cell& shown(int row, int column) const { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
 
   // Rewrites cells [from, to) of `row` with the current pen, as a way of
   // moving right; only possible where that leaves them looking as wanted
   // (they are already painted: they come before the cell moved to). A move
-  // costs at most 5 bytes, so longer runs are not tried.
-  std::optional<std::string> write_through(int row, int from, int to) const {
+  // costs a few bytes, so longer runs are not tried.
+  Way write_through(int row, int from, int to) const {
     if (!belief.pen || to - from > 4) return std::nullopt;
     std::string bytes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
       if (!looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
-      append_glyph(bytes, cell.ch, encoding);
+      append_glyph(bytes, cell.ch, how.encoding);
     }
     return bytes;
   }
 
-  std::string forward(int row, int from, int to) const {
-    std::string best = from == to ? std::string() : codes::cursor_right(to - from);
-    keep_cheaper(best, write_through(row, from, to));
-    return best;
+  Way forward(int row, int from, int to) const {
+    if (from == to) return std::string();
+    const int n = to - from;
+    return cheapest({repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
+                     write_through(row, from, to)});
   }
 
-  std::string sideways(int row, int from, int to) const {
+  Way sideways(int row, int from, int to) const {
     if (to >= from) return forward(row, from, to);
-    std::string best = codes::cursor_left(from - to);
-    if (from - to <= 4) keep_cheaper(best, std::string(from - to, codes::kBackspace));
-    keep_cheaper(best, codes::kCarriageReturn + forward(row, 1, to));
-    return best;
+    const int n = from - to;
+    return cheapest({repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
+                     joined(cap(caps().carriage_return), forward(row, 1, to))});
+  }
+
+  Way vertical(int from, int to) const {
+    if (from == to) return std::string();
+    if (to < from) return cheapest({repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to))});
+    return cheapest({repeated(caps().line_feed, to - from), cap(caps().down(to - from)), cap(caps().to_row(to))});
   }
 
   void move_to(int row, int column) {
     const int from_row = belief.cursor_row;
     const int from_column = belief.cursor_column;
     if (from_row == row && from_column == column) return;
-    std::string best;
-    append_cursor_move(best, row, column);
+    Way best = cheapest({cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way()});
     if (from_row != 0) {
-      const int down = row - from_row;
-      const std::string vertical =
-          down == 0 ? std::string() : down < 0 ? codes::cursor_up(-down) : codes::cursor_down(down);
-      keep_cheaper(best, vertical + sideways(row, from_column, column));
-      if (down > 0) keep_cheaper(best, codes::kCarriageReturn + std::string(down, codes::kLineFeed) + forward(row, 1, column));
+      best = cheapest({best, joined(vertical(from_row, row), sideways(row, from_column, column))});
+      if (row > from_row) {
+        best = cheapest({best, joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                                      forward(row, 1, column))});
+      }
     }
-    out += best;
+    out += best.value_or(std::string());
     belief.cursor_row = row;
     belief.cursor_column = column;
   }
 
   void set_pen(std::uint8_t attr) {
-    append_pen_change(out, belief.pen, attr, PenColours::kExact);
+    append_pen_change(out, how, belief.pen, attr, PenColours::kExact);
     belief.pen = attr;
   }
 
-  void paint_cell(int row, int column) {
-    const Cell cell = wanted(row, column);
-    move_to(row, column);
-    // A blank needs only its background; the rest of the pen can stay.
-    if (is_blank(cell.ch) && belief.pen) {
-      set_pen(with_background(*belief.pen, background(cell.attr)));
-    } else {
-      set_pen(cell.attr);
-    }
-    append_glyph(out, cell.ch, encoding);
-    wrote_glyph = true;
-    shown(row, column) = Cell{cell.ch, *belief.pen};
+  bool repeat_usable() const { return how.repeat_works && !caps().rep.empty(); }
+
+  // Whether an erase leaves blanks that look like `want`.
+  bool erase_usable(Cell want) const {
+    if (!caps().erase_in_pen_colour) return false;
+    return !sgr_state(how, with_background(belief.pen.value_or(7), background(want.attr)), PenColours::kExact)
+                .reverse;
+  }
+
+  void cursor_after_write(int row, int column) {
     if (column < kScreenColumns) {
+      belief.cursor_row = row;
       belief.cursor_column = column + 1;
     } else {
       belief.cursor_row = 0;  // at column 80 terminals disagree where it is
     }
   }
 
+  // Writes cells [column, column + count) of `row`, which all look like the
+  // first.
+  void write_run(int row, int column, int count) {
+    const Cell cell = wanted(row, column);
+    const std::string glyph = [&] {
+      std::string g;
+      append_glyph(g, cell.ch, how.encoding);
+      return g;
+    }();
+    out += glyph;
+    if (count > 1) {
+      const Way repeat = repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
+      if (repeat && repeat->size() < glyph.size() * (count - 1)) {
+        out += *repeat;
+      } else {
+        for (int i = 1; i < count; ++i) out += glyph;
+      }
+    }
+    wrote_glyph = true;
+    for (int c = column; c < column + count; ++c) shown(row, c) = Cell{cell.ch, *belief.pen};
+    cursor_after_write(row, column + count - 1);
+  }
+
+  // Paints the run of cells from (row, column) that look like that cell and
+  // returns the column after it.
+  int paint_run(int row, int column) {
+    const Cell want = wanted(row, column);
+    int last_changed = column;
+    int end = column + 1;
+    for (; end <= kScreenColumns && looks_same(wanted(row, end), want); ++end) {
+      if (!looks_same(shown(row, end), wanted(row, end))) last_changed = end;
+    }
+    const int count = last_changed - column + 1;
+    const bool to_row_end = end > kScreenColumns;
+    if (row == kScreenRows && last_changed == kScreenColumns && caps().autowrap_off.empty() &&
+        !caps().last_column_holds) {
+      // Writing the last cell would scroll the whole screen.
+      shown(row, kScreenColumns) = wanted(row, kScreenColumns);
+      if (count == 1) return end;
+      return paint_run_of(row, column, count - 1, false);
+    }
+    return paint_run_of(row, column, count, to_row_end);
+  }
+
+  int paint_run_of(int row, int column, int count, bool to_row_end) {
+    const Cell want = wanted(row, column);
+    move_to(row, column);
+    // A blank needs only its background; the rest of the pen can stay.
+    if (is_blank(want.ch) && belief.pen) {
+      set_pen(with_background(*belief.pen, background(want.attr)));
+    } else {
+      set_pen(want.attr);
+    }
+    if (is_blank(want.ch) && erase_usable(want)) {
+      const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
+      const Way erase_count = cap(caps().erase_characters(count));
+      const std::size_t written = repeat_usable() && count > 1
+                                      ? 1 + caps().repeat_last(count - 1).size()
+                                      : static_cast<std::size_t>(count);
+      // After an erase the cursor has not moved: count a step right.
+      const Way erase_and_step =
+          to_row_end ? erase_count : joined(erase_count, forward(row, column, column + count));
+      const bool whole_line = erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
+      const Way erase = whole_line ? erase_line : erase_and_step;
+      if (erase && erase->size() < written) {
+        out += whole_line ? *erase_line : *erase_count;
+        const int last = whole_line ? kScreenColumns : column + count - 1;
+        for (int c = column; c <= last; ++c) shown(row, c) = Cell{32, *belief.pen};
+        return column + count;
+      }
+    }
+    write_run(row, column, count);
+    return column + count;
+  }
+
   void paint_differences() {
     for (int r = 1; r <= kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) {
-        if (!looks_same(shown(r, c), wanted(r, c))) paint_cell(r, c);
+      for (int c = 1; c <= kScreenColumns;) {
+        c = looks_same(shown(r, c), wanted(r, c)) ? c + 1 : paint_run(r, c);
       }
     }
   }
@@ -118,12 +289,13 @@ struct Painter {
   void place_cursor(bool visible) {
     if (!visible) return;
     move_to(target.row, std::min(target.column, kScreenColumns));
-    if (belief.cursor_shown != true) out += codes::kCursorShown;
+    if (belief.cursor_shown != true) out += caps().cursor_shown;
     belief.cursor_shown = true;
   }
 
   // The terminal's own erase: the whole screen in the most used background.
   bool erase_screen() {
+    if (caps().clear.empty() || !caps().erase_in_pen_colour) return false;
     std::array<int, 8> blanks{};
     for (const Cell& cell : target.cells) {
       if (is_blank(cell.ch)) ++blanks[background(cell.attr)];
@@ -136,25 +308,36 @@ struct Painter {
     if (!belief.pen || background(*belief.pen) != bg) {
       set_pen(with_background(belief.pen.value_or(7), bg));
     }
-    out += codes::kEraseScreen;
+    if (!erase_usable(Cell{32, *belief.pen})) return false;
+    out += caps().clear;
     belief.cells.fill(Cell{32, *belief.pen});
     belief.screen_known = true;
+    belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
     return true;
   }
 
   // Scrolls rows 1-24 up by `count` as the model did, new rows blank in the
-  // pen's background.
-  void scroll_window(int count) {
+  // pen's background (unknown where the terminal erases otherwise).
+  bool scroll_window(int count) {
+    if (caps().csr.empty() || caps().scroll_forward.empty()) return false;
     if (!belief.pen) set_pen(wanted(kWindowRows, 1).attr);
-    out += codes::scroll_region(1, kWindowRows);
-    out += codes::cursor_to(kWindowRows, 1);
-    out.append(static_cast<std::size_t>(count), codes::kLineFeed);
-    out += codes::kWholeScreenScrolls;
+    out += caps().scroll_region(1, kWindowRows);
+    belief.cursor_row = 0;  // setting the region moves the cursor
+    move_to(kWindowRows, 1);
+    for (int i = 0; i < count; ++i) out += caps().scroll_forward;
+    out += caps().scroll_region(1, how.window_rows);
     auto first = belief.cells.begin();
     auto window_end = first + kWindowRows * kScreenColumns;
     std::copy(first + count * kScreenColumns, window_end, first);
-    std::fill(window_end - count * kScreenColumns, window_end, Cell{32, *belief.pen});
-    belief.cursor_row = 0;  // setting the region moves the cursor
+    const bool blank_known = erase_usable(Cell{32, *belief.pen});
+    for (int r = kWindowRows - count + 1; r <= kWindowRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        const Cell want = wanted(r, c);
+        shown(r, c) = blank_known ? Cell{32, *belief.pen} : Cell{static_cast<std::uint8_t>(want.ch == 'x' ? 'y' : 'x'), want.attr};
+      }
+    }
+    belief.cursor_row = 0;
+    return true;
   }
 };
 
@@ -174,40 +357,59 @@ bool looks_same(Cell a, Cell b) {
   return a == b;
 }
 
-void append_cursor_move(std::string& out, int row, int column) { out += codes::cursor_to(row, column); }
-
-void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,
-                       PenColours colours) {
-  const bool defaults = colours == PenColours::kTerminalDefaults;
-  const int fg = to & 15;
-  const int bg = background(to);
-  const bool blink = (to & 128) != 0;
-  std::vector<int> fields;
-  if (!from) fields.push_back(codes::kSgrReset);
-  const std::uint8_t was = from.value_or(7);  // after SGR 0, as far as defaults go
-  if (from ? fg != (*from & 15) : !(defaults && fg == 7)) {
-    fields.push_back(defaults && fg == 7 ? codes::kSgrDefaultForeground
-                                         : (fg < 8 ? codes::kSgrForeground : codes::kSgrBrightForeground) +
-                                               sgr_colour(fg & 7));
+void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
+                       std::uint8_t to, PenColours colours) {
+  const TerminalCaps& caps = target.caps;
+  const SgrState want = sgr_state(target, to, colours);
+  SgrState have = from ? sgr_state(target, *from, colours) : SgrState{};
+  const std::optional<std::vector<int>> defaults = sgr_fields(caps.sgr_default_colours);
+  const bool join = caps.sgr_joins();
+  // The terminal's own colours back one at a time only where the entry's
+  // way back is "39;49", two fields that can go separately.
+  const bool separate_defaults = join && defaults && defaults->size() == 2;
+  const bool to_default = (have.foreground != -1 && want.foreground == -1) ||
+                          (have.background != -1 && want.background == -1);
+  // SGR has no capability for turning one attribute off: a reset does it.
+  const bool reset = !from || (have.bold && !want.bold) || (have.blink && !want.blink) ||
+                     (have.reverse && !want.reverse) || (to_default && caps.sgr_default_colours.empty());
+  SgrOut sgr(join);
+  if (reset) {
+    sgr.add(caps.sgr_reset);
+    have = SgrState{};
+  } else if (to_default && separate_defaults) {
+    if (have.foreground != -1 && want.foreground == -1) sgr.add_field((*defaults)[0]);
+    if (have.background != -1 && want.background == -1) sgr.add_field((*defaults)[1]);
+    if (want.foreground == -1) have.foreground = -1;
+    if (want.background == -1) have.background = -1;
+  } else if (to_default) {
+    sgr.add(caps.sgr_default_colours);
+    have.foreground = have.background = -1;
   }
-  if (from ? bg != background(*from) : !(defaults && bg == 0)) {
-    fields.push_back(defaults && bg == 0 ? codes::kSgrDefaultBackground : codes::kSgrBackground + sgr_colour(bg));
-  }
-  if (blink != ((was & 128) != 0)) fields.push_back(blink ? codes::kSgrBlink : codes::kSgrBlinkOff);
-  if (!fields.empty()) out += codes::sgr(fields.data(), fields.size());
+  if (want.foreground != have.foreground) sgr.add(caps.foreground(want.foreground));
+  if (want.background != have.background) sgr.add(caps.background(want.background));
+  if (want.bold && !have.bold) sgr.add(caps.sgr_bold);
+  if (want.blink && !have.blink) sgr.add(caps.sgr_blink);
+  if (want.reverse && !have.reverse) sgr.add(caps.sgr_reverse);
+  sgr.append_to(out);
 }
 
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
-                          bool cursor_visible, GlyphEncoding encoding) {
+                          bool cursor_visible, const RenderTarget& target) {
+  const TerminalCaps& caps = target.caps;
   std::string prefix;
-  if (!cursor_visible && belief.cursor_shown != false) prefix += codes::kCursorHidden;
+  const bool can_hide = !caps.cursor_hidden.empty();
+  if (!cursor_visible && can_hide && belief.cursor_shown != false) prefix += caps.cursor_hidden;
   TerminalBelief start = belief;
-  start.cursor_shown = cursor_visible ? belief.cursor_shown : false;
+  start.cursor_shown = cursor_visible || !can_hide ? belief.cursor_shown : false;
+  if (!can_hide) start.cursor_shown = true;
   const bool known = start.screen_known;
   if (!known) {
     // Whatever was there may have left a scroll region behind.
-    prefix += codes::kWholeScreenScrolls;
-    start.cursor_row = 0;
+    if (!start.whole_screen_scrolls && !caps.csr.empty()) {
+      prefix += caps.scroll_region(1, target.window_rows);
+      start.cursor_row = 0;
+    }
+    start.whole_screen_scrolls = true;
     forget_cells(start, image);
   }
 
@@ -217,16 +419,14 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     p.place_cursor(cursor_visible);
     if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
   };
-  consider(Painter{start, image, encoding, {}});
-  if (Painter p{start, image, encoding, {}}; p.erase_screen()) consider(std::move(p));
+  consider(Painter{start, image, target, {}});
+  if (Painter p{start, image, target, {}}; p.erase_screen()) consider(std::move(p));
   if (known && scrolled > 0 && scrolled < kWindowRows) {
-    Painter p{start, image, encoding, {}};
-    p.scroll_window(scrolled);
-    consider(std::move(p));
+    if (Painter p{start, image, target, {}}; p.scroll_window(scrolled)) consider(std::move(p));
   }
   // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
-  if (best->wrote_glyph && !belief.autowrap_off) {
-    prefix += codes::kAutowrapOff;
+  if (best->wrote_glyph && !belief.autowrap_off && !caps.autowrap_off.empty()) {
+    prefix += caps.autowrap_off;
     best->belief.autowrap_off = true;
   }
   belief = best->belief;

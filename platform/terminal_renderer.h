@@ -2,8 +2,8 @@
 // to a new 80 x 25 screen image, sending as few bytes as it can (the link may
 // be a slow modem line). Pure: no I/O; the caller writes the bytes.
 //
-// Assumes a terminal of at least 80 x 25 that keeps autowrap off once told
-// to, and erases with the current background colour.
+// Only the sequences of the terminal's capabilities (platform/terminal_caps.h)
+// are sent. Assumes a terminal of at least 80 x 25.
 #pragma once
 
 #include <array>
@@ -13,8 +13,23 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
+#include "platform/terminal_caps.h"
 
 namespace qfn {
+
+// The terminal and how it was found to behave.
+struct RenderTarget {
+  TerminalCaps caps;
+  GlyphEncoding encoding = GlyphEncoding::kUtf8;
+  bool repeat_works = false;  // the start-up probe saw REP repeat a glyph
+  int window_rows = kScreenRows;
+
+  // Bright foregrounds as bold + 30-37: on 8-colour terminals, and in raw
+  // code page 437, the way ANSI-BBS clients show them.
+  bool bright_by_bold() const {
+    return caps.colours == ColourDepth::kEight || encoding != GlyphEncoding::kUtf8;
+  }
+};
 
 // What the terminal is believed to show in its top-left 80 x 25 and how it is
 // set. A default-made belief knows nothing: the next render repaints.
@@ -26,33 +41,31 @@ struct TerminalBelief {
   std::optional<std::uint8_t> pen;  // the attribute the next glyph gets
   std::optional<bool> cursor_shown;
   bool autowrap_off = false;
+  bool whole_screen_scrolls = false;  // known to have no scroll region
 };
 
 // Returns the bytes that make the terminal show `image` and updates `belief`
 // to match. `scrolled` counts the scrolls of rows 1-24 since `belief` was
 // made; a known belief is scrolled the same way when that is cheaper than
 // redrawing. The cursor is shown at the image's cursor when
-// `cursor_visible`, else hidden. Glyphs are written with autowrap off (and it
-// is left off); the scroll region is left as the whole screen (and first
-// made so when the belief knows nothing).
+// `cursor_visible`, else hidden (where the terminal can hide it). Glyphs are
+// written with autowrap off where the terminal can turn it off (and it is
+// left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
-                          bool cursor_visible, GlyphEncoding encoding);
+                          bool cursor_visible, const RenderTarget& target);
 
 enum class PenColours {
   kExact,             // every colour as itself (full-screen use)
   kTerminalDefaults,  // light grey on black as the terminal's own colours
 };
 
-// Appends the SGR sequence that changes the terminal's attribute from
-// `from` (unknown: reset first) to `to`, naming only the fields that change.
-void append_pen_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,
-                       PenColours colours);
+// Appends the SGR that changes the terminal's attribute from `from`
+// (unknown: reset first) to `to`, naming only what changes.
+void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
+                       std::uint8_t to, PenColours colours);
 
 // Whether two cells look the same on a terminal: blanks (0, 32, 255) show
 // only their background.
 bool looks_same(Cell a, Cell b);
-
-// Appends the sequence that puts the cursor at (row, column), 1-based.
-void append_cursor_move(std::string& out, int row, int column);
 
 }  // namespace qfn

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/terminal_codes.h"
+#include "testing/terminal_targets.h"
 
 namespace qfn {
 namespace {
@@ -20,11 +21,26 @@ int ansi_index(int pc) {
   return kAnsi[pc & 7] + (pc & 8);
 }
 
-// A terminal emulated in-process, fed what the renderer sends.
+using qfn::testing::NamedTarget;
+
+// xterm-256color in UTF-8 with REP: the terminal most tests speak to.
+const RenderTarget& xterm() {
+  static const RenderTarget target = [] {
+    RenderTarget t;
+    t.caps = qfn::testing::caps_for("xterm-256color");
+    t.repeat_works = true;
+    return t;
+  }();
+  return target;
+}
+
+// A terminal emulated in-process, fed what the renderer sends. Bold shows
+// as the bright colour, as on the terminals that have 8 colours.
 class Emulator {
  public:
-  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+  Emulator(int rows, int columns, const RenderTarget& target = xterm()) : vt_(vterm_new(rows, columns)), target_(target) {
     vterm_set_utf8(vt_, 1);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
       if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
@@ -52,7 +68,8 @@ class Emulator {
         }
       }
     }
-    EXPECT_EQ(cursor_visible_, cursor_visible) << when;
+    // A terminal that cannot hide its cursor shows it wherever it is.
+    EXPECT_EQ(cursor_visible_, cursor_visible || target_.caps.cursor_hidden.empty()) << when;
     if (cursor_visible) {
       VTermPos pos;
       vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -68,6 +85,7 @@ class Emulator {
     const char32_t glyph = cp437_to_unicode(want.ch);
     const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
+    if (target_.caps.colours == ColourDepth::kNone) return compare_monochrome(want, cell);
     if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
       return "background of attribute " + std::to_string(want.attr);
     }
@@ -79,7 +97,21 @@ class Emulator {
     return "";
   }
 
+  // Without colours: the terminal's own colours everywhere, bright text
+  // bold, dark text on light grey reversed.
+  std::string compare_monochrome(Cell want, const VTermScreenCell& cell) const {
+    const int fg = want.attr & 15;
+    const int bg = (want.attr >> 4) & 7;
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg) || VTERM_COLOR_IS_INDEXED(&cell.fg)) return "a colour on a monochrome terminal";
+    const bool reverse = bg == 7 && fg != 7 && fg != 15;
+    if (cell.chars[0] == 0 || cell.chars[0] == U' ') return "";
+    if (cell.attrs.reverse != reverse) return "reverse of attribute " + std::to_string(want.attr);
+    if (cell.attrs.bold != (fg >= 8)) return "bold of attribute " + std::to_string(want.attr);
+    return "";
+  }
+
   VTerm* vt_;
+  RenderTarget target_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
   bool cursor_visible_ = true;
@@ -110,27 +142,9 @@ ScreenImage text_screen() {
   return image;
 }
 
-// Fails unless every byte below 32 or DEL is CR, LF, BS or starts one of the
-// renderer's own CSI sequences.
-void expect_only_own_controls(std::string_view bytes, const std::string& when) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 27) {
-      ASSERT_LT(i + 2, bytes.size()) << when;
-      ASSERT_EQ(bytes[i + 1], '[') << when;
-      std::size_t j = i + 2;
-      while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' ||
-                                  bytes[j] == '?')) {
-        ++j;
-      }
-      ASSERT_LT(j, bytes.size()) << when;
-      ASSERT_NE(std::string_view("ABCDHJmrlh").find(bytes[j]), std::string_view::npos)
-          << when << ": final " << bytes[j];
-      i = j;
-    } else if (b < 32 || b == 127) {
-      ASSERT_TRUE(b == '\r' || b == '\n' || b == '\b') << when << ": byte " << int(b) << " at " << i;
-    }
-  }
+// Fails unless every control byte starts a sequence the terminal's entry has.
+void expect_only_own_controls(std::string_view bytes, const std::string& when, const RenderTarget& target = xterm()) {
+  EXPECT_EQ(qfn::testing::foreign_sequence(bytes, target.caps), "") << when;
 }
 
 struct Step {
@@ -140,14 +154,13 @@ struct Step {
   bool cursor_visible = false;
 };
 
-void run_steps(Emulator& term, const std::vector<Step>& steps) {
+void run_steps(Emulator& term, const std::vector<Step>& steps, const RenderTarget& target = xterm()) {
   TerminalBelief belief;
   ScreenImage image;
   for (const Step& step : steps) {
     step.edit(image);
-    const std::string bytes = render_screen(belief, image, step.scrolls, step.cursor_visible,
-                                            GlyphEncoding::kUtf8);
-    expect_only_own_controls(bytes, step.what);
+    const std::string bytes = render_screen(belief, image, step.scrolls, step.cursor_visible, target);
+    expect_only_own_controls(bytes, step.what, target);
     term.feed(bytes);
     term.expect_shows(image, step.cursor_visible, step.what);
   }
@@ -205,6 +218,65 @@ const std::vector<Step>& scripted_steps() {
   return steps;
 }
 
+// Every checked terminal in UTF-8 (raw code page 437 cannot be read back
+// from the emulator cell by cell; its bytes are checked below).
+std::vector<NamedTarget> utf8_targets() {
+  std::vector<NamedTarget> targets;
+  for (NamedTarget& t : qfn::testing::every_target()) {
+    if (t.target.encoding == GlyphEncoding::kUtf8) targets.push_back(std::move(t));
+  }
+  return targets;
+}
+
+class RendererOn : public ::testing::TestWithParam<NamedTarget> {};
+
+TEST_P(RendererOn, ScriptedEditsShowExactlyOnAn80By25Terminal) {
+  Emulator term(25, 80, GetParam().target);
+  run_steps(term, scripted_steps(), GetParam().target);
+}
+
+TEST_P(RendererOn, RandomEditsStayExactAndUseOnlyTheEntrysSequences) {
+  const RenderTarget& target = GetParam().target;
+  std::mt19937 random(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  Emulator term(25, 80, target);
+  TerminalBelief belief;
+  ScreenImage image;
+  for (int round = 0; round < 60; ++round) {
+    int scrolls = 0;
+    for (int edits = pick(0, 20); edits > 0; --edits) {
+      const int kind = pick(0, 99);
+      if (kind < 3) {
+        fill(image, Cell{32, static_cast<std::uint8_t>(pick(0, 255))});
+      } else if (kind < 8) {
+        scroll_window(image, static_cast<std::uint8_t>(pick(0, 255)));
+        ++scrolls;
+      } else {
+        const int row = pick(1, 25);
+        const int column = pick(1, 80);
+        const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+        const auto ch = static_cast<std::uint8_t>(pick(0, 2) ? pick(32, 126) : pick(0, 255));
+        const bool run = pick(0, 1);
+        for (int c = column; c <= std::min(80, column + pick(0, 30)); ++c) {
+          image.at(row, c) = Cell{run ? ch : static_cast<std::uint8_t>(pick(32, 126)), attr};
+        }
+      }
+    }
+    image.row = pick(1, 25);
+    image.column = pick(1, 81);
+    const bool visible = pick(0, 1);
+    const std::string when = GetParam().name + " round " + std::to_string(round);
+    const std::string bytes = render_screen(belief, image, scrolls, visible, target);
+    expect_only_own_controls(bytes, when, target);
+    term.feed(bytes);
+    term.expect_shows(image, visible, when);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererOn, ::testing::ValuesIn(utf8_targets()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(TerminalRenderer, ScriptedEditsShowExactlyOnAn80By25Terminal) {
   Emulator term(25, 80);
   run_steps(term, scripted_steps());
@@ -246,11 +318,11 @@ TEST(TerminalRenderer, RandomEditsStayExact) {
       image.column = pick(1, 81);
       const bool visible = pick(0, 1);
       const std::string when = "seed " + std::to_string(seed) + " round " + std::to_string(round);
-      const std::string bytes = render_screen(belief, image, scrolls, visible, GlyphEncoding::kUtf8);
+      const std::string bytes = render_screen(belief, image, scrolls, visible, xterm());
       expect_only_own_controls(bytes, when);
       term.feed(bytes);
       term.expect_shows(image, visible, when);
-      if (testing::Test::HasFailure()) return;
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }
@@ -260,7 +332,7 @@ TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
   term.feed("\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
   const ScreenImage image = text_screen();
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
+  const std::string bytes = render_screen(belief, image, 3, false, xterm());
   term.feed(bytes);
   term.expect_shows(image, false, "repaint");
 }
@@ -269,66 +341,105 @@ TEST(TerminalRenderer, ModelScrollArrivesAsATerminalScroll) {
   Emulator term(25, 80);
   ScreenImage image = text_screen();
   TerminalBelief belief;
-  const std::string repaint = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
+  const std::string repaint = render_screen(belief, image, 0, false, xterm());
   term.feed(repaint);
   for (int i = 0; i < 3; ++i) scroll_window(image, 0x07);
   put_text(image, 24, 1, "new last line", 0x07);
-  const std::string bytes = render_screen(belief, image, 3, false, GlyphEncoding::kUtf8);
-  EXPECT_NE(bytes.find(codes::scroll_region(1, 24)), std::string::npos);
+  const std::string bytes = render_screen(belief, image, 3, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
   EXPECT_LT(bytes.size() * 10, repaint.size()) << bytes.size() << " vs " << repaint.size();
   term.feed(bytes);
   term.expect_shows(image, false, "after scroll");
 }
 
 TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
+  const TerminalCaps& caps = xterm().caps;
   ScreenImage image = text_screen();
   put_text(image, 5, 1, "Name?   ", 0x07);
   image.row = 5;
   image.column = 7;
   TerminalBelief belief;
-  render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "");
-  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), codes::kCursorHidden);
-  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8), "");
+  render_screen(belief, image, 0, true, xterm());
+  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), "");
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), caps.cursor_hidden);
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), "");
 
   image.at(17, 40).ch = '#';
-  EXPECT_LE(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).size(), 16u);
+  EXPECT_LE(render_screen(belief, image, 0, false, xterm()).size(), 16u);
   image.at(17, 41) = Cell{'%', 0x9C};
-  EXPECT_LE(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).size(), 20u);
+  EXPECT_LE(render_screen(belief, image, 0, false, xterm()).size(), 20u);
 
   // Typing at a prompt: the glyph alone, the cursor moves on by itself.
-  render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
+  render_screen(belief, image, 0, true, xterm());
   image.at(5, 7).ch = 'q';
   image.column = 8;
-  const std::string first = render_screen(belief, image, 0, true, GlyphEncoding::kUtf8);
-  EXPECT_LE(first.size(), 12u) << testing::PrintToString(first);
+  const std::string first = render_screen(belief, image, 0, true, xterm());
+  EXPECT_LE(first.size(), 12u) << ::testing::PrintToString(first);
   image.at(5, 8).ch = 'r';
   image.column = 9;
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8), "r");
+  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), "r");
   // Backspace over it: a step back, a blank, a step back.
   image.at(5, 8).ch = ' ';
   image.column = 8;
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8),
-            codes::kBackspace + " "s + codes::kBackspace);
+  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), caps.backspace + " " + caps.backspace);
+}
+
+TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image;
+  TerminalBelief belief;
+  render_screen(belief, image, 0, false, xterm());
+  put_text(image, 3, 1, std::string(30, '\xCD'), 0x07);  // a frame line
+  std::string bytes = render_screen(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find("\u2550" + caps.repeat_last(29)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_LT(bytes.size(), 20u);
+  // Without REP found working, the glyph is written every time.
+  RenderTarget no_repeat = xterm();
+  no_repeat.repeat_works = false;
+  TerminalBelief fresh;
+  EXPECT_EQ(render_screen(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
+
+  // Blanks over the frame line: a repeated blank, without REP an erase of
+  // the run, and an erase to the end of the row.
+  put_text(image, 3, 5, std::string(20, ' '), 0x07);
+  TerminalBelief before = belief;
+  bytes = render_screen(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos) << ::testing::PrintToString(bytes);
+  bytes = render_screen(before, image, 0, false, no_repeat);
+  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
+  put_text(image, 3, 1, std::string(80, ' '), 0x07);
+  bytes = render_screen(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
+  Emulator term(25, 80);
+  TerminalBelief replay;
+  term.feed(render_screen(replay, image, 0, false, xterm()));
+  term.expect_shows(image, false, "after the erases");
 }
 
 TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
+  const TerminalCaps& caps = xterm().caps;
   ScreenImage image;
   put_text(image, 25, 80, "x", 0x07);
   TerminalBelief belief;
   belief.cursor_shown = false;
-  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
-  const std::string start = std::string(codes::kWholeScreenScrolls) + std::string(codes::kAutowrapOff);
-  EXPECT_TRUE(bytes.starts_with(start)) << testing::PrintToString(bytes);
-  EXPECT_EQ(bytes.find(codes::kAutowrapOff, start.size()), std::string::npos);
+  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  const std::string start = caps.scroll_region(1, 25) + caps.autowrap_off;
+  EXPECT_TRUE(bytes.starts_with(start)) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find(caps.autowrap_off, start.size()), std::string::npos);
   image.at(25, 79).ch = 'y';
-  EXPECT_EQ(render_screen(belief, image, 0, false, GlyphEncoding::kUtf8).find(codes::kAutowrapOff), std::string::npos);
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()).find(caps.autowrap_off), std::string::npos);
   // A child turned it back on: only a refresh that writes needs it again.
   belief.autowrap_off = false;
-  EXPECT_EQ(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8),
-            codes::cursor_to(1, 1) + std::string(codes::kCursorShown));
+  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), caps.home + caps.cursor_shown);
   image.at(1, 1).ch = 'z';
-  EXPECT_TRUE(render_screen(belief, image, 0, true, GlyphEncoding::kUtf8).starts_with(codes::kAutowrapOff));
+  EXPECT_TRUE(render_screen(belief, image, 0, true, xterm()).starts_with(caps.autowrap_off));
+}
+
+TEST(TerminalRenderer, AKnownScrollRegionIsNotResetAgain) {
+  ScreenImage image = text_screen();
+  TerminalBelief belief;
+  belief.whole_screen_scrolls = true;
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)), std::string::npos);
 }
 
 TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
@@ -336,12 +447,26 @@ TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEve
   fill(image, Cell{32, 0x17});
   put_text(image, 1, 1, "Top", 0x1F);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kUtf8);
-  EXPECT_NE(bytes.find(codes::kEraseScreen), std::string::npos);
+  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.clear), std::string::npos);
   EXPECT_LT(bytes.size(), 60u);
   Emulator term(25, 80);
   term.feed(bytes);
   term.expect_shows(image, false, "erased");
+}
+
+TEST(TerminalRenderer, WithoutErasesInThePensColourBlanksAreWritten) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");  // no bce
+  ScreenImage image;
+  fill(image, Cell{32, 0x17});
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, screen);
+  EXPECT_EQ(bytes.find(screen.caps.clear), std::string::npos);
+  EXPECT_EQ(bytes.find(screen.caps.erase_to_line_end), std::string::npos);
+  Emulator term(25, 80, screen);
+  term.feed(bytes);
+  term.expect_shows(image, false, "written");
 }
 
 TEST(TerminalRenderer, ControlCodesInCellsNeverReachTheTerminal) {
@@ -352,52 +477,84 @@ TEST(TerminalRenderer, ControlCodesInCellsNeverReachTheTerminal) {
     cell = Cell{controls[code % 16], static_cast<std::uint8_t>(code * 37)};
     ++code;
   }
-  for (GlyphEncoding encoding : {GlyphEncoding::kUtf8, GlyphEncoding::kRawCp437}) {
+  for (const NamedTarget& t : qfn::testing::every_target()) {
     TerminalBelief belief;
-    const std::string bytes = render_screen(belief, image, 0, true, encoding);
-    expect_only_own_controls(bytes, encoding == GlyphEncoding::kUtf8 ? "utf-8" : "raw");
-    if (encoding == GlyphEncoding::kUtf8) {
-      Emulator term(25, 80);
+    const std::string bytes = render_screen(belief, image, 0, true, t.target);
+    expect_only_own_controls(bytes, t.name, t.target);
+    if (t.target.encoding == GlyphEncoding::kUtf8) {
+      Emulator term(25, 80, t.target);
       term.feed(bytes);
-      term.expect_shows(image, true, "controls");
+      term.expect_shows(image, true, t.name);
     }
   }
+}
+
+RenderTarget raw(GlyphEncoding encoding) {
+  RenderTarget target = xterm();
+  target.encoding = encoding;
+  return target;
 }
 
 TEST(TerminalRenderer, RawModeSendsCp437BytesThemselves) {
   ScreenImage image;
   put_text(image, 1, 1, "\xC9\xCD\xBB\xB0\x80", 0x07);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, GlyphEncoding::kRawCp437);
+  const std::string bytes = render_screen(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
   EXPECT_NE(bytes.find("\xC9\xCD\xBB\xB0\x80"), std::string::npos);
   EXPECT_EQ(bytes.find("\xE2"), std::string::npos);
 }
 
-TEST(TerminalRenderer, PenChangesNameOnlyChangedFields) {
+TEST(TerminalRenderer, RawModeNeverSendsAByteThatOpensAC1SequenceUnlessForced) {
+  const std::string openers = "\x90\x98\x9B\x9D\x9E\x9F";
+  ScreenImage image;
+  put_text(image, 2, 1, openers + "\x80\x91\x9C", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
+  EXPECT_EQ(bytes.find_first_of(openers), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("??????\x80\x91\x9C"), std::string::npos);
+  TerminalBelief forced;
+  EXPECT_NE(render_screen(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437)).find(openers + "\x80\x91\x9C"),
+            std::string::npos);
+}
+
+TEST(TerminalRenderer, PenChangesNameOnlyWhatChanges) {
+  RenderTarget linux_console;
+  linux_console.caps = qfn::testing::caps_for("linux");
+  RenderTarget vt100;
+  vt100.caps = qfn::testing::caps_for("vt100");
+  const RenderTarget cp437 = raw(GlyphEncoding::kRawCp437);
   const struct {
+    const char* what;
+    const RenderTarget& target;
     std::optional<std::uint8_t> from;
     std::uint8_t to;
     PenColours colours;
     std::string bytes;
   } cases[] = {
-      {std::nullopt, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
-      {std::nullopt, 0x9E, PenColours::kExact, codes::sgr({0, 93, 44, 5})},
-      {0x07, 0x07, PenColours::kExact, ""},
-      {0x07, 0x0F, PenColours::kExact, codes::sgr({97})},
-      {0x07, 0x17, PenColours::kExact, codes::sgr({44})},
-      {0x07, 0x87, PenColours::kExact, codes::sgr({5})},
-      {0x9E, 0x1E, PenColours::kExact, codes::sgr({25})},
-      {0x9E, 0x2E, PenColours::kExact, codes::sgr({42, 25})},
-      {0x70, 0x08, PenColours::kExact, codes::sgr({90, 40})},
-      {std::nullopt, 0x07, PenColours::kTerminalDefaults, codes::sgr({0})},
-      {0x07, 0x0E, PenColours::kTerminalDefaults, codes::sgr({93})},
-      {0x1E, 0x07, PenColours::kTerminalDefaults, codes::sgr({39, 49})},
-      {0x07, 0x10, PenColours::kTerminalDefaults, codes::sgr({30, 44})},
+      {"reset then every field", xterm(), std::nullopt, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {"bright blinking on blue", xterm(), std::nullopt, 0x9E, PenColours::kExact, codes::sgr({0, 93, 44, 5})},
+      {"nothing changes", xterm(), 0x07, 0x07, PenColours::kExact, ""},
+      {"bright foreground", xterm(), 0x07, 0x0F, PenColours::kExact, codes::sgr({97})},
+      {"background", xterm(), 0x07, 0x17, PenColours::kExact, codes::sgr({44})},
+      {"blink on", xterm(), 0x07, 0x87, PenColours::kExact, codes::sgr({5})},
+      {"blink off resets", xterm(), 0x9E, 0x1E, PenColours::kExact, codes::sgr({0, 93, 44})},
+      {"both colours", xterm(), 0x70, 0x08, PenColours::kExact, codes::sgr({90, 40})},
+      {"the terminal's own colours", xterm(), std::nullopt, 0x07, PenColours::kTerminalDefaults, codes::sgr({0})},
+      {"own background stays", xterm(), 0x07, 0x0E, PenColours::kTerminalDefaults, codes::sgr({93})},
+      {"back to the own colours", xterm(), 0x1E, 0x07, PenColours::kTerminalDefaults, codes::sgr({39, 49})},
+      {"dark foreground on blue", xterm(), 0x07, 0x10, PenColours::kTerminalDefaults, codes::sgr({30, 44})},
+      {"8 colours: bright as bold", linux_console, 0x07, 0x0F, PenColours::kExact, codes::sgr({1})},
+      {"8 colours: yellow", linux_console, 0x07, 0x0E, PenColours::kExact, codes::sgr({33, 1})},
+      {"8 colours: bold off resets", linux_console, 0x0F, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {"code page 437: bright as bold", cp437, 0x07, 0x0C, PenColours::kExact, codes::sgr({31, 1})},
+      {"no colours: bright as bold", vt100, 0x07, 0x1F, PenColours::kExact, codes::sgr({1})},
+      {"no colours: the inverse bar", vt100, 0x07, 0x70, PenColours::kExact, codes::sgr({7})},
+      {"no colours: colours alone change nothing", vt100, 0x07, 0x12, PenColours::kExact, ""},
   };
   for (const auto& c : cases) {
     std::string out;
-    append_pen_change(out, c.from, c.to, c.colours);
-    EXPECT_EQ(out, c.bytes) << int(c.to);
+    append_pen_change(out, c.target, c.from, c.to, c.colours);
+    EXPECT_EQ(out, c.bytes) << c.what;
   }
 }
 

@@ -57,6 +57,12 @@ int window_columns(int fd) {
   return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+// The scroll region is put back as the whole window; 25 when not known.
+int window_rows(int fd) {
+  winsize size{};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : kScreenRows;
+}
+
 // A cursor position report in `bytes`: where it starts and ends.
 struct ReportSpan {
   std::size_t begin, end;
@@ -79,13 +85,37 @@ std::optional<ReportSpan> find_position_report(std::string_view bytes) {
   return std::nullopt;
 }
 
-// What a signal leaves behind in flowing use: whatever pen, autowrap or
-// cursor change was under way is undone.
-std::string flowing_exit_text() {
-  std::string text(codes::kResetAttributes);
-  text += codes::kAutowrapOn;
-  text += codes::kCursorShown;
-  return text;
+// The start-up probe. A glyph sent as UTF-8 (three bytes) and then repeated
+// once moves the cursor 2 columns on a UTF-8 terminal that knows REP, 1 on
+// one that does not, 3 on a terminal that shows bytes and 4 on one of those
+// that repeats. Its bytes are U+28FF, whose UTF-8 form has no byte an 8-bit
+// terminal takes as a C1 control (every frame glyph's has one: 0x90 in the
+// double line would open a device control string).
+constexpr char32_t kProbeGlyph = U'\u28FF';
+
+struct ProbeResult {
+  std::optional<CursorPosition> start;
+  std::optional<TerminalFindings> findings;
+};
+
+ProbeResult read_probe(std::string& reply, bool asked_repeat) {
+  ProbeResult result;
+  std::optional<ReportSpan> first = find_position_report(reply);
+  if (!first) return result;
+  reply.erase(first->begin, first->end - first->begin);
+  result.start = CursorPosition{first->row, first->column};
+  const std::optional<ReportSpan> second = find_position_report(reply);
+  if (!second) return result;
+  reply.erase(second->begin, second->end - second->begin);
+  if (second->row != first->row) return result;  // wrapped at the window's edge
+  switch (second->column - first->column) {
+    case 1: result.findings = TerminalFindings{true, false}; break;
+    case 2: result.findings = TerminalFindings{true, asked_repeat}; break;
+    case 3: result.findings = TerminalFindings{false, false}; break;
+    case 4: result.findings = TerminalFindings{false, asked_repeat}; break;
+    default: break;
+  }
+  return result;
 }
 
 constexpr int kReportWaitMs = 150;
@@ -100,11 +130,14 @@ struct FlowState {
 
 class TtyTerminal final : public Terminal {
  public:
-  TtyTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
-      : output_fd_(output_fd), encoding_(encoding), keys_(input_fd, encoding) {
+  TtyTerminal(int input_fd, int output_fd, const TerminalSetup& setup)
+      : output_fd_(output_fd), encoding_forced_(setup.encoding_forced), keys_(input_fd, setup.encoding) {
+    target_.caps = setup.caps;
+    target_.encoding = setup.encoding;
     install_exit_handlers();
     watch_resizes();
     columns_ = window_columns(output_fd_);
+    target_.window_rows = window_rows(output_fd_);
     flow_.line.fill(Cell{});
     update_exit_text();
   }
@@ -112,28 +145,42 @@ class TtyTerminal final : public Terminal {
   ~TtyTerminal() override { finish(); }
 
   std::optional<CursorPosition> start_position() override {
-    if (!keys_.is_terminal()) return std::nullopt;
+    const TerminalCaps& caps = target_.caps;
+    if (!keys_.is_terminal() || caps.position_query.empty()) return std::nullopt;
     keys_.enter_raw();
-    out_ += codes::kPositionQuery;
+    out_ += caps.position_query;
+    const bool probe = !encoding_forced_ && !findings_ && !caps.save_cursor.empty();
+    const bool ask_repeat = probe && !caps.repeat_last(1).empty();
+    if (probe) out_ += probe_text(ask_repeat);
     flush();
-    std::string reply = keys_.read_reply(kReportWaitMs, [](std::string_view bytes) {
-      return find_position_report(bytes).has_value();
+    const int reports = probe ? 2 : 1;
+    std::string reply = keys_.read_reply(kReportWaitMs, [reports](std::string_view bytes) {
+      const std::optional<ReportSpan> first = find_position_report(bytes);
+      return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
     });
-    const std::optional<ReportSpan> report = find_position_report(reply);
-    if (report) reply.erase(report->begin, report->end - report->begin);
+    ProbeResult found = read_probe(reply, ask_repeat);
     keys_.unread(reply);
-    if (!report) return std::nullopt;
-    const CursorPosition at{std::clamp(report->row, 1, kScreenRows),
-                            std::clamp(report->column, 1, kScreenColumns)};
+    if (probe) take_probe_findings(found.findings);
+    if (!found.start) return std::nullopt;
+    const CursorPosition at{std::clamp(found.start->row, 1, kScreenRows),
+                            std::clamp(found.start->column, 1, kScreenColumns)};
     flow_.column = at.column;
     return at;
+  }
+
+  std::optional<TerminalFindings> findings() const override { return findings_; }
+
+  void take_findings(const TerminalFindings& findings) override {
+    findings_ = findings;
+    target_.repeat_works = findings.repeat_works;
+    if (!encoding_forced_) set_encoding(findings.utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437);
   }
 
   void adopt(const ScreenImage& image, bool full_screen) override { take_screen(image, full_screen); }
 
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
     if (full_screen_) return;
-    append_pen_change(out_, flow_.pen, attr, PenColours::kTerminalDefaults);
+    append_pen_change(out_, target_, flow_.pen, attr, PenColours::kTerminalDefaults);
     flow_.pen = attr;
     write_flow_glyph(ch);
     if (out_.size() >= kFlushAt) flush();
@@ -142,13 +189,15 @@ class TtyTerminal final : public Terminal {
   void flow_newline() override {
     if (full_screen_) return;
     end_flow_colour();
-    out_ += codes::kCarriageReturn;
-    out_ += codes::kLineFeed;
+    const TerminalCaps& caps = target_.caps;
+    // The next line, scrolling at the bottom: "\r\n" everywhere.
+    out_ += caps.carriage_return.empty() ? "\r" : caps.carriage_return;
+    out_ += caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
     flow_.line.fill(Cell{});
     flow_.column = 1;
   }
 
-  void bell() override { out_ += codes::kBell; }
+  void bell() override { out_ += target_.caps.bell; }
 
   void enter_full_screen() override {
     full_screen_ = true;
@@ -159,7 +208,7 @@ class TtyTerminal final : public Terminal {
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
     if (take_resize()) note_resize();
     if (full_screen_) {
-      out_ += render_screen(belief_, image, scrolled, cursor_visible, encoding_);
+      out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
       last_image_ = image;
       last_cursor_visible_ = cursor_visible;
       have_image_ = true;
@@ -177,8 +226,8 @@ class TtyTerminal final : public Terminal {
   int read_key() override {
     // A key is awaited without a cursor, unless a line is being typed.
     if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) {
-      out_ += codes::kCursorHidden;
-      flow_cursor_hidden_ = true;
+      out_ += target_.caps.cursor_hidden;
+      flow_cursor_hidden_ = !target_.caps.cursor_hidden.empty();
       update_exit_text();
     }
     flush();
@@ -186,7 +235,7 @@ class TtyTerminal final : public Terminal {
       if (!take_resize()) return;
       note_resize();
       if (full_screen_ && have_image_) {
-        out_ += render_screen(belief_, last_image_, 0, last_cursor_visible_, encoding_);
+        out_ += render_screen(belief_, last_image_, 0, last_cursor_visible_, target_);
         flush();
       }
     });
@@ -202,7 +251,6 @@ class TtyTerminal final : public Terminal {
     raw_before_child_ = keys_.is_raw();
     keys_.leave_raw();
     belief_.pen.reset();
-    belief_.cursor_row = 0;
     belief_.cursor_shown = true;
     belief_.autowrap_off = false;
     flow_.pen = 7;
@@ -238,9 +286,9 @@ class TtyTerminal final : public Terminal {
     // An 80-column terminal that wraps as soon as column 80 is written
     // would add a line of its own before the program's new line.
     const bool last_column = flow_.column == kScreenColumns && columns_ == kScreenColumns;
-    if (last_column) out_ += codes::kAutowrapOff;
-    append_glyph(out_, ch, encoding_);
-    if (last_column) out_ += codes::kAutowrapOn;
+    if (last_column) out_ += target_.caps.autowrap_off;
+    append_glyph(out_, ch, target_.encoding);
+    if (last_column) out_ += target_.caps.autowrap_on;
     if (flow_.column <= kScreenColumns) flow_.line[flow_.column - 1] = Cell{ch, flow_.pen};
     ++flow_.column;
   }
@@ -249,13 +297,13 @@ class TtyTerminal final : public Terminal {
   void end_flow_colour() {
     if ((flow_.pen & 0x70) == 0) return;
     const auto plain = static_cast<std::uint8_t>(flow_.pen & 0x8F);
-    append_pen_change(out_, flow_.pen, plain, PenColours::kTerminalDefaults);
+    append_pen_change(out_, target_, flow_.pen, plain, PenColours::kTerminalDefaults);
     flow_.pen = plain;
   }
 
   void show_flow_cursor() {
     if (!flow_cursor_hidden_) return;
-    out_ += codes::kCursorShown;
+    out_ += target_.caps.cursor_shown;
     flow_cursor_hidden_ = false;
   }
 
@@ -272,7 +320,7 @@ class TtyTerminal final : public Terminal {
       move_flow_cursor(first);
       for (int c = first; c <= length; ++c) {
         const Cell cell = image.at(row, c);
-        append_pen_change(out_, flow_.pen, cell.attr, PenColours::kTerminalDefaults);
+        append_pen_change(out_, target_, flow_.pen, cell.attr, PenColours::kTerminalDefaults);
         flow_.pen = cell.attr;
         write_flow_glyph(cell.ch);
       }
@@ -280,7 +328,7 @@ class TtyTerminal final : public Terminal {
                                           [](Cell cell) { return !looks_same(cell, Cell{}); });
       if (tail_shown) {
         end_flow_colour();
-        out_ += codes::kEraseToLineEnd;
+        erase_flow_tail(length);
         std::fill(flow_.line.begin() + length, flow_.line.end(), Cell{});
       }
     }
@@ -288,27 +336,79 @@ class TtyTerminal final : public Terminal {
     flow_.column = image.column;
   }
 
+  // From the cursor to the end of the line, after the first `length` cells.
+  void erase_flow_tail(int length) {
+    const TerminalCaps& caps = target_.caps;
+    if (!caps.erase_to_line_end.empty()) {
+      out_ += caps.erase_to_line_end;
+      return;
+    }
+    int last = kScreenColumns;
+    while (last > length && looks_same(flow_.line[last - 1], Cell{})) --last;
+    const int at = flow_.column;
+    for (int c = at; c <= last; ++c) write_flow_glyph(' ');
+    move_flow_cursor(at);
+  }
+
   // Relative moves only: where on the terminal the line is is not known.
   void move_flow_cursor(int column) {
+    const TerminalCaps& caps = target_.caps;
+    auto right = [&](int n) {
+      const std::string counted = caps.right(n);
+      if (!counted.empty()) return counted;
+      std::string steps;
+      for (int i = 0; i < n; ++i) steps += caps.right_one;
+      return steps;
+    };
     const int at = flow_.column;
     if (at > kScreenColumns) {  // after column 80 terminals disagree
-      out_ += codes::kCarriageReturn;
-      if (column > 1) out_ += codes::cursor_right(column - 1);
+      out_ += caps.carriage_return;
+      if (column > 1) out_ += right(column - 1);
     } else if (column > at) {
-      out_ += codes::cursor_right(column - at);
+      out_ += right(column - at);
     } else if (column == 1 && at > 1) {
-      out_ += codes::kCarriageReturn;
-    } else if (column == at - 1) {
-      out_ += codes::kBackspace;
+      out_ += caps.carriage_return;
     } else if (column < at) {
-      out_ += codes::cursor_left(at - column);
+      const std::string counted = caps.left(at - column);
+      if (column == at - 1 || counted.empty()) {
+        for (int i = column; i < at; ++i) out_ += caps.backspace;
+      } else {
+        out_ += counted;
+      }
     }
     flow_.column = column;
   }
 
+  // The probe's bytes after the first position query: the cursor saved, the
+  // glyph (repeated once when `repeat`), the second query, then the probe
+  // erased (its at most 4 cells) and the cursor put back.
+  std::string probe_text(bool repeat) const {
+    const TerminalCaps& caps = target_.caps;
+    std::string text = caps.save_cursor;
+    append_utf8(text, kProbeGlyph);
+    if (repeat) text += caps.repeat_last(1);
+    text += caps.position_query;
+    text += caps.restore_cursor;
+    const std::string erase = caps.erase_characters(4);
+    text += erase.empty() ? caps.erase_to_line_end : erase;
+    return text;
+  }
+
+  // No answer: the locale has said what the terminal shows, REP is not used.
+  void take_probe_findings(const std::optional<TerminalFindings>& found) {
+    if (found) take_findings(*found);
+  }
+
+  void set_encoding(GlyphEncoding encoding) {
+    target_.encoding = encoding;
+    keys_.set_encoding(encoding);
+  }
+
+  // A program of this project showed `image` (it leaves no scroll region).
   void take_screen(const ScreenImage& image, bool full_screen) {
     full_screen_ = full_screen;
     belief_ = TerminalBelief{};
+    belief_.whole_screen_scrolls = true;
     belief_.screen_known = true;
     belief_.cells = image.cells;
     belief_.cursor_shown = true;
@@ -320,24 +420,38 @@ class TtyTerminal final : public Terminal {
   // A terminal may reflow or clear its screen when its size changes.
   void note_resize() {
     columns_ = window_columns(output_fd_);
+    target_.window_rows = window_rows(output_fd_);
+    const bool whole_screen_scrolls = belief_.whole_screen_scrolls;
     belief_ = TerminalBelief{};
+    belief_.whole_screen_scrolls = whole_screen_scrolls;
   }
 
-  // Modes back as the terminal had them, the cursor at the model's cursor.
+  // Modes back as the terminal had them, the cursor at the model's cursor:
+  // only what this program changed (a mode is sent when it changes).
   std::string leave_text() const {
+    const TerminalCaps& caps = target_.caps;
+    std::string text;
     if (!full_screen_) {
-      std::string text;
-      if (flow_.pen != 7) text += codes::kResetAttributes;
-      if (flow_cursor_hidden_) text += codes::kCursorShown;
+      if (flow_.pen != 7) text += caps.sgr_reset;
+      if (flow_cursor_hidden_) text += caps.cursor_shown;
       return text;
     }
-    std::string text;
-    text += codes::kResetAttributes;
-    text += codes::kWholeScreenScrolls;
-    text += codes::kAutowrapOn;
-    text += codes::kCursorShown;
-    if (have_image_) append_cursor_move(text, last_image_.row, std::min(last_image_.column, kScreenColumns));
+    if (belief_.pen) text += caps.sgr_reset;
+    if (belief_.autowrap_off) text += caps.autowrap_on;
+    if (belief_.cursor_shown == false) text += caps.cursor_shown;
+    if (have_image_) {
+      const int row = last_image_.row;
+      const int column = std::min(last_image_.column, kScreenColumns);
+      if (belief_.cursor_row != row || belief_.cursor_column != column) text += caps.move_to(row, column);
+    }
     return text;
+  }
+
+  // What a signal leaves behind in flowing use: whatever pen, autowrap or
+  // cursor change was under way is undone.
+  std::string flowing_exit_text() const {
+    const TerminalCaps& caps = target_.caps;
+    return caps.sgr_reset + caps.autowrap_on + caps.cursor_shown;
   }
 
   void update_exit_text() {
@@ -345,7 +459,9 @@ class TtyTerminal final : public Terminal {
   }
 
   int output_fd_;
-  GlyphEncoding encoding_;
+  RenderTarget target_;
+  bool encoding_forced_;
+  std::optional<TerminalFindings> findings_;
   KeyInput keys_;
   std::string out_;
   int columns_ = 0;
@@ -362,8 +478,8 @@ class TtyTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, GlyphEncoding encoding) {
-  return std::make_unique<TtyTerminal>(input_fd, output_fd, encoding);
+std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, const TerminalSetup& setup) {
+  return std::make_unique<TtyTerminal>(input_fd, output_fd, setup);
 }
 
 }  // namespace qfn

@@ -13,11 +13,21 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
+#include "platform/terminal_caps.h"
 
 namespace qfn {
 
-// `output_fd` is a terminal, `input_fd` may be one (neither owned). Installs
-// the process's exit handlers and a SIGWINCH handler.
-std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, GlyphEncoding encoding);
+// How the terminal is to be spoken to before it is asked anything.
+struct TerminalSetup {
+  TerminalCaps caps;
+  GlyphEncoding encoding = GlyphEncoding::kUtf8;  // the locale's, or the forced one
+  bool encoding_forced = false;                   // QFN_ENCODING: never probed
+};
+
+// `output_fd` is a terminal that can address the cursor, `input_fd` may be
+// one (neither owned). Installs the process's exit handlers and a SIGWINCH
+// handler. start_position() probes the encoding and REP along with the
+// cursor position (unless forced or handed findings).
+std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, const TerminalSetup& setup);
 
 }  // namespace qfn

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/terminal_codes.h"
+#include "testing/terminal_targets.h"
 
 namespace qfn {
 namespace {
@@ -142,9 +143,15 @@ ScreenImage menu_image() {
 
 // Colours, scroll region, autowrap and cursor back; the cursor where the
 // menu's model has it.
-const std::string kLeftAsItWas = std::string(codes::kResetAttributes) + std::string(codes::kWholeScreenScrolls) +
-                                 std::string(codes::kAutowrapOn) + std::string(codes::kCursorShown) +
-                                 codes::cursor_to(20, 5);
+const TerminalCaps& xterm_caps() {
+  static const TerminalCaps caps = qfn::testing::caps_for("xterm-256color");
+  return caps;
+}
+
+TerminalSetup xterm_setup() { return TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}; }
+
+const std::string kLeftAsItWas =
+    xterm_caps().sgr_reset + xterm_caps().autowrap_on + xterm_caps().cursor_shown + xterm_caps().move_to(20, 5);
 
 // In the child: asks where the cursor is, takes two keys, draws the menu.
 int start_and_draw(Terminal& terminal, int report) {
@@ -179,7 +186,7 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   Child child = spawn(pty, [&](int report) {
-    auto terminal = make_tty_terminal(0, 1, GlyphEncoding::kUtf8);
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
     start_and_draw(*terminal, report);
     char byte;
     [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
@@ -199,7 +206,7 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   const std::size_t drawn = output.rfind(codes::kAutowrapOff);
   ASSERT_NE(drawn, std::string::npos);
   EXPECT_NE(output.find("Settings", drawn), std::string::npos);
-  EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << testing::PrintToString(output.substr(drawn));
+  EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << ::testing::PrintToString(output.substr(drawn));
   close_pty(pty);
 }
 
@@ -209,7 +216,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
     termios original{};
     ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
     Child child = spawn(pty, [](int report) {
-      auto terminal = make_tty_terminal(0, 1, GlyphEncoding::kUtf8);
+      auto terminal = make_tty_terminal(0, 1, xterm_setup());
       start_and_draw(*terminal, report);
       terminal->read_key();
       return 0;
@@ -232,7 +239,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
 TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, GlyphEncoding::kUtf8);
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
     const auto started = Clock::now();
     const bool none = !terminal->start_position().has_value();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -248,7 +255,7 @@ TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
 TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, GlyphEncoding::kUtf8);
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
     terminal->start_position();
     tell(report, "waiting");
     const int key = terminal->read_key();
@@ -267,7 +274,7 @@ TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
 TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, GlyphEncoding::kUtf8);
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
     terminal->enter_full_screen();
     terminal->sync(menu_image(), 0, false);
     tell(report, "drawn");
@@ -305,7 +312,7 @@ class TtyOutput : public ::testing::Test {
     tcgetattr(pty_.slave, &modes);
     modes.c_oflag &= ~OPOST;  // the bytes as sent, no CR added to LF
     tcsetattr(pty_.slave, TCSANOW, &modes);
-    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, GlyphEncoding::kUtf8);
+    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, xterm_setup());
   }
   // Flushes what the terminal holds (a sync in flowing use) and returns it.
   std::string sent_after_sync(const ScreenImage& image) {
@@ -391,7 +398,7 @@ TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
   terminal_->sync(image, 0, false);
   terminal_->before_child();
   std::string sent = read_until(pty_.master, "", 100);
-  EXPECT_TRUE(sent.ends_with(kLeftAsItWas)) << testing::PrintToString(sent);
+  EXPECT_TRUE(sent.ends_with(kLeftAsItWas)) << ::testing::PrintToString(sent);
   screen.feed(sent);
   screen.feed(codes::cursor_to(2, 10) + "child wrote this");
   terminal_->after_child(image, true);  // told it is unchanged: nothing to draw
