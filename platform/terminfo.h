@@ -1,6 +1,5 @@
-// The few calls of ncurses' low-level terminfo library (libtinfo) the
-// terminal needs, kept apart because its header defines macros named like
-// ordinary words (columns, lines, bell, ...).
+// The few calls of ncurses' low-level terminfo library (libtinfo) that the
+// terminal's capabilities are read with, behind plain C++ functions.
 #pragma once
 
 #include <optional>
