@@ -4,10 +4,12 @@
 # first make sure their tools are there (tools/check-deps.sh).
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
+RELEASE    ?= build-release
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CONFIGURE   = cmake -S . -G Ninja
 
-.PHONY: all deps test demo board bench-build bench bench-smoke fuzz sanitize clean
+.PHONY: all deps test demo release install board deb bench-build bench bench-smoke fuzz sanitize clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,10 +31,36 @@ sanitize: deps
 	cmake --build build-san -j $(JOBS)
 	ctest --test-dir build-san --output-on-failure --no-tests=error -j $(JOBS)
 
-# Lays out a ready board directory: make board DIR=/path/to/board
-board: all
-	@test -n "$(DIR)" || { echo "usage: make board DIR=/path/to/board"; exit 2; }
-	tools/install-board.sh $(BUILD)/bin "$(DIR)"
+# The three programs alone, built for release, in build-release/.
+release:
+	$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=]: the programs (stripped) in
+# PREFIX/bin, the menu frame and the default settings in
+# PREFIX/share/rankshear, README.TXT in PREFIX/share/doc/rankshear, the
+# manual pages in PREFIX/share/man.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# Lays out a ready board directory from the release build, the programs
+# stripped: make board DIR=/path/to/board [OWNER=user:group]
+board: release
+	@test -n "$(DIR)" || { echo "usage: make board DIR=/path/to/board [OWNER=user:group]"; exit 2; }
+	tools/install-board.sh $(RELEASE)/bin "$(DIR)" $(OWNER)
+
+# The Debian package rankshear_VERSION_ARCH.deb in this directory, built in
+# build-deb/ with Debian's hardening flags, checked by lintian when present.
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+deb:
+	$(CONFIGURE) -B build-deb -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build-deb -j $(JOBS)
+	tools/make-deb.sh build-deb . >build-deb/package
+	@cat build-deb/package
+	@if command -v lintian >/dev/null; then lintian --info "$$(cat build-deb/package)"; \
+	  else echo "lintian is not installed: the package is not checked"; fi
 
 demo: all
 	tools/demo.sh $(BUILD)
@@ -58,4 +86,4 @@ fuzz: deps
 	fuzz/build.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-san build-bench build-fuzz
+	rm -rf $(BUILD) $(RELEASE) build-san build-bench build-fuzz build-deb

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "testing/test_support.h"
 
@@ -32,7 +33,13 @@ TEST(BoardKit, LaysOutARunnableBoardInANewDirectory) {
   for (const char* program : {"rnkshr", "qfncmd", "vs.qfn"}) {
     EXPECT_TRUE(is_executable(board + "/" + program)) << program;
   }
-  EXPECT_EQ(read_file(board + "/vs.qfn"), read_file(bin_path("vell")));
+  // The programs are copied stripped: no symbol table, smaller than built.
+  for (const auto& [copy, built] : {std::pair{"rnkshr", "rnkshr"}, {"qfncmd", "qfncmd"}, {"vs.qfn", "vell"}}) {
+    const std::string bytes = read_file(board + "/" + copy);
+    EXPECT_EQ(bytes.find(".symtab"), std::string::npos) << copy;
+    EXPECT_LT(bytes.size(), read_file(bin_path(built)).size()) << copy;
+  }
+  EXPECT_EQ(run(board + "/vs.qfn", {"--version"}, {}).output.substr(0, 14), "Vellscope 3.0\n");
   EXPECT_EQ(read_file(board + "/README.TXT"), read_file(source_path("data/README.TXT")));
   EXPECT_EQ(file_exists(board + "/qfnbox.vls"), file_exists(source_path("data/qfnbox.vls")));
   EXPECT_EQ(read_file(board + "/rnkshr.cfg"), kDefaultSettings);
@@ -72,6 +79,29 @@ TEST(BoardKit, KeepsTheSysopsSettingsAndStatistics) {
   EXPECT_FALSE(file_exists(scratch.file("rnkshr.cfg")));
   EXPECT_EQ(read_file(scratch.file("yearly.asc")), "mine\r\n");
   EXPECT_TRUE(is_executable(scratch.file("rnkshr")));
+}
+
+TEST(BoardKit, OwnerGetsTheDirectoryAndEveryFileLaidOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  ScratchDir scratch;
+  const std::string board = scratch.file("board");
+  std::filesystem::create_directory(board);
+  write_file(board + "/yearly.asc", "the generator's\r\n");
+  const RunResult installed =
+      run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, board, "nobody:nogroup"}, {});
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  struct stat nobody {};
+  ASSERT_EQ(stat(board.c_str(), &nobody), 0);
+  EXPECT_NE(nobody.st_uid, 0u);
+  for (const char* name : {"rnkshr", "qfncmd", "vs.qfn", "qfnbox.vls", "README.TXT", "rnkshr.cfg"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((board + "/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_uid, nobody.st_uid) << name;
+    EXPECT_EQ(info.st_gid, nobody.st_gid) << name;
+  }
+  struct stat statistics {};
+  ASSERT_EQ(stat((board + "/yearly.asc").c_str(), &statistics), 0);
+  EXPECT_EQ(statistics.st_uid, 0u);  // not the kit's: left as it was
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 # Lays out a ready board directory: the truncator, the reader stored as
 # vs.qfn, the menu frame, the command interpreter, README.TXT and, when the
 # directory has none, a default rnkshr.cfg.
-#   tools/install-board.sh BIN_DIR DIR
-# The programs and README.TXT are replaced on every run (an upgrade); an
-# existing rnkshr.cfg, in any letter case, and the statistics files are the
-# sysop's and are never touched.
+#   tools/install-board.sh BIN_DIR DIR [OWNER]
+# The programs are copied stripped. The programs and README.TXT are replaced
+# on every run (an upgrade); an existing rnkshr.cfg, in any letter case, and
+# the statistics files are the sysop's and are never touched. With OWNER
+# (user or user:group, as chown takes it) the directory and every file laid
+# out here belong to the board's user, who must be able to write the
+# truncated files and the settings there.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BIN_DIR DIR" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 BIN_DIR DIR [OWNER]" >&2
   exit 2
 fi
 bin=$1
 dir=$2
+owner=${3:-}
 data="$(cd "$(dirname "$0")/../data" && pwd)"
 
 for program in rnkshr qfncmd; do
@@ -24,10 +28,10 @@ for program in rnkshr qfncmd; do
 done
 
 mkdir -p "$dir"
-install -m 755 "$bin/rnkshr" "$dir/rnkshr"
-install -m 755 "$bin/qfncmd" "$dir/qfncmd"
+install -s -m 755 "$bin/rnkshr" "$dir/rnkshr"
+install -s -m 755 "$bin/qfncmd" "$dir/qfncmd"
 if [ -x "$bin/vell" ]; then
-  install -m 755 "$bin/vell" "$dir/vs.qfn"
+  install -s -m 755 "$bin/vell" "$dir/vs.qfn"
 fi
 if [ -f "$data/qfnbox.vls" ]; then
   install -m 644 "$data/qfnbox.vls" "$dir/qfnbox.vls"
@@ -36,8 +40,15 @@ install -m 644 "$data/README.TXT" "$dir/README.TXT"
 
 # The truncator finds rnkshr.cfg in any letter case, so any such file counts.
 if [ -z "$(find "$dir" -maxdepth 1 -iname rnkshr.cfg -print -quit)" ]; then
-  printf ' 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n' \
-    >"$dir/rnkshr.cfg"
+  install -m 644 "$data/rnkshr.cfg" "$dir/rnkshr.cfg"
+fi
+
+if [ -n "$owner" ]; then
+  chown "$owner" "$dir"
+  for name in rnkshr qfncmd vs.qfn qfnbox.vls README.TXT; do
+    [ ! -e "$dir/$name" ] || chown "$owner" "$dir/$name"
+  done
+  find "$dir" -maxdepth 1 -iname rnkshr.cfg -exec chown "$owner" {} +
 fi
 
 echo "Board laid out in $dir"
