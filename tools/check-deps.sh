@@ -16,6 +16,8 @@ have_hdr vterm.h || need+=(libvterm-dev)
 have_hdr ncursesw/curses.h || need+=(libncurses-dev)  # the benchmarks' comparison program
 have_cmd tmux || need+=(tmux)
 have_cmd strace || need+=(strace)
+have_cmd man || need+=(man-db)                         # the manual pages' check
+have_cmd dpkg-shlibdeps || need+=(dpkg-dev)            # the Debian package's test
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
 
 [ ${#need[@]} -eq 0 ] && exit 0
