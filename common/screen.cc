@@ -309,6 +309,11 @@ void print_line(Console& console, const Text& text) {
   new_line(console);
 }
 
+void print_line_at(Console& console, int row, int column, const Text& text) {
+  locate(console, row, column);
+  print_line(console, text);
+}
+
 void print_characters(Console& console, const Text& text) {
   begin_screen_use(console);
   put_chars(console, text);

@@ -59,6 +59,9 @@ void set_colour(Console& console, int foreground, int background);
 void locate(Console& console, int row, int column);
 void print_text(Console& console, const Text& text);
 void print_line(Console& console, const Text& text);
+// locate, then print_line: how the menu, its dialogs and the pop-up box lay
+// out their lines.
+void print_line_at(Console& console, int row, int column, const Text& text);
 // The characters one by one at the cursor, without the item placement of
 // print_text: a text that does not fit the row wraps instead of moving down
 // first (as a prompt is written).

@@ -37,16 +37,11 @@ const NameDialog kNameDialogs[] = {
     {"10", "New Filename for Truncated YEARLY.ASC", &Settings::yearly_asc_name, "TRNYRLY.ASC"},
 };
 
-void put(Console& console, int row, int column, const Text& text) {
-  locate(console, row, column);
-  print_line(console, text);
-}
-
 Text upper_key(Console& console) { return upper_case(read_key(console)); }
 
 void ask_flag(Console& console, Settings& settings, const FlagDialog& dialog) {
-  put(console, 7, kTextColumn, dialog.question);
-  put(console, 9, 37, " {Y/N}");
+  print_line_at(console, 7, kTextColumn, dialog.question);
+  print_line_at(console, 9, 37, " {Y/N}");
   for (;;) {  // any other key leaves the box as it is and waits on
     const Text key = upper_key(console);
     if (key == "Y" || key == "N") {
@@ -57,9 +52,9 @@ void ask_flag(Console& console, Settings& settings, const FlagDialog& dialog) {
 }
 
 void ask_path(Console& console, Settings& settings) {
-  put(console, 7, kTextColumn, "Enter path to save truncated files");
-  put(console, 8, kTextColumn, "(Ex: C:\\SBBS\\TEXT,blank for same ");
-  put(console, 9, kTextColumn, "as RNKSHR.EXE):");
+  print_line_at(console, 7, kTextColumn, "Enter path to save truncated files");
+  print_line_at(console, 8, kTextColumn, "(Ex: C:\\SBBS\\TEXT,blank for same ");
+  print_line_at(console, 9, kTextColumn, "as RNKSHR.EXE):");
   locate(console, 11, kTextColumn);
   const Text typed = prompt_line(console, "-> ");
   // The backslash goes on even when one was typed: the output name follows
@@ -68,29 +63,29 @@ void ask_path(Console& console, Settings& settings) {
 }
 
 void ask_name(Console& console, Settings& settings, const NameDialog& dialog) {
-  put(console, 7, kTextColumn, dialog.title);
-  put(console, 8, kTextColumn, "(Blank for default):");
+  print_line_at(console, 7, kTextColumn, dialog.title);
+  print_line_at(console, 8, kTextColumn, "(Blank for default):");
   locate(console, 9, kTextColumn);
   const Text typed = prompt_line(console, "-> ");
   settings.*dialog.name = typed.empty() ? Text(dialog.default_name) : typed;
 }
 
 void ask_restore(Console& console, Settings& settings) {
-  put(console, 7, kTextColumn, "Restore ALL settings to default?");
+  print_line_at(console, 7, kTextColumn, "Restore ALL settings to default?");
   set_colour(console, kYellow);
-  put(console, 8, kTextColumn, "WARNING! This cannot be undone!");
+  print_line_at(console, 8, kTextColumn, "WARNING! This cannot be undone!");
   set_colour(console, kGrey);
-  put(console, 9, kTextColumn, "{Y/N}");
+  print_line_at(console, 9, kTextColumn, "{Y/N}");
   if (upper_key(console) == "Y") restore_defaults(settings);
 }
 
 MenuChoice ask_leave(Console& console) {
-  put(console, 7, kTextColumn, "Save Changes?");
-  put(console, 9, kTextColumn, "{ es,  o,  ancel}");
+  print_line_at(console, 7, kTextColumn, "Save Changes?");
+  print_line_at(console, 9, kTextColumn, "{ es,  o,  ancel}");
   set_colour(console, kYellow);
-  put(console, 9, 22, "Y");
-  put(console, 9, 27, "N");
-  put(console, 9, 31, "C");
+  print_line_at(console, 9, 22, "Y");
+  print_line_at(console, 9, 27, "N");
+  print_line_at(console, 9, 31, "C");
   const Text key = upper_key(console);
   if (key == "Y") return MenuChoice::kSaveAndLeave;
   if (key == "N") return MenuChoice::kLeave;

@@ -67,27 +67,22 @@ const ValueField kValueFields[] = {
     {16, 42, 35, [](const Settings& s) { return upper_case(s.yearly_asc_name); }},
 };
 
-void put(Console& console, int row, int column, const Text& text) {
-  locate(console, row, column);
-  print_line(console, text);
-}
-
 }  // namespace
 
 void draw_menu_form(Console& console) {
   set_colour(console, kLabelColour);
-  put(console, 2, 2, Text("Rankshear ") + version_text + " Configuration " + kMakerNotice);
-  for (const PlacedText& label : kLabels) put(console, label.row, label.column, label.text);
+  print_line_at(console, 2, 2, Text("Rankshear ") + version_text + " Configuration " + kMakerNotice);
+  for (const PlacedText& label : kLabels) print_line_at(console, label.row, label.column, label.text);
   set_colour(console, kKeyColour);
-  for (const PlacedText& key : kKeys) put(console, key.row, key.column, key.text);
+  for (const PlacedText& key : kKeys) print_line_at(console, key.row, key.column, key.text);
 }
 
 Text menu_prompt(Console& console, const Settings& settings) {
-  put(console, kPromptRow, kPromptColumn, repeat_char(kPromptRowBlanks, ' '));
+  print_line_at(console, kPromptRow, kPromptColumn, repeat_char(kPromptRowBlanks, ' '));
   set_colour(console, kValueColour);
   for (const ValueField& field : kValueFields) {
-    put(console, field.row, field.column, repeat_char(field.blanks, ' '));
-    put(console, field.row, field.column, field.shown(settings));
+    print_line_at(console, field.row, field.column, repeat_char(field.blanks, ' '));
+    print_line_at(console, field.row, field.column, field.shown(settings));
   }
   locate(console, kPromptRow, kPromptColumn);
   set_colour(console, kPromptColour);

@@ -18,16 +18,11 @@ constexpr int kTextColour = 15;
 constexpr int kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
 constexpr int kHorizontal = 205, kVertical = 186, kFullBlock = 219;
 
-void put(Console& console, int row, int column, const Text& text) {
-  locate(console, row, column);
-  print_line(console, text);
-}
-
 void draw_edge(Console& console, int row, int left, int right) {
   set_colour(console, kFrameColour);
-  put(console, row, kBoxLeftColumn, char_of_code(left));
-  put(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kHorizontal));
-  put(console, row, kBoxRightColumn, char_of_code(right));
+  print_line_at(console, row, kBoxLeftColumn, char_of_code(left));
+  print_line_at(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kHorizontal));
+  print_line_at(console, row, kBoxRightColumn, char_of_code(right));
 }
 
 }  // namespace
@@ -47,10 +42,10 @@ void draw_popup_box(Console& console, int last_inside_row) {
   draw_edge(console, kBoxTopRow, kTopLeft, kTopRight);
   for (int row = kBoxTopRow + 1; row <= last_inside_row; ++row) {
     set_colour(console, kFrameColour);
-    put(console, row, kBoxLeftColumn, char_of_code(kVertical));
-    put(console, row, kBoxRightColumn, char_of_code(kVertical));
+    print_line_at(console, row, kBoxLeftColumn, char_of_code(kVertical));
+    print_line_at(console, row, kBoxRightColumn, char_of_code(kVertical));
     set_colour(console, kInsideColour);
-    put(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kFullBlock));
+    print_line_at(console, row, kBoxInnerColumn, repeat_char(kBoxInnerWidth, kFullBlock));
   }
   const int bottom_row = last_inside_row < kBoxTopRow + 1 ? kBoxTopRow + 1 : last_inside_row + 1;
   draw_edge(console, bottom_row, kBottomLeft, kBottomRight);
@@ -65,7 +60,7 @@ void restore_region(Console& console, const SavedRegion& saved) {
       const int foreground = attr % 16 + (attr >= 128 ? 16 : 0);
       const int background = (attr / 16) % 8;
       set_colour(console, foreground, background);
-      put(console, row, column, char_of_code(saved.cells[i].ch));
+      print_line_at(console, row, column, char_of_code(saved.cells[i].ch));
       ++i;
     }
   }
