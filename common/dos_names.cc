@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/runerror.h"
+#include "common/text.h"
 
 namespace qfn {
 namespace {
@@ -15,19 +16,11 @@ constexpr std::size_t kMaxFullName = 129;
 constexpr std::size_t kMaxBase = 8;
 constexpr std::size_t kMaxExtension = 3;
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string folded(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return folded(c); });
-  return out;
-}
-
 bool is_device_name(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kDevices = {
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
-  const std::string head = folded(name.substr(0, 4));
+  const std::string head = upper_case(name.substr(0, 4));
   return std::find(kDevices.begin(), kDevices.end(), head) != kDevices.end();
 }
 
@@ -91,12 +84,12 @@ std::string matching_entry(HostFiles& host, const std::string& dir, const std::s
     if (listed == -ENOENT || listed == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
   }
-  const std::string wanted = folded(part);
+  const std::string wanted = upper_case(part);
   std::string best;
   for (const std::string& name : names) {
     if (name == part) return part;
     if (!best.empty() && name >= best) continue;
-    if (folded(short_part(name)) == wanted) best = name;
+    if (upper_case(short_part(name)) == wanted) best = name;
   }
   return best;
 }
@@ -109,7 +102,7 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
   std::string_view rest = name;
   char drive = 'C';
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = folded(rest[0]);
+    drive = upper_case(rest[0]);
     rest.remove_prefix(2);
   }
   const bool relative = rest.empty() || (rest[0] != '\\' && rest[0] != '/');
@@ -147,7 +140,7 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
     std::string form = i < path.host_parts ? short_part(path.parts[i]) : path.parts[i];
     if (form.empty()) form = path.parts[i];
     path.full_name += '\\';
-    path.full_name += folded(form);
+    path.full_name += upper_case(form);
     if (i < path.host_parts) host_length += form.size() + 1;
   }
   if (path.parts.empty()) path.full_name += '\\';

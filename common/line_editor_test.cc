@@ -153,7 +153,8 @@ struct ItemCase {
   std::optional<Text> item;
 };
 void PrintTo(const ItemCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(std::string(c.line)) << " gives " << ::testing::PrintToString(c.item);
+  *os << ::testing::PrintToString(std::string(c.line)) << " gives "
+      << ::testing::PrintToString(c.item);
 }
 
 class TypedItem : public ::testing::TestWithParam<ItemCase> {};

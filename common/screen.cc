@@ -25,11 +25,6 @@ constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 constexpr std::uint8_t kNothing = 255;
 
-std::uint8_t attribute_of(int foreground, int background) {
-  return static_cast<std::uint8_t>(foreground % 16 + 16 * (background % 8) +
-                                   (foreground >= 16 ? 128 : 0));
-}
-
 void blank_rows(Console& console, int first, int last) {
   const auto from = console.image.cells.begin() + (first - 1) * kScreenColumns;
   std::fill(from, from + (last - first + 1) * kScreenColumns, Cell{32, console.attribute});
@@ -278,7 +273,9 @@ void clear_screen(Console& console) {
 void set_colour(Console& console, int foreground) {
   check_colour(foreground, 31);
   console.foreground = foreground;
-  console.attribute = attribute_of(console.foreground, console.background);
+  // Foregrounds 16-31 are 0-15 blinking.
+  console.attribute =
+      attribute_of(console.foreground, console.background, console.foreground >= 16);
 }
 
 void set_colour(Console& console, int foreground, int background) {

@@ -73,8 +73,8 @@ struct PlacementCase {
   int end_row;  // cursor row after print_line (column 1)
 };
 void PrintTo(const PlacementCase& c, std::ostream* os) {
-  *os << c.length << " characters at row 10, column " << c.column << ": first at row " << c.first_row
-      << ", column " << c.first_column << ", cursor to row " << c.end_row;
+  *os << c.length << " characters at row 10, column " << c.column << ": first at row "
+      << c.first_row << ", column " << c.first_column << ", cursor to row " << c.end_row;
 }
 
 class ItemPlacement : public Screen, public ::testing::WithParamInterface<PlacementCase> {};
@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
       return "Length" + std::to_string(info.param.length) + "AtColumn" +
              std::to_string(info.param.column);
     });
+
+TEST_F(Screen, PrintLineAtPlacesTheLineThenGoesToTheNextRow) {
+  fill_rows(console);
+  set_colour(console, 14, 1);
+  print_line_at(console, 7, 30, "ab");
+  EXPECT_EQ(row_text(console, 7).substr(28, 4), "GabG");
+  EXPECT_EQ(cell_colour(console, 7, 30), 30);
+  EXPECT_EQ(cell_colour(console, 7, 32), 7);
+  expect_cursor(8, 1);
+  EXPECT_TRUE(console.full_screen);
+  EXPECT_EQ(raised_code([&] { print_line_at(console, 26, 1, "x"); }), 5);
+}
 
 TEST_F(Screen, EightyCharactersLeaveAWrapPendingThatANewLineTakes) {
   locate(console, 5, 1);
@@ -177,7 +189,8 @@ struct ColourCase {
   int attribute;
 };
 void PrintTo(const ColourCase& c, std::ostream* os) {
-  *os << c.name << ": colour calls " << ::testing::PrintToString(c.calls) << " give attribute " << c.attribute;
+  *os << c.name << ": colour calls " << ::testing::PrintToString(c.calls) << " give attribute "
+      << c.attribute;
 }
 
 class Colour : public Screen, public ::testing::WithParamInterface<ColourCase> {};
@@ -309,9 +322,10 @@ struct ControlCase {
   int bells;
 };
 void PrintTo(const ControlCase& c, std::ostream* os) {
-  *os << c.name << ": " << ::testing::PrintToString(c.text) << " leaves row 3 " << ::testing::PrintToString(std::string(c.row3))
-      << ", row 4 " << ::testing::PrintToString(std::string(c.row4)) << ", cursor at " << ::testing::PrintToString(c.cursor) << ", "
-      << c.bells << " bell(s)";
+  *os << c.name << ": " << ::testing::PrintToString(c.text) << " leaves row 3 "
+      << ::testing::PrintToString(std::string(c.row3)) << ", row 4 "
+      << ::testing::PrintToString(std::string(c.row4)) << ", cursor at "
+      << ::testing::PrintToString(c.cursor) << ", " << c.bells << " bell(s)";
 }
 
 class ControlText : public Screen, public ::testing::WithParamInterface<ControlCase> {};

@@ -24,11 +24,13 @@ Text concat(const Text& a, const Text& b) {
 // wanted here, bytes above 127 after the plain ones.
 int text_compare(const Text& a, const Text& b) { return a.compare(b); }
 
-Text upper_case(const Text& text) {
-  Text result = text;
-  for (char& byte : result) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
-  }
+char upper_case(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
+
+Text upper_case(std::string_view text) {
+  Text result(text);
+  for (char& byte : result) byte = upper_case(byte);
   return result;
 }
 

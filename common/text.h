@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -19,7 +20,8 @@ Text concat(const Text& a, const Text& b);
 // Unsigned byte order; a proper prefix comes first. <0, 0 or >0.
 int text_compare(const Text& a, const Text& b);
 // a-z become A-Z; every other byte (those above 127 too) stays.
-Text upper_case(const Text& text);
+char upper_case(char byte);
+Text upper_case(std::string_view text);
 // Drop leading / trailing blanks (byte 32 only; tabs stay).
 Text trim_left(const Text& text);
 Text trim_right(const Text& text);

@@ -54,6 +54,10 @@ TEST(TextCompare, OrdersUnsignedBytesWithPrefixFirst) {
 TEST(UpperCase, ChangesOnlyPlainSmallLetters) {
   EXPECT_EQ(upper_case("azAZ09 .{`\x81\x84\xE1"), "AZAZ09 .{`\x81\x84\xE1");
   EXPECT_EQ(upper_case(std::string("a\0b", 3)), std::string("A\0B", 3));
+  EXPECT_EQ(upper_case('q'), 'Q');
+  EXPECT_EQ(upper_case('Q'), 'Q');
+  EXPECT_EQ(upper_case('{'), '{');
+  EXPECT_EQ(upper_case('\xE1'), '\xE1');
 }
 
 TEST(Trim, RemovesOnlyBlanks) {

@@ -259,7 +259,8 @@ struct Prompt {
 };
 void PrintTo(const Prompt& p, std::ostream* os) {
   *os << p.name << ": " << p.program << ' ' << ::testing::PrintToString(p.args) << " after keys "
-      << ::testing::PrintToString(std::string(p.keys)) << (p.without_settings ? ", no rnkshr.cfg" : "");
+      << ::testing::PrintToString(std::string(p.keys))
+      << (p.without_settings ? ", no rnkshr.cfg" : "");
 }
 
 struct Ending {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/exit_signals.h"
+#include "platform/write_out.h"
 
 namespace qfn {
 namespace {
@@ -16,17 +17,6 @@ constexpr std::size_t kCellsOffset = 15;
 constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenRows * kScreenColumns;
 // The findings byte.
 constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4;
-
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 }  // namespace
 

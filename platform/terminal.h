@@ -29,6 +29,15 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The parts of a cell's attribute byte, and the byte made of them: colours
+// past 15 and 7 keep only the bits they have room for.
+constexpr int foreground_of(std::uint8_t attr) { return attr & 15; }
+constexpr int background_of(std::uint8_t attr) { return (attr >> 4) & 7; }
+constexpr bool blinks(std::uint8_t attr) { return (attr & 128) != 0; }
+constexpr std::uint8_t attribute_of(int foreground, int background, bool blink) {
+  return static_cast<std::uint8_t>((foreground & 15) | (background & 7) << 4 | (blink ? 128 : 0));
+}
+
 struct ScreenImage {
   std::array<Cell, kScreenRows * kScreenColumns> cells{};
   int row = 1;     // 1-25

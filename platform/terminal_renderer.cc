@@ -22,9 +22,8 @@ bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
 // The PC numbers colours blue 1, green 2, red 4; terminfo (as SGR) numbers
 // them red 1, green 2, blue 4.
 int terminfo_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-int background(std::uint8_t attr) { return (attr >> 4) & 7; }
 std::uint8_t with_background(std::uint8_t attr, int bg) {
-  return static_cast<std::uint8_t>((attr & 0x8F) | (bg << 4));
+  return attribute_of(foreground_of(attr), bg, blinks(attr));
 }
 
 // A candidate sequence; nullopt when the terminal has no way to send it.
@@ -61,8 +60,8 @@ struct SgrState {
 SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours colours) {
   const TerminalCaps& caps = target.caps;
   SgrState state;
-  const int fg = attr & 15;
-  const int bg = background(attr);
+  const int fg = foreground_of(attr);
+  const int bg = background_of(attr);
   const bool defaults = colours == PenColours::kTerminalDefaults;
   if (caps.colours == ColourDepth::kNone) {
     // Light grey behind dark text is the inverse bar of a monochrome screen.
@@ -79,7 +78,7 @@ SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours col
     }
     if (!(defaults && bg == 0)) state.background = terminfo_colour(bg);
   }
-  state.blink = (attr & 128) != 0 && !caps.sgr_blink.empty();
+  state.blink = blinks(attr) && !caps.sgr_blink.empty();
   return state;
 }
 
@@ -190,7 +189,7 @@ struct Painter {
   // Whether an erase leaves blanks that look like `want`.
   bool erase_usable(Cell want) const {
     if (!caps().erase_in_pen_colour) return false;
-    return !sgr_state(how, with_background(belief.pen.value_or(7), background(want.attr)), PenColours::kExact)
+    return !sgr_state(how, with_background(belief.pen.value_or(7), background_of(want.attr)), PenColours::kExact)
                 .reverse;
   }
 
@@ -252,7 +251,7 @@ struct Painter {
     move_to(row, column);
     // A blank needs only its background; the rest of the pen can stay.
     if (is_blank(want.ch) && belief.pen) {
-      set_pen(with_background(*belief.pen, background(want.attr)));
+      set_pen(with_background(*belief.pen, background_of(want.attr)));
     } else {
       set_pen(want.attr);
     }
@@ -298,14 +297,14 @@ struct Painter {
     if (caps().clear.empty() || !caps().erase_in_pen_colour) return false;
     std::array<int, 8> blanks{};
     for (const Cell& cell : target.cells) {
-      if (is_blank(cell.ch)) ++blanks[background(cell.attr)];
+      if (is_blank(cell.ch)) ++blanks[background_of(cell.attr)];
     }
     int bg = 0;
     for (int i = 1; i < 8; ++i) {
       if (blanks[i] > blanks[bg]) bg = i;
     }
     if (blanks[bg] == 0) return false;
-    if (!belief.pen || background(*belief.pen) != bg) {
+    if (!belief.pen || background_of(*belief.pen) != bg) {
       set_pen(with_background(belief.pen.value_or(7), bg));
     }
     if (!erase_usable(Cell{32, *belief.pen})) return false;
@@ -353,7 +352,7 @@ void forget_cells(TerminalBelief& belief, const ScreenImage& target) {
 }  // namespace
 
 bool looks_same(Cell a, Cell b) {
-  if (is_blank(a.ch) && is_blank(b.ch)) return background(a.attr) == background(b.attr);
+  if (is_blank(a.ch) && is_blank(b.ch)) return background_of(a.attr) == background_of(b.attr);
   return a == b;
 }
 

@@ -295,8 +295,8 @@ class TtyTerminal final : public Terminal {
 
   // A new line or an erase takes the current background along.
   void end_flow_colour() {
-    if ((flow_.pen & 0x70) == 0) return;
-    const auto plain = static_cast<std::uint8_t>(flow_.pen & 0x8F);
+    if (background_of(flow_.pen) == 0) return;
+    const std::uint8_t plain = attribute_of(foreground_of(flow_.pen), 0, blinks(flow_.pen));
     append_pen_change(out_, target_, flow_.pen, plain, PenColours::kTerminalDefaults);
     flow_.pen = plain;
   }

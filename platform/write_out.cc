@@ -6,7 +6,7 @@
 
 namespace qfn {
 
-void write_out(int fd, std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -16,9 +16,14 @@ void write_out(int fd, std::string& bytes) {
       pollfd out{fd, POLLOUT, 0};
       ::poll(&out, 1, -1);
     } else if (!(n < 0 && errno == EINTR)) {
-      break;
+      return false;
     }
   }
+  return true;
+}
+
+void write_out(int fd, std::string& bytes) {
+  write_all(fd, bytes);
   bytes.clear();
 }
 

@@ -7,16 +7,26 @@ namespace {
 
 const char* character_name(char c) {
   switch (c) {
-    case ' ': return "_";
-    case '\t': return "Tab";
-    case '"': return "Quote";
-    case ',': return "Comma";
-    case '.': return "Dot";
-    case '-': return "Minus";
-    case ':': return "Colon";
-    case '\\': return "Backslash";
-    case '/': return "Slash";
-    default: return nullptr;
+    case ' ':
+      return "_";
+    case '\t':
+      return "Tab";
+    case '"':
+      return "Quote";
+    case ',':
+      return "Comma";
+    case '.':
+      return "Dot";
+    case '-':
+      return "Minus";
+    case ':':
+      return "Colon";
+    case '\\':
+      return "Backslash";
+    case '/':
+      return "Slash";
+    default:
+      return nullptr;
   }
 }
 
@@ -27,7 +37,8 @@ std::string case_name(std::string_view text) {
   std::string name;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) {
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= 'a' && byte <= 'z')) {
       name += c;
     } else if (const char* spelled = character_name(c)) {
       name += spelled;

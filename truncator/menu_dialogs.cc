@@ -1,5 +1,7 @@
 #include "truncator/menu_dialogs.h"
 
+#include "truncator/stats_files.h"
+
 namespace qfn {
 namespace {
 
@@ -27,14 +29,13 @@ struct NameDialog {
   const char* answer;
   const char* title;
   Text Settings::*name;
-  const char* default_name;
 };
 
 const NameDialog kNameDialogs[] = {
-    {"7", "New Filename for Truncated MONTHLY.ANS", &Settings::monthly_ans_name, "TRNMON.ANS"},
-    {"8", "New Filename for Truncated MONTHLY.ASC", &Settings::monthly_asc_name, "TRNMON.ASC"},
-    {"9", "New Filename for Truncated YEARLY.ANS", &Settings::yearly_ans_name, "TRNYRLY.ANS"},
-    {"10", "New Filename for Truncated YEARLY.ASC", &Settings::yearly_asc_name, "TRNYRLY.ASC"},
+    {"7", "New Filename for Truncated MONTHLY.ANS", &Settings::monthly_ans_name},
+    {"8", "New Filename for Truncated MONTHLY.ASC", &Settings::monthly_asc_name},
+    {"9", "New Filename for Truncated YEARLY.ANS", &Settings::yearly_ans_name},
+    {"10", "New Filename for Truncated YEARLY.ASC", &Settings::yearly_asc_name},
 };
 
 Text upper_key(Console& console) { return upper_case(read_key(console)); }
@@ -67,7 +68,7 @@ void ask_name(Console& console, Settings& settings, const NameDialog& dialog) {
   print_line_at(console, 8, kTextColumn, "(Blank for default):");
   locate(console, 9, kTextColumn);
   const Text typed = prompt_line(console, "-> ");
-  settings.*dialog.name = typed.empty() ? Text(dialog.default_name) : typed;
+  settings.*dialog.name = typed.empty() ? Text(default_output_name(dialog.name)) : typed;
 }
 
 void ask_restore(Console& console, Settings& settings) {

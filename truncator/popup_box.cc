@@ -56,9 +56,9 @@ void restore_region(Console& console, const SavedRegion& saved) {
   int i = 0;
   for (int row = kSavedFirstRow; row <= kSavedLastRow; ++row) {
     for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
-      const int attr = saved.cells[i].attr;
-      const int foreground = attr % 16 + (attr >= 128 ? 16 : 0);
-      const int background = (attr / 16) % 8;
+      const std::uint8_t attr = saved.cells[i].attr;
+      const int foreground = foreground_of(attr) + (blinks(attr) ? 16 : 0);
+      const int background = background_of(attr);
       set_colour(console, foreground, background);
       print_line_at(console, row, column, char_of_code(saved.cells[i].ch));
       ++i;

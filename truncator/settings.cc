@@ -4,9 +4,10 @@
 
 #include <cerrno>
 
+#include "common/dos_names.h"
 #include "common/runerror.h"
 #include "platform/exit_signals.h"
-#include "common/dos_names.h"
+#include "truncator/stats_files.h"
 
 namespace qfn {
 namespace {
@@ -100,10 +101,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
 void restore_defaults(Settings& settings) {
   for (const auto flag : kFlags) settings.*flag = 1;
   settings.save_path = kNoPath;
-  settings.monthly_ans_name = "TRNMON.ANS";
-  settings.monthly_asc_name = "TRNMON.ASC";
-  settings.yearly_ans_name = "TRNYRLY.ANS";
-  settings.yearly_asc_name = "TRNYRLY.ASC";
+  for (const StatsFile& file : kStatsFiles) settings.*file.output_name = file.default_output_name;
 }
 
 bool is_set(float flag) { return flag > 0; }

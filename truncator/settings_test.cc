@@ -240,8 +240,8 @@ struct FaultCase {
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name << ": write error " << c.write_error << (c.short_write ? ", short write" : "")
-      << ", open error " << c.write_open_error << ", fsync error " << c.fsync_error
-      << " raise " << c.code;
+      << ", open error " << c.write_open_error << ", fsync error " << c.fsync_error << " raise "
+      << c.code;
 }
 
 class FailedSave : public SettingsFile, public ::testing::WithParamInterface<FaultCase> {};

@@ -13,33 +13,11 @@
 #include "common/records.h"
 #include "common/text.h"
 #include "truncator/settings.h"
+#include "truncator/stats_files.h"
 
 namespace qfn {
 
 inline constexpr char version_text[] = "v1.0";
-
-// One of the four statistics files, in the order they are processed.
-struct StatsFile {
-  const char* source;  // opened as named, relative to the current directory
-  float Settings::*enabled_by;
-  Text Settings::*output_name;
-  const char* stamp_prefix;
-  const char* trailer_prefix;
-};
-
-// The ANS rows carry colour codes: the stamp line resets the colour, the
-// trailer line switches to bold black (dark grey) and nothing after it
-// switches back.
-inline constexpr std::array<StatsFile, 4> kStatsFiles{{
-    {"yearly.ans", &Settings::truncate_yearly_ans, &Settings::yearly_ans_name,
-     "\x1b[0mGenerated on ", "\x1b[1;30mTruncated by Rankshaer "},
-    {"yearly.asc", &Settings::truncate_yearly_asc, &Settings::yearly_asc_name, "Generated on ",
-     "Truncated by Rankshaer "},
-    {"monthly.ans", &Settings::truncate_monthly_ans, &Settings::monthly_ans_name,
-     "\x1b[0mGenerated on ", "\x1b[1;30mTruncated by Rankshaer "},
-    {"monthly.asc", &Settings::truncate_monthly_asc, &Settings::monthly_asc_name, "Generated on ",
-     "Truncated by Rankshaer "},
-}};
 
 inline constexpr int kItemSlots = 23;
 
