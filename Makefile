@@ -50,10 +50,11 @@ board: release
 	tools/install-board.sh $(RELEASE)/bin "$(DIR)" $(OWNER)
 
 # The Debian package rankshear_VERSION_ARCH.deb in this directory, built in
-# build-deb/ with Debian's hardening flags, checked by lintian when present.
+# build-deb/ with Debian's own flags alone (build type None, as debhelper
+# builds: -O2 and the hardening flags), checked by lintian when present.
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb:
-	$(CONFIGURE) -B build-deb -DCMAKE_BUILD_TYPE=Release \
+	$(CONFIGURE) -B build-deb -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build build-deb -j $(JOBS)
