@@ -3,6 +3,7 @@
 // same pipe, and a user asking for help in the board's directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "testing/test_support.h"
+#include "testing/tmux_pane.h"
 
 namespace qfn::testing {
 namespace {
@@ -106,6 +108,19 @@ TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorOnStandardError, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrorOnATerminal, TheReportShowsOnceWithOutputAndErrorOnTheSameTerminal) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  lay_out_board(dir);
+  std::filesystem::remove(dir.file("yearly.ans"));
+  TmuxPane pane(80, 25, dir.path(),
+                "export LANG=C.UTF-8; " + bin_path("rnkshr") + "; echo \"[exit $?]\"; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("[exit 1]")) << pane.text();
+  const std::string shown = pane.text();
+  EXPECT_EQ(count_of(shown, "53 File not found"), 1u) << shown;
+  EXPECT_EQ(count_of(shown, "rnkshr: error"), 0u) << shown;
+}
 
 TEST(RedirectedOutput, ALongReportLineIsWrittenWholeWithLfLineEnds) {
   ScratchDir dir;
