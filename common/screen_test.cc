@@ -138,6 +138,18 @@ TEST_F(Screen, FlowsEveryGlyphAndNewLine) {
   EXPECT_EQ(terminal.flowed.substr(terminal.flowed.size() - 2), "c\n");
 }
 
+TEST_F(Screen, RowsBrokenForTheScreensWidthAreWrapsNotNewLines) {
+  print_line(console, Text(81, 'x'));  // full row
+  EXPECT_EQ(terminal.wraps, 1);
+  locate(console, 10, 42);
+  print_text(console, Text(40, 'y'));  // does not fit: to a fresh row first
+  EXPECT_EQ(terminal.wraps, 2);
+  print_line(console, "");
+  print_text(console, "a\rb\nc\x0C");  // the program's own new lines
+  print_line(console, Text(80, 'z'));  // fills the row exactly
+  EXPECT_EQ(terminal.wraps, 2);
+}
+
 // ---- scrolling ----
 
 class NewLineAtBottom : public Screen, public ::testing::WithParamInterface<int> {};

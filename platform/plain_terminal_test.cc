@@ -52,6 +52,24 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
   }
 }
 
+TEST(PlainTerminal, KeepsAPrintedLineWholeWhereTheScreenWrapsIt) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const int in = qfn::testing::pipe_holding("");
+  {
+    auto terminal = make_plain_terminal(in, out[1], GlyphEncoding::kUtf8);
+    terminal->flow_glyph('a', 7);
+    terminal->flow_wrap();
+    terminal->flow_glyph('b', 7);
+    terminal->flow_newline();
+    terminal->finish();
+  }
+  close(out[1]);
+  EXPECT_EQ(read_all(out[0]), "ab\n");
+  close(out[0]);
+  close(in);
+}
+
 TEST(PlainTerminal, IsNoTerminalAndKnowsNoPosition) {
   const int in = qfn::testing::pipe_holding("k");
   auto terminal = make_plain_terminal(in, STDERR_FILENO, GlyphEncoding::kUtf8);

@@ -3,7 +3,8 @@
 //
 // What it records:
 //  - flowed: every flowed glyph as its byte, "\n" for every flowed new line
-//    (typed lines given to echo_line are kept apart, in `echoed`);
+//    and every wrap, as a screen shows them (typed lines given to echo_line
+//    are kept apart, in `echoed`); wraps: the wraps among them;
 //  - bells, full_screen_entries, syncs, discards, finishes: call counts;
 //  - image / cursor_visible: what the last sync showed; scrolled: the sum of
 //    the scroll counts passed to sync;
@@ -35,6 +36,10 @@ struct FakeTerminal : Terminal {
   void adopt(const ScreenImage& shown, bool full_screen) override;
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override;
   void flow_newline() override { flowed += '\n'; }
+  void flow_wrap() override {
+    flowed += '\n';
+    ++wraps;
+  }
   void bell() override { ++bells; }
   void enter_full_screen() override { ++full_screen_entries; }
   void sync(const ScreenImage& shown, int scroll_count, bool cursor_shown) override;
@@ -57,6 +62,7 @@ struct FakeTerminal : Terminal {
   std::size_t keys_read = 0;
   std::string flowed;
   std::vector<std::string> echoed;
+  int wraps = 0;
   int bells = 0;
   int full_screen_entries = 0;
   int syncs = 0;
