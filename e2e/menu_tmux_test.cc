@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,18 @@
 namespace qfn::testing {
 namespace {
 
-class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
+// The pane and the terminal the program is told it runs on: its TERM and
+// its locale (C: the locale names no UTF-8, the start-up probe finds it).
+struct PaneCase {
+  int width, height;
+  const char* term;
+  const char* lang;
+};
+void PrintTo(const PaneCase& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << " " << c.term << " LANG=" << c.lang;
+}
+
+class MenuInTmux : public ::testing::TestWithParam<PaneCase> {
  protected:
   void SetUp() override {
     if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
@@ -40,8 +52,7 @@ class MenuInTmux : public ::testing::TestWithParam<std::pair<int, int>> {
     const ScreenImage image = read_screen_file(screen).image;
     std::remove(screen.c_str());
     write_file(board_.file("rnkshr.cfg"), settings);
-    const auto [width, height] = GetParam();
-    SeenScreen seen = seen_from_model(image, width, height);
+    SeenScreen seen = seen_from_model(image, GetParam().width, GetParam().height);
     for (int row = 1; row <= kScreenRows; ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
       if (at == std::string::npos) continue;
@@ -63,7 +74,7 @@ const char* const kSteps[] = {
 };
 
 TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
-  const auto [width, height] = GetParam();
+  const PaneCase& pane_case = GetParam();
   // The models first: the pane's run saves rnkshr.cfg at its end.
   std::vector<SeenScreen> models;
   std::string typed;
@@ -71,9 +82,9 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
   SeenScreen& exit_screen = models.back();
   for (int i = 0; i < 8; ++i) exit_screen[1][i] = Seen{std::string(1, "[exit 0]"[i])};  // the shell
 
-  TmuxPane pane(width, height, board_.path(),
-                "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; "
-                "echo \"[exit $?]\"; sleep 60");
+  TmuxPane pane(pane_case.width, pane_case.height, board_.path(),
+                std::string("unset COMSPEC QFN_SCREEN QFN_ENCODING LC_ALL LC_CTYPE; TERM=") + pane_case.term +
+                    " LANG=" + pane_case.lang + " ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
   for (std::size_t step = 0; step < models.size(); ++step) {
     pane.send_literal(kSteps[step]);
     expect_seen(
@@ -85,11 +96,20 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
             "b.ans\r\nTRNYRLY.ASC\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(PaneSizes, MenuInTmux,
-                         ::testing::Values(std::pair{80, 25}, std::pair{100, 30}),
+INSTANTIATE_TEST_SUITE_P(Panes, MenuInTmux,
+                         ::testing::Values(PaneCase{80, 25, "xterm-256color", "C.UTF-8"},
+                                           PaneCase{100, 30, "xterm-256color", "C.UTF-8"},
+                                           PaneCase{80, 25, "screen-256color", "C.UTF-8"},
+                                           PaneCase{80, 25, "linux", "C.UTF-8"},
+                                           PaneCase{80, 25, "xterm-256color", "C"},
+                                           PaneCase{80, 25, "screen-256color", "C"},
+                                           PaneCase{80, 25, "linux", "C"}),
                          [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
+                           std::string name = std::to_string(info.param.width) + "x" +
+                                              std::to_string(info.param.height) + "_" + info.param.term + "_" +
+                                              (std::string(info.param.lang) == "C" ? "locale_C" : "utf8");
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
                          });
 
 }  // namespace

@@ -40,6 +40,10 @@ void apply_sgr(Seen& pen, const std::string& params) {
       pen.background = pc(code - 40);
     else if (code == 49)
       pen.background = 0;
+    else if (code == 1)
+      pen.bold = true;
+    else if (code == 22)
+      pen.bold = false;
     else if (code == 5)
       pen.blink = true;
     else if (code == 25)
@@ -110,6 +114,10 @@ SeenScreen parse_capture(const std::string& captured, int width, int height) {
       if (column < width) {
         Seen cell = pen;
         cell.glyph = captured.substr(i, length);
+        // Bold with one of the first 8 colours is its bright colour, as the
+        // Linux console and board terminals show it.
+        if (cell.bold && cell.foreground < 8) cell.foreground += 8;
+        cell.bold = false;
         screen[row][column] = cell;
       }
       ++column;

@@ -19,6 +19,7 @@ struct Seen {
   int foreground = 7;
   int background = 0;
   bool blink = false;
+  bool bold = false;  // only while parsing: a shown cell has it in its foreground
 };
 using SeenScreen = std::vector<std::vector<Seen>>;
 
