@@ -28,22 +28,7 @@ HandedScreen sample_screen() {
   return screen;
 }
 
-// Points TMPDIR (and, if asked, QFN_SCREEN) somewhere for one test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using qfn::testing::ScopedVariable;
 
 TEST(ScreenHandover, EncodedScreenDecodesToTheSame) {
   const HandedScreen screen = sample_screen();

@@ -558,5 +558,20 @@ TEST(TerminalRenderer, PenChangesNameOnlyWhatChanges) {
   }
 }
 
+TEST(TerminalRenderer, TheSequenceCheckCatchesWhatAnEntryLacks) {
+  using qfn::testing::caps_for;
+  using qfn::testing::foreign_sequence;
+  const TerminalCaps linux_console = caps_for("linux");
+  const TerminalCaps screen = caps_for("screen-256color");
+  const TerminalCaps vt100 = caps_for("vt100");
+  EXPECT_EQ(foreign_sequence("ab" + codes::sgr({0, 33, 1}) + "\r\n", linux_console), "");
+  EXPECT_NE(foreign_sequence(codes::sgr({93}), linux_console), "");      // 16 colours
+  EXPECT_NE(foreign_sequence(codes::sgr({25}), linux_console), "");      // no way to switch blink off alone
+  EXPECT_NE(foreign_sequence("\x1b[4X", screen), "");                   // no ECH
+  EXPECT_NE(foreign_sequence(std::string(codes::kCursorHidden), vt100), "");  // no cursor hiding
+  EXPECT_NE(foreign_sequence(codes::sgr({31}), vt100), "");              // no colour
+  EXPECT_NE(foreign_sequence("\x1b[H", caps_for("dumb")), "");  // no cursor addressing
+}
+
 }  // namespace
 }  // namespace qfn

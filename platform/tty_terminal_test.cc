@@ -252,6 +252,78 @@ TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
   close_pty(pty);
 }
 
+// How the terminal answers the start-up probe: the columns the cursor moved
+// between the two position reports, or no second report, or garbage.
+struct ProbeCase {
+  const char* name;
+  std::string answer;
+  const char* found;  // what the program then knows of its terminal
+};
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
+class StartUpProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    // The locale says raw code page 437; the probe decides otherwise.
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kRawCp437, false});
+    const auto started = Clock::now();
+    const auto at = terminal->start_position();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const auto found = terminal->findings();
+    tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : std::string("nowhere")) + " " +
+                     (found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+                            : std::string("unknown")) +
+                     (waited < 1000 ? " quick" : " slow"));
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  read_until(pty.master, xterm_caps().restore_cursor, 3000, &output);
+  // The glyph, REP once, the second query; then the cursor put back and the
+  // probe erased.
+  std::string probe = xterm_caps().save_cursor + "\u28FF" + xterm_caps().repeat_last(1) +
+                      xterm_caps().position_query + xterm_caps().restore_cursor;
+  EXPECT_NE(output.find(probe), std::string::npos) << ::testing::PrintToString(output);
+  send(pty.master, GetParam().answer);
+  EXPECT_EQ(read_report(child), std::string(GetParam().found) + " quick\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StartUpProbe,
+    ::testing::Values(
+        ProbeCase{"Utf8WithRepeat", codes::position_report(3, 7) + codes::position_report(3, 9), "3,7 utf8+rep"},
+        ProbeCase{"Utf8WithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 8), "3,7 utf8"},
+        ProbeCase{"BytesWithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 10), "3,7 bytes"},
+        ProbeCase{"BytesWithRepeat", codes::position_report(3, 7) + codes::position_report(3, 11), "3,7 bytes+rep"},
+        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,79 unknown"},
+        ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
+        ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "nowhere unknown"},
+        ProbeCase{"NoAnswer", "", "nowhere unknown"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true});
+    terminal->start_position();
+    tell(report, terminal->findings() ? "probed" : "not probed");
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  read_until(pty.master, xterm_caps().position_query, 3000, &output);
+  send(pty.master, codes::position_report(1, 1));
+  EXPECT_EQ(read_report(child), "not probed\n");
+  EXPECT_EQ(wait_for(child), 0);
+  read_until(pty.master, "", 100, &output);
+  EXPECT_EQ(output.find(xterm_caps().save_cursor), std::string::npos);
+  close_pty(pty);
+}
+
 TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {

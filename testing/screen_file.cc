@@ -7,7 +7,7 @@
 namespace qfn::testing {
 
 void write_screen_file(const std::string& path, const ScreenImage& image, bool full_screen) {
-  write_file(path, encode_screen(HandedScreen{image, full_screen, kTestGeneration}));
+  write_file(path, encode_screen(HandedScreen{image, full_screen, kTestGeneration, std::nullopt}));
 }
 
 HandedScreen read_screen_file(const std::string& path) {
