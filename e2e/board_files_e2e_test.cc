@@ -17,6 +17,10 @@ struct DeletedDirectoryCase {
   int status;
   std::string shown;  // a line of what the program prints
 };
+void PrintTo(const DeletedDirectoryCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.program << ' ' << ::testing::PrintToString(c.args) << " ends with "
+      << c.status << ", showing " << ::testing::PrintToString(c.shown);
+}
 
 std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
   return info.param.name;

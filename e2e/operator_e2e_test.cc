@@ -44,6 +44,12 @@ struct ErrorCase {
   const char* logged;      // standard error's one line
   const char* on_output;   // a line the report on standard output still holds
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.program << ' ' << ::testing::PrintToString(c.args) << ", files {";
+  for (const auto& [name, bytes] : c.files) *os << ' ' << name << " (" << bytes.size() << " bytes)";
+  *os << " } removed " << ::testing::PrintToString(c.removed) << ", logs "
+      << ::testing::PrintToString(std::string(c.logged));
+}
 
 const ErrorCase kErrorCases[] = {
     {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"},

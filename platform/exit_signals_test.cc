@@ -50,6 +50,7 @@ struct EndingSignal {
   const char* name;
   int number;
 };
+void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name << " (" << s.number << ")"; }
 
 // The crash signals are represented by SIGILL and SIGABRT: the sanitizers
 // take SIGSEGV, SIGBUS and SIGFPE for their own reports.

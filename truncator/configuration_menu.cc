@@ -19,12 +19,10 @@ void show_exit_screen(Console& console) {
   clear_screen(console);
   set_colour(console, 7);
   print_line(console, "Thanks for using");
-  locate(console, 1, 18);
   set_colour(console, 9);
-  print_line(console, "Quillfen Systems");
-  locate(console, 1, 41);
+  print_line_at(console, 1, 18, "Quillfen Systems");
   set_colour(console, 7);
-  print_line(console, "software!");
+  print_line_at(console, 1, 41, "software!");
 }
 
 }  // namespace
