@@ -75,23 +75,34 @@ std::vector<std::string_view> split_parts(std::string_view text) {
   return parts;
 }
 
-// The entry of host directory `dir` that `part` names, or "" when none does.
-// A directory that cannot be listed (no read permission) may still be
-// passed through, so the part is then taken as spelled.
-std::string matching_entry(HostFiles& host, const std::string& dir, const std::string& part) {
+// The entry of host directory `dir` that `part` names, or "" when none does,
+// from one listing: an entry spelled like the part in another letter case
+// (the first in byte order), else, where `aliases` allows it, the one long
+// name whose 8.3 form is the part. Two such long names name neither. A
+// directory that cannot be listed (no read permission) may still be passed
+// through, so the part is then taken as spelled.
+std::string matching_entry(HostFiles& host, const std::string& dir, const std::string& part,
+                           bool aliases) {
   std::vector<std::string> names;
   if (const int listed = host.list_directory(dir.c_str(), names); listed < 0) {
     if (listed == -ENOENT || listed == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
   }
   const std::string wanted = upper_case(part);
-  std::string best;
+  std::string same_name;
+  std::string alias;
+  int alias_count = 0;
   for (const std::string& name : names) {
     if (name == part) return part;
-    if (!best.empty() && name >= best) continue;
-    if (upper_case(short_part(name)) == wanted) best = name;
+    if (upper_case(name) == wanted) {
+      if (same_name.empty() || name < same_name) same_name = name;
+    } else if (aliases && upper_case(short_part(name)) == wanted) {
+      alias = name;
+      ++alias_count;
+    }
   }
-  return best;
+  if (!same_name.empty()) return same_name;
+  return alias_count == 1 ? alias : "";
 }
 
 }  // namespace
@@ -148,7 +159,7 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
   return path;
 }
 
-HostEntry find_host_entry(HostFiles& host, const DosPath& path) {
+HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   std::string found;
   for (std::size_t i = 0; i < path.host_parts; ++i) found += '/' + path.parts[i];
@@ -164,12 +175,13 @@ HostEntry find_host_entry(HostFiles& host, const DosPath& path) {
   }
   for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
+    const bool last = i + 1 == path.parts.size();
     const std::string dir = found.empty() ? "/" : found;
     std::string entry = host.stat((found + '/' + part).c_str(), status) == 0
                             ? part
-                            : matching_entry(host, dir, part);
+                            : matching_entry(host, dir, part, !last || use == NameUse::reading);
     if (entry.empty()) {
-      if (i + 1 < path.parts.size()) raise_error(ErrorCode::kPathNotFound);
+      if (!last) raise_error(ErrorCode::kPathNotFound);
       entry = part;
     }
     found += '/';
@@ -180,8 +192,26 @@ HostEntry find_host_entry(HostFiles& host, const DosPath& path) {
   return result;
 }
 
-HostEntry host_entry(HostFiles& host, const Text& name) {
-  return find_host_entry(host, parse_dos_name(host, name));
+std::string written_file(HostFiles& host, const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the kernel counts
+  std::string at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    FileStatus link;
+    if (host.lstat(at.c_str(), link) < 0 || link.kind != FileKind::symlink) return at;
+    const std::size_t slash = at.find_last_of('/');
+    const std::string dir = slash == 0 ? "/" : at.substr(0, slash);
+    FileStatus holder;
+    const bool owned = link.owner == host.user_id() ||
+                       (host.stat(dir.c_str(), holder) == 0 && holder.owner == link.owner);
+    std::string target;
+    if (!owned || host.read_link(at.c_str(), target) < 0) raise_error(ErrorCode::kPathFileAccessError);
+    at = target.starts_with('/') ? target : (dir == "/" ? "" : dir) + "/" + target;
+  }
+  raise_error(ErrorCode::kPathFileAccessError);
+}
+
+HostEntry host_entry(HostFiles& host, const Text& name, NameUse use) {
+  return find_host_entry(host, parse_dos_name(host, name), use);
 }
 
 }  // namespace qfn

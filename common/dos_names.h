@@ -5,10 +5,16 @@
 //     directory is the process's working directory, taken as the host
 //     reports it (any length, letters or case);
 //   - "\" and "/" both separate parts; an empty part is skipped;
-//   - each part of the name is looked up among the entries of its host
-//     directory through the entry's own 8.3 form with letter case folded
-//     ("SYNCHRON.ET" reaches "synchronet"); an entry spelled exactly like
-//     the part wins, else the first match in byte order of the host names;
+//   - each part of the name is looked up in its host directory: the entry
+//     spelled exactly like the part (one stat for the whole name, no
+//     listing), else one spelled like it in another letter case (the first
+//     in byte order), else the 8.3 alias of a long host name ("SYNCHRON.ET"
+//     reaches "synchronet") where exactly one entry has it. Aliases serve
+//     directories on the path and files that are read; a file that is
+//     written, appended, renamed or run is only found by its own name, so
+//     "TRNYRLY.ANS" never lands in "trnyrly.ansi" or an editor's backup
+//     "TRNYRLY.ANS~". Each directory is listed at most once per lookup.
+//     docs/file_names.md has the rules with examples;
 //   - a last part that matches nothing names the entry to create, spelled as
 //     the program gave it after the 8.3 adjustments ("ABCDEFGHIJ" is
 //     created as "ABCDEFGH.IJ", letter case kept); "NAME." and "NAME" are
@@ -46,6 +52,10 @@ struct DosPath {
   bool other_drive = false;
 };
 
+// What a name is looked up for: reading a file, or writing, appending,
+// renaming or running one.
+enum class NameUse { reading, writing };
+
 struct HostEntry {
   std::string path;           // host path of the existing entry, or of the one to create
   bool is_directory = false;  // the path names an existing directory
@@ -59,9 +69,17 @@ DosPath parse_dos_name(HostFiles& host, const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
 // the way does not exist (or is not a directory), 68 for another drive.
-HostEntry find_host_entry(HostFiles& host, const DosPath& path);
+HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use);
+
+// The file that writing to host path `path` reaches: symlinks are followed
+// (operators link the truncated files into a menu directory), but only
+// those owned by the user the program runs as or by the owner of the
+// directory holding the link, the rule Linux applies in sticky
+// directories; another's link raises 75, as does a chain of more than 40
+// links. A dangling link gives the path its target would be created at.
+std::string written_file(HostFiles& host, const std::string& path);
 
 // Both steps: the host entry a program's name stands for.
-HostEntry host_entry(HostFiles& host, const Text& name);
+HostEntry host_entry(HostFiles& host, const Text& name, NameUse use);
 
 }  // namespace qfn

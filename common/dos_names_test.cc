@@ -174,7 +174,7 @@ TEST(DosNames, PartsAreFoundWithoutRegardToLetterCase) {
     SCOPED_TRACE(c.name);
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(host_entry(posix_files(), dir.dos() + "\\" + c.name).path, dir.path() + "/" + c.found);
+    EXPECT_EQ(host_entry(posix_files(), dir.dos() + "\\" + c.name, NameUse::reading).path, dir.path() + "/" + c.found);
   }
 }
 
@@ -182,11 +182,11 @@ TEST(DosNames, DirectoriesAreToldApart) {
   const ShortDir dir;
   dir.add("TEXT/");
   dir.add("TEXT/YEARLY.ANS");
-  EXPECT_TRUE(host_entry(posix_files(), dir.dos() + "\\text").is_directory);
-  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\yearly.ans").is_directory);
-  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\new.ans").is_directory);
-  EXPECT_EQ(host_entry(posix_files(), "C:\\").path, "/");
-  EXPECT_TRUE(host_entry(posix_files(), "C:\\").is_directory);
+  EXPECT_TRUE(host_entry(posix_files(), dir.dos() + "\\text", NameUse::reading).is_directory);
+  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\yearly.ans", NameUse::reading).is_directory);
+  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\new.ans", NameUse::reading).is_directory);
+  EXPECT_EQ(host_entry(posix_files(), "C:\\", NameUse::reading).path, "/");
+  EXPECT_TRUE(host_entry(posix_files(), "C:\\", NameUse::reading).is_directory);
 }
 
 TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
@@ -203,7 +203,7 @@ TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
   for (const Case& c : cases) {
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(raised_code([&] { host_entry(posix_files(), dir.dos() + "\\" + c.name); }), 76) << c.name;
+    EXPECT_EQ(raised_code([&] { host_entry(posix_files(), dir.dos() + "\\" + c.name, NameUse::reading); }), 76) << c.name;
   }
 }
 
@@ -216,12 +216,12 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   qfn::testing::write_file(board + "/YEARLY.ANS", "");
   const InDirectory in(board);
 
-  EXPECT_EQ(host_entry(posix_files(), "yearly.ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry(posix_files(), "c:Yearly.Ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry(posix_files(), "sub\\..\\new.txt").path, board + "/new.txt");
-  EXPECT_EQ(host_entry(posix_files(), "..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
-  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "nodir\\x.txt"); }), 76);
-  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "a+b"); }), 64);
+  EXPECT_EQ(host_entry(posix_files(), "yearly.ans", NameUse::reading).path, board + "/YEARLY.ANS");
+  EXPECT_EQ(host_entry(posix_files(), "c:Yearly.Ans", NameUse::reading).path, board + "/YEARLY.ANS");
+  EXPECT_EQ(host_entry(posix_files(), "sub\\..\\new.txt", NameUse::reading).path, board + "/new.txt");
+  EXPECT_EQ(host_entry(posix_files(), "..\\..\\..\\sbbs-3.20", NameUse::reading).path, scratch.path() + "/home/sysop/sbbs-3.20");
+  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "nodir\\x.txt", NameUse::reading); }), 76);
+  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "a+b", NameUse::reading); }), 64);
   const DosPath path = parse_dos_name(posix_files(), "yearly.ans");
   EXPECT_GT(path.full_name.size(), 129u);
   EXPECT_TRUE(path.full_name.ends_with("\\YEARLY.ANS")) << path.full_name;
@@ -265,7 +265,7 @@ TEST(DosNames, AnExactNameIsFoundWithoutListingAnyDirectory) {
     testing::MemoryFiles host;
     host.files["/SBBS/TEXT/TRNYRLY.ANS"] = "";
     host.files["/board/yearly.ans"] = "";
-    EXPECT_EQ(host_entry(host, c.name).path, c.found) << c.name;
+    EXPECT_EQ(host_entry(host, c.name, NameUse::reading).path, c.found) << c.name;
     EXPECT_EQ(host.listings, c.listings) << c.name;
   }
 }

@@ -102,7 +102,7 @@ void start_program_console(Runtime& rt) {
   if (auto origin = handed_screen_from_environment()) {
     if (origin->screen.findings) rt.terminal->take_findings(*origin->screen.findings);
     start_console(rt.console, *rt.terminal, origin->screen.image, origin->screen.full_screen);
-    rt.screen_file = origin->path;
+    rt.screen_file = origin->file;
     rt.screen_generation = origin->screen.generation;
   } else {
     start_console(rt.console, *rt.terminal);
@@ -110,7 +110,7 @@ void start_program_console(Runtime& rt) {
 }
 
 void hand_screen_back(const Runtime& rt) {
-  if (rt.screen_file.empty()) return;
+  if (rt.screen_file.path.empty()) return;
   write_handover_file(rt.screen_file,
                       HandedScreen{rt.console.image, rt.console.full_screen, rt.screen_generation + 1,
                                    rt.terminal->findings()});
@@ -205,13 +205,13 @@ std::string command_interpreter(const Runtime& rt) {
 
 // This process's environment, with the hand-over variable naming `file`
 // (or not at all when there is no file).
-std::vector<std::string> child_environment(const std::optional<std::string>& file) {
+std::vector<std::string> child_environment(const std::optional<HandoverFile>& file) {
   const std::string prefix = std::string(kScreenVariable) + "=";
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     if (std::string_view(*entry).substr(0, prefix.size()) != prefix) env.emplace_back(*entry);
   }
-  if (file) env.push_back(prefix + *file);
+  if (file) env.push_back(prefix + file->path);
   return env;
 }
 
@@ -309,7 +309,7 @@ void run_command(Runtime& rt, const Text& text) {
 
   sync_console(rt.console);
   // Generation 0 is ours; a child of this project writes back 1.
-  const std::optional<std::string> file =
+  const std::optional<HandoverFile> file =
       create_handover_file(HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
   rt.terminal->before_child();
   const int failure = run_and_wait(interpreter, args, child_environment(file));

@@ -13,6 +13,7 @@
 #include "common/records.h"
 #include "common/screen.h"
 #include "common/text.h"
+#include "platform/screen_handover.h"
 #include "platform/terminal.h"
 
 namespace qfn {
@@ -36,8 +37,8 @@ struct Runtime {
   // (platform/error_log.h); -1 for nowhere.
   int error_log = -1;
   // The hand-over file the program's screen came from, where the final
-  // screen goes back at the end (platform/screen_handover.h); "" if none.
-  std::string screen_file;
+  // screen goes back at the end (platform/screen_handover.h); no path if none.
+  HandoverFile screen_file;
   std::uint32_t screen_generation = 0;
 };
 

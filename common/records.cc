@@ -78,29 +78,43 @@ ErrorCode creation_code(int error, FileMode mode) {
   return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
 
-// Reading, writing, seeking, cutting and closing an open file.
-ErrorCode transfer_code(int error) {
-  if (const auto code = device_code(error)) return *code;
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorCode::kDiskFull;
-  return ErrorCode::kPathFileAccessError;
+
+// A FIFO, a socket or a device under a record file's name would block the
+// program or never end; each is opened without blocking, then refused.
+void require_regular_file(HostFiles& host, int fd) {
+  FileStatus status;
+  if (host.fstat(fd, status) == 0 && status.kind == FileKind::regular) return;
+  host.close(fd);
+  raise_error(ErrorCode::kDeviceUnavailable);
+}
+
+// Opens the file that writing `path` reaches (symlinks followed by the
+// owner rule of written_file) with `access`; -ENOENT when it does not exist.
+int open_written_file(HostFiles& host, const std::string& path, int access) {
+  const std::string target = written_file(host, path);
+  // A link put in its place since written_file looked is not followed.
+  const int fd = host.open(target.c_str(), access | O_NONBLOCK | O_NOFOLLOW, 0666);
+  if (fd == -ELOOP) raise_error(ErrorCode::kPathFileAccessError);
+  return fd;
 }
 
 int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
-  const char* path = entry.path.c_str();
   if (mode == FileMode::input) {
     if (entry.is_directory) raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
-    const int fd = host.open(path, O_RDONLY, 0);
+    const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) raise_error(open_code(-fd, mode));
+    require_regular_file(host, fd);
     return fd;
   }
   const int access = mode == FileMode::output ? O_WRONLY : O_RDWR;
-  int fd = host.open(path, access, 0);
+  int fd = open_written_file(host, entry.path, access);
   if (fd == -ENOENT) {
-    fd = host.open(path, access | O_CREAT, 0666);
+    fd = open_written_file(host, entry.path, access | O_CREAT);
     if (fd < 0) raise_error(creation_code(-fd, mode));
   } else if (fd < 0) {
     raise_error(open_code(-fd, mode));
   }
+  require_regular_file(host, fd);
   return fd;
 }
 
@@ -309,17 +323,24 @@ Text number_item_bytes(ByteSource& in) {
 
 }  // namespace
 
+ErrorCode transfer_code(int error) {
+  if (const auto code = device_code(error)) return *code;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorCode::kDiskFull;
+  return ErrorCode::kPathFileAccessError;
+}
+
 void check_writable(ChannelTable& files, const Text& name) try {
   const DosPath path = parse_dos_name(*files.host, name);
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
   }
   if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
-  const HostEntry entry = find_host_entry(*files.host, path);
   HostFiles& host = *files.host;
-  const int fd = host.open(entry.path.c_str(), O_WRONLY, 0);
+  const HostEntry entry = find_host_entry(host, path, NameUse::writing);
+  const int fd = open_written_file(host, entry.path, O_WRONLY);
   if (fd == -ENOENT) return;  // opening for output would create it
   if (fd < 0) raise_error(open_code(-fd, FileMode::output));
+  require_regular_file(host, fd);
   host.close(fd);
 } catch (RunError& error) {
   name_failure(error, name);
@@ -336,7 +357,8 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
     }
   }
   if (path.other_drive) raise_error(invalid_drive_code(mode));
-  const HostEntry entry = find_host_entry(*files.host, path);
+  const HostEntry entry =
+      find_host_entry(*files.host, path, mode == FileMode::input ? NameUse::reading : NameUse::writing);
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
   file->handle = open_on_host(host, entry, mode);

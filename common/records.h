@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/runerror.h"
 #include "common/text.h"
 #include "platform/host_files.h"
 
@@ -43,15 +44,23 @@ struct ChannelTable {
 // Checks the name (52, 64, 68), then the channel (52 outside 1-255, 55 when
 // open), then, for output and append, that no channel holds the same full
 // name (55); then opens through the host (76 missing directory, 53 missing
-// file for input, 75 refused access, 70 locked or busy, and so on; see
-// docs/record_items.md). Output and append create a missing file. Output
+// file for input, 75 refused access, 70 locked or busy, 68 a FIFO, socket
+// or device, and so on; see docs/record_items.md). Input may reach a file
+// through the 8.3 alias of a long host name, output and append only by its
+// own name (common/dos_names.h); output and append follow symlinks by the
+// owner rule of written_file (75 otherwise). Output and append create a missing file. Output
 // empties the file at its first buffer write or its close; append writes
 // from the first Ctrl-Z among the last 128 bytes, cutting it and what
 // follows, or from the end. A failed opening leaves the channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
-// Raises what opening `name` for output would raise (name, path, access),
-// without creating, emptying or otherwise changing the file.
+// Raises what opening `name` for output would raise (name, path, access,
+// another's symlink, a file that is not a regular one), without creating,
+// emptying or otherwise changing the file.
 void check_writable(ChannelTable& files, const Text& name);
+// The code a failed read, write, sync or close of an open file raises
+// (`error` an errno): 61 for a full disk, 70 locked or write-protected,
+// 75 for most others.
+ErrorCode transfer_code(int error);
 // The next item (docs/record_items.md). 52 for a channel not open, 62 for
 // one not open for input or when the data ends before an item begins. An
 // item longer than a text value is cut at 32767 bytes; the rest of it is

@@ -43,8 +43,11 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   ChannelTable files;
   files.host = &host;
-  const std::string config = host_entry(host, "rnkshr.cfg").path;
-  const std::string temporary = host_entry(host, "RNKSHR.$$$").path;
+  const std::string config = host_entry(host, "rnkshr.cfg", NameUse::reading).path;
+  // After any save, failed or not, the board holds rnkshr.cfg alone.
+  const auto only_the_settings_file = [&host, &config] {
+    return host.files.size() == 1 && host.files.count(config) == 1;
+  };
   const std::string old_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   host.files[config] = old_bytes;
 
@@ -71,11 +74,11 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
     require(error.code == 61, "a full disk during the save raised " + std::to_string(error.code));
     require(readable_part(host.files[config]) == readable_part(old_bytes),
             "a failed save changed rnkshr.cfg");
-    require(!host.files.count(temporary), "a failed save left its temporary file");
+    require(only_the_settings_file(), "a failed save left its temporary file");
     require(host.open_handles() == 0 && !is_open(files, 1), "a failed save left a file open");
     return;
   }
-  require(!host.files.count(temporary), "the save left its temporary file");
+  require(only_the_settings_file(), "the save left its temporary file");
   require(host.open_handles() == 0, "the save left a file open");
   const std::string& new_bytes = host.files[config];
   require(new_bytes.size() >= 2 && new_bytes.compare(new_bytes.size() - 2, 2, "\r\n") == 0,

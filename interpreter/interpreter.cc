@@ -99,14 +99,14 @@ std::vector<std::string> split_words(const Text& line) {
 Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name) {
   std::string from, to;
   try {
-    from = host_entry(host, old_name).path;
+    from = host_entry(host, old_name, NameUse::writing).path;
   } catch (const RunError& error) {
     if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kFileNotFound;
   }
   if (!exists(host, from)) return kFileNotFound;
   try {
-    to = host_entry(host, beside(old_name, new_name)).path;
+    to = host_entry(host, beside(old_name, new_name), NameUse::writing).path;
   } catch (const RunError& error) {
     if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kDuplicate;
@@ -121,7 +121,7 @@ Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name) {
 std::optional<std::string> find_program_here(HostFiles& host, const Text& word) {
   HostEntry entry;
   try {
-    entry = host_entry(host, word);
+    entry = host_entry(host, word, NameUse::writing);
   } catch (const RunError&) {
     return std::nullopt;
   }

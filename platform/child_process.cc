@@ -38,6 +38,7 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   sigemptyset(&no_signals);
   if (!ignored(old_int)) sigaddset(&defaults, SIGINT);
   if (!ignored(old_quit)) sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);  // ignored by the console (platform/open_terminal.cc), not by them
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -61,12 +62,16 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
 
 int replace_process(const std::string& path, const std::vector<std::string>& args, bool search_path) {
   std::vector<char*> argv = pointers(args);
+  // As run_and_wait gives it to the programs it starts.
+  const sighandler_t pipe_action = ::signal(SIGPIPE, SIG_DFL);
   if (search_path) {
     ::execvp(path.c_str(), argv.data());
   } else {
     ::execv(path.c_str(), argv.data());
   }
-  return errno;
+  const int failure = errno;
+  ::signal(SIGPIPE, pipe_action);
+  return failure;
 }
 
 }  // namespace qfn

@@ -1,7 +1,8 @@
 // Starting a program and waiting for it, the way a shell runs a foreground
 // command: while it runs, this process ignores SIGINT and SIGQUIT (the
 // operator's Ctrl+C is meant for the child), and the child gets them with
-// the dispositions this process had before.
+// the dispositions this process had before; SIGPIPE, which the console
+// ignores, is back at its default for the child.
 #pragma once
 
 #include <string>

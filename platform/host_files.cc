@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace qfn {
 namespace {
@@ -69,6 +73,45 @@ int grown(std::string& out, Call call) {
     if (length < 0 && errno != ERANGE) return -errno;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+constexpr std::string_view kUniqueMark = "XXXXXX";
+constexpr int kUniqueTries = 100;
+constexpr int kLockPollMs = 10;
+
+// Replaces the trailing XXXXXX of `path` with random letters and digits.
+void choose_unique_name(std::string& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[kUniqueMark.size()];
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // No entropy yet (early boot): the process id and the clock still make
+    // names that no other process of this machine picks at this moment.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 1000003ull ^
+                             static_cast<unsigned long long>(now.tv_nsec) ^
+                             static_cast<unsigned long long>(now.tv_sec) << 20;
+    for (unsigned char& byte : random) {
+      byte = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+    }
+  }
+  const std::size_t at = path.size() - kUniqueMark.size();
+  for (std::size_t i = 0; i < kUniqueMark.size(); ++i) {
+    path[at + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+  }
+}
+
+// Runs `make` on fresh names from `path` until one is not taken.
+template <typename Make>
+int with_unique_name(std::string& path, Make make) {
+  if (path.size() < kUniqueMark.size() || !path.ends_with(kUniqueMark)) return -EINVAL;
+  for (int attempt = 0; attempt < kUniqueTries; ++attempt) {
+    choose_unique_name(path);
+    const int result = make(path.c_str());
+    if (result != -EEXIST) return result;
+  }
+  return -EEXIST;
 }
 
 class PosixFiles final : public HostFiles {
@@ -150,6 +193,29 @@ class PosixFiles final : public HostFiles {
       return length >= 0 && static_cast<std::size_t>(length) == size ? -1 : length;
     });
   }
+  int create_unique(std::string& path) override {
+    return with_unique_name(path, [](const char* name) {
+      return retried([&] { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+    });
+  }
+  int link_unique(int fd, std::string& path) override {
+    // Linking an unnamed file by its descriptor needs a privilege
+    // (AT_EMPTY_PATH); its /proc name does not.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return with_unique_name(path, [&](const char* name) {
+      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW); });
+    });
+  }
+  int lock(int fd, int wait_ms) override {
+    for (int waited = 0;; waited += kLockPollMs) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno != EWOULDBLOCK && errno != EINTR) return -errno;
+      if (waited >= wait_ms) return -EWOULDBLOCK;
+      const timespec pause{0, kLockPollMs * 1000000L};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  uid_t user_id() override { return ::geteuid(); }
 };
 
 }  // namespace

@@ -55,6 +55,21 @@ class HostFiles {
   virtual int working_directory(std::string& path) = 0;
   // What the symlink `path` points to, unresolved.
   virtual int read_link(const char* path, std::string& target) = 0;
+
+  // Creates a new file (mode 0600, write only) at `path` with its trailing
+  // "XXXXXX" replaced by a fresh random part, exclusively: an existing entry
+  // of that name, a symlink included, is never opened but another name
+  // tried. Returns the descriptor; `path` then names the file.
+  virtual int create_unique(std::string& path) = 0;
+  // Gives the unnamed file `fd` (opened with O_TMPFILE) a name as
+  // create_unique chooses one from `path`.
+  virtual int link_unique(int fd, std::string& path) = 0;
+  // An exclusive advisory lock (flock) on open file `fd`, waiting at most
+  // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when
+  // it does not. Released when the descriptor is closed.
+  virtual int lock(int fd, int wait_ms) = 0;
+  // The user the program acts as (the effective user id).
+  virtual uid_t user_id() = 0;
 };
 
 // The real calls. Lives for the whole process.

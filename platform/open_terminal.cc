@@ -1,4 +1,5 @@
 // Picks the terminal for the process's standard input and output.
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -9,6 +10,11 @@
 namespace qfn {
 
 std::unique_ptr<Terminal> open_terminal() {
+  // Output whose reader has gone (rnkshr | true) is dropped by the writes
+  // themselves; the run still finishes its files and ends with its own
+  // status instead of by SIGPIPE. Programs started from here get the
+  // signal's default back (platform/child_process.cc).
+  ::signal(SIGPIPE, SIG_IGN);
   const std::optional<GlyphEncoding> forced = forced_encoding();
   const GlyphEncoding encoding = forced.value_or(locale_encoding());
   if (::isatty(STDOUT_FILENO) == 1) {

@@ -1,13 +1,12 @@
 #include "platform/screen_handover.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/exit_signals.h"
 #include "platform/write_out.h"
+#include "platform/host_files.h"
 
 namespace qfn {
 namespace {
@@ -17,6 +16,40 @@ constexpr std::size_t kCellsOffset = 15;
 constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenRows * kScreenColumns;
 // The findings byte.
 constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4;
+
+// Opens `path` without following a symlink or blocking; -1 unless it is a
+// regular file (and, given an identity, that very file).
+int open_handover(HostFiles& host, const std::string& path, int access, HandoverFile* identity,
+                  bool must_match) {
+  const int fd = host.open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  FileStatus status;
+  const bool regular = host.fstat(fd, status) == 0 && status.kind == FileKind::regular;
+  const bool same = !must_match || (status.device == identity->device && status.inode == identity->inode);
+  if (!regular || !same) {
+    host.close(fd);
+    return -1;
+  }
+  if (!must_match && identity) {
+    identity->device = status.device;
+    identity->inode = status.inode;
+  }
+  return fd;
+}
+
+std::optional<HandedScreen> read_screen(HostFiles& host, int fd) {
+  // One byte more than a screen, so that an overlong file shows as damaged.
+  std::string bytes(kHandoverFileSize + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = host.read(fd, bytes.data() + got, bytes.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  host.close(fd);
+  bytes.resize(got);
+  return decode_screen(bytes);
+}
 
 }  // namespace
 
@@ -63,68 +96,70 @@ std::optional<HandedScreen> decode_screen(std::string_view bytes) {
   return screen;
 }
 
-std::optional<HandedScreen> read_handover_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<HandedScreen> read_handover_file(const HandoverFile& file) {
+  HostFiles& host = posix_files();
+  HandoverFile identity = file;
+  const int fd = open_handover(host, file.path, O_RDONLY, &identity, true);
   if (fd < 0) return std::nullopt;
-  // One byte more than a screen, so that an overlong file shows as damaged.
-  std::string bytes(kHandoverFileSize + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return decode_screen(bytes);
+  return read_screen(host, fd);
 }
 
-bool write_handover_file(const std::string& path, const HandedScreen& screen) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+bool write_handover_file(const HandoverFile& file, const HandedScreen& screen) {
+  HostFiles& host = posix_files();
+  HandoverFile identity = file;
+  const int fd = open_handover(host, file.path, O_WRONLY, &identity, true);
   if (fd < 0) return false;
-  const bool written = write_all(fd, encode_screen(screen));
-  return ::close(fd) == 0 && written;
+  const bool written = host.truncate(fd, 0) == 0 && write_all(fd, encode_screen(screen));
+  return host.close(fd) == 0 && written;
 }
 
-std::optional<std::string> create_handover_file(const HandedScreen& screen) {
+std::optional<HandoverFile> create_handover_file(const HandedScreen& screen) {
+  HostFiles& host = posix_files();
   const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/qfn-screen-XXXXXX";
+  HandoverFile file{std::string(dir && *dir ? dir : "/tmp") + "/qfn-screen-XXXXXX"};
   install_exit_handlers();
 
   int fd = -1;
   {
     // No terminating signal between making the file and noting it for removal.
     const HeldExitSignals held;
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0 && !set_exit_file(name)) {
-      ::close(fd);
-      ::unlink(name.c_str());
+    fd = host.create_unique(file.path);
+    if (fd >= 0 && !set_exit_file(file.path)) {
+      host.close(fd);
+      host.unlink(file.path.c_str());
       return std::nullopt;
     }
   }
   if (fd < 0) return std::nullopt;
 
-  const bool written = write_all(fd, encode_screen(screen));
-  if (::close(fd) != 0 || !written) {
-    remove_handover_file(name);
+  FileStatus status;
+  const bool known = host.fstat(fd, status) == 0;
+  file.device = status.device;
+  file.inode = status.inode;
+  const bool written = known && write_all(fd, encode_screen(screen));
+  if (host.close(fd) != 0 || !written) {
+    remove_handover_file(file);
     return std::nullopt;
   }
-  return name;
+  return file;
 }
 
-void remove_handover_file(const std::string& path) {
+void remove_handover_file(const HandoverFile& file) {
   const HeldExitSignals held;
-  ::unlink(path.c_str());
+  posix_files().unlink(file.path.c_str());
   set_exit_file("");
 }
 
 std::optional<HandoverOrigin> handed_screen_from_environment() {
   const char* path = std::getenv(kScreenVariable);
   if (!path || !*path) return std::nullopt;
-  auto screen = read_handover_file(path);
+  HostFiles& host = posix_files();
+  HandoverFile file{path};
+  const int fd = open_handover(host, file.path, O_RDONLY, &file, false);
+  if (fd < 0) return std::nullopt;
+  auto screen = read_screen(host, fd);
   if (!screen) return std::nullopt;
-  return HandoverOrigin{path, *screen};
+  return HandoverOrigin{file, *screen};
 }
 
 }  // namespace qfn

@@ -36,22 +36,35 @@ std::string encode_screen(const HandedScreen& screen);
 // nullopt unless `bytes` is exactly one well-formed screen.
 std::optional<HandedScreen> decode_screen(std::string_view bytes);
 
-// Reads the file at `path`; nullopt when it is missing, unreadable or damaged.
-std::optional<HandedScreen> read_handover_file(const std::string& path);
-// Replaces the contents of the existing file at `path` (never creates one).
-// False when it could not be written.
-bool write_handover_file(const std::string& path, const HandedScreen& screen);
+// A hand-over file as it was made or first read: its path and which file
+// that was. A file put in its place later (a symlink swapped in while the
+// child runs, where the temporary directory is shared) is neither read nor
+// written. Every hand-over file is opened without following a symlink and
+// without blocking, and only a regular file is used: a FIFO, a device or a
+// link under the name counts as no file.
+struct HandoverFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
-// Parent side. Creates a new file (mode 0600, in $TMPDIR or /tmp) holding
-// `screen` and returns its path; nullopt when no file could be made. Until
+// The screen in `file`; nullopt when it is missing, another file than the
+// one made or first read, unreadable or damaged.
+std::optional<HandedScreen> read_handover_file(const HandoverFile& file);
+// Replaces the contents of `file` (never creates one, never writes another
+// file put under its name). False when it could not be written.
+bool write_handover_file(const HandoverFile& file, const HandedScreen& screen);
+
+// Parent side. Creates a new file exclusively (mode 0600, in $TMPDIR or
+// /tmp) holding `screen`; nullopt when no file could be made. Until
 // remove_handover_file, the file is also removed when an exit signal ends
 // the process (platform/exit_signals.h). One such file at a time.
-std::optional<std::string> create_handover_file(const HandedScreen& screen);
-void remove_handover_file(const std::string& path);
+std::optional<HandoverFile> create_handover_file(const HandedScreen& screen);
+void remove_handover_file(const HandoverFile& file);
 
-// Child side: the screen named by QFN_SCREEN, with the file's path.
+// Child side: the screen named by QFN_SCREEN, with the file it came from.
 struct HandoverOrigin {
-  std::string path;
+  HandoverFile file;
   HandedScreen screen;
 };
 std::optional<HandoverOrigin> handed_screen_from_environment();

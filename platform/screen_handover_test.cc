@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/test_support.h"
 
@@ -63,28 +67,72 @@ TEST(ScreenHandover, DamagedBytesReadAsNone) {
 TEST(ScreenHandover, ParentFileIsPrivateReadableAndRemoved) {
   ScratchDir dir;
   ScopedVariable tmp("TMPDIR", dir.path());
-  const auto path = create_handover_file(sample_screen());
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path->rfind(dir.path() + "/", 0), 0u);
+  const auto file = create_handover_file(sample_screen());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->path.rfind(dir.path() + "/", 0), 0u);
   struct stat info {};
-  ASSERT_EQ(stat(path->c_str(), &info), 0);
+  ASSERT_EQ(stat(file->path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(read_handover_file(*path), sample_screen());
-  remove_handover_file(*path);
-  EXPECT_FALSE(testing::file_exists(*path));
+  EXPECT_EQ(read_handover_file(*file), sample_screen());
+  remove_handover_file(*file);
+  EXPECT_FALSE(testing::file_exists(file->path));
+}
+
+// The file as a child meets it: named in its environment.
+HandoverFile handed_file(const std::string& path) {
+  ScopedVariable variable(kScreenVariable, path);
+  const auto origin = handed_screen_from_environment();
+  return origin ? origin->file : HandoverFile{path};
 }
 
 TEST(ScreenHandover, WriteBackReplacesButNeverCreates) {
   ScratchDir dir;
   const std::string path = dir.file("screen");
+  testing::write_file(path, encode_screen(sample_screen()));
+  const HandoverFile file = handed_file(path);
+  std::remove(path.c_str());
   HandedScreen screen = sample_screen();
-  EXPECT_FALSE(write_handover_file(path, screen));
+  EXPECT_FALSE(write_handover_file(file, screen));
   EXPECT_FALSE(testing::file_exists(path));
 
-  testing::write_file(path, std::string(kHandoverFileSize + 100, 'z'));
+  testing::write_file(path, encode_screen(sample_screen()));
+  const HandoverFile longer = handed_file(path);
+  testing::write_file(path, encode_screen(sample_screen()) + std::string(100, 'z'));  // the same file
   screen.generation = 2;
-  ASSERT_TRUE(write_handover_file(path, screen));
-  EXPECT_EQ(read_handover_file(path), screen);
+  ASSERT_TRUE(write_handover_file(longer, screen));
+  EXPECT_EQ(read_handover_file(longer), screen);
+}
+
+// What another user could put under the name while the child runs, where
+// the temporary directory is shared: none of it is read or written.
+TEST(ScreenHandover, AFileSwappedInUnderTheNameIsLeftAlone) {
+  ScratchDir dir;
+  const std::string path = dir.file("screen");
+  const std::string victim = dir.file("victim");
+  testing::write_file(path, encode_screen(sample_screen()));
+  const HandoverFile file = handed_file(path);
+  // Kept under another name, so no new file can get its inode number.
+  ASSERT_EQ(link(path.c_str(), dir.file("kept").c_str()), 0);
+  HandedScreen later = sample_screen();
+  later.generation = 9;
+  const std::vector<std::pair<std::string, std::function<void()>>> swaps = {
+      {"a symlink to another file", [&] { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+      {"another regular file", [&] { testing::write_file(path, encode_screen(later)); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const auto& [what, swap] : swaps) {
+    SCOPED_TRACE(what);
+    testing::write_file(victim, encode_screen(later));
+    std::remove(path.c_str());
+    swap();
+    EXPECT_FALSE(write_handover_file(file, sample_screen()));
+    EXPECT_FALSE(read_handover_file(file));
+    EXPECT_EQ(testing::read_file(victim), encode_screen(later));
+  }
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ScopedVariable variable(kScreenVariable, path);
+  EXPECT_FALSE(handed_screen_from_environment());  // and does not wait for a writer
 }
 
 TEST(ScreenHandover, EnvironmentNamesTheHandedScreen) {
@@ -95,7 +143,7 @@ TEST(ScreenHandover, EnvironmentNamesTheHandedScreen) {
     ScopedVariable variable(kScreenVariable, path);
     const auto origin = handed_screen_from_environment();
     ASSERT_TRUE(origin);
-    EXPECT_EQ(origin->path, path);
+    EXPECT_EQ(origin->file.path, path);
     EXPECT_EQ(origin->screen, sample_screen());
   }
   testing::write_file(path, "QFNSCRN1 short");
@@ -115,8 +163,8 @@ TEST(ScreenHandover, TerminatingSignalRemovesThePendingFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const auto path = create_handover_file(sample_screen());
-    if (!path || write(report[1], path->c_str(), path->size()) < 0) _exit(2);
+    const auto file = create_handover_file(sample_screen());
+    if (!file || write(report[1], file->path.c_str(), file->path.size()) < 0) _exit(2);
     kill(getpid(), SIGTERM);
     _exit(0);
   }

@@ -44,7 +44,12 @@ MemoryFiles::Handle* MemoryFiles::handle(int fd) {
 }
 
 int MemoryFiles::open(const char* path, int flags, mode_t) {
-  if (is_directory(path)) return (flags & O_ACCMODE) == O_RDONLY ? -EACCES : -EISDIR;
+  if ((flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
+  if (is_directory(path)) {
+    if ((flags & O_ACCMODE) != O_RDONLY) return -EISDIR;
+    handles_[next_fd_] = Handle{path, 0, false, false};  // for a lock; not readable
+    return next_fd_++;
+  }
   auto file = files.find(path);
   if (file == files.end()) {
     if (!(flags & O_CREAT)) return -ENOENT;
@@ -193,5 +198,21 @@ int MemoryFiles::read_link(const char* path, std::string&) {
   const int r = stat(path, status);
   return r < 0 ? r : -EINVAL;
 }
+
+int MemoryFiles::create_unique(std::string& path) {
+  constexpr std::size_t kMark = 6;
+  if (path.size() < kMark) return -EINVAL;
+  for (;;) {
+    std::string digits = std::to_string(next_unique_++);
+    digits.insert(0, kMark - std::min(kMark, digits.size()), '0');
+    path.replace(path.size() - kMark, kMark, digits.substr(digits.size() - kMark));
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd != -EEXIST) return fd;
+  }
+}
+
+int MemoryFiles::link_unique(int, std::string&) { return -EOPNOTSUPP; }
+
+int MemoryFiles::lock(int fd, int) { return handle(fd) ? 0 : -EBADF; }
 
 }  // namespace qfn::testing

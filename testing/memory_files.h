@@ -2,7 +2,8 @@
 // targets that must not depend on the real disk or working directory.
 // Paths are absolute host paths ("/board/YEARLY.ANS"); a directory exists
 // when it is listed in `directories` or something lies beneath it. There
-// are no symlinks, devices or permission checks, and no file is executable.
+// are no symlinks, devices or permission checks, no file is executable and
+// locks are always granted.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,12 @@ class MemoryFiles final : public HostFiles {
   int list_directory(const char* path, std::vector<std::string>& names) override;
   int working_directory(std::string& path) override;
   int read_link(const char* path, std::string& target) override;
+  int create_unique(std::string& path) override;
+  // Unnamed files are not supported: open with O_TMPFILE fails, as on a
+  // file system without them.
+  int link_unique(int fd, std::string& path) override;
+  int lock(int fd, int wait_ms) override;
+  uid_t user_id() override { return 0; }
 
   int open_handles() const { return static_cast<int>(handles_.size()); }
 
@@ -61,6 +68,7 @@ class MemoryFiles final : public HostFiles {
   bool is_directory(const std::string& path) const;
   std::map<int, Handle> handles_;
   int next_fd_ = 100;
+  int next_unique_ = 0;
 };
 
 }  // namespace qfn::testing

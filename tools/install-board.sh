@@ -4,11 +4,11 @@
 # directory has none, a default rnkshr.cfg.
 #   tools/install-board.sh BIN_DIR DIR [OWNER]
 # The programs are copied stripped. The programs and README.TXT are replaced
-# on every run (an upgrade); an existing rnkshr.cfg, in any letter case, and
-# the statistics files are the sysop's and are never touched. With OWNER
-# (user or user:group, as chown takes it) the directory and every file laid
-# out here belong to the board's user, who must be able to write the
-# truncated files and the settings there.
+# on every run (an upgrade), and a stale vell.exe is removed; an existing
+# rnkshr.cfg, in any letter case, and the statistics files are the sysop's
+# and are never touched. With OWNER (user or user:group, as chown takes it)
+# the directory and every file laid out here belong to the board's user, who
+# must be able to write the truncated files and the settings there.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -32,6 +32,9 @@ install -s -m 755 "$bin/rnkshr" "$dir/rnkshr"
 install -s -m 755 "$bin/qfncmd" "$dir/qfncmd"
 if [ -x "$bin/vell" ]; then
   install -s -m 755 "$bin/vell" "$dir/vs.qfn"
+  # A vell.exe beside it is a reader left renamed by a menu that was cut
+  # short; the menu would run that old one instead of the new vs.qfn.
+  rm -f "$dir/vell.exe"
 fi
 if [ -f "$data/qfnbox.vls" ]; then
   install -m 644 "$data/qfnbox.vls" "$dir/qfnbox.vls"

@@ -1,6 +1,7 @@
 #include "truncator/configuration_menu.h"
 
 #include "common/screen.h"
+#include "platform/exit_signals.h"
 #include "truncator/menu_dialogs.h"
 #include "truncator/menu_form.h"
 
@@ -28,7 +29,12 @@ void show_exit_screen(Console& console) {
 }  // namespace
 
 void configuration_menu(Runtime& rt, Settings& settings) {
-  for (const char* command : kFrameCommands) run_command(rt, command);
+  {
+    // A hang-up or SIGTERM while the reader paints would end the menu with
+    // vs.qfn still renamed; it waits until the name is given back.
+    const HeldExitSignals until_renamed_back;
+    for (const char* command : kFrameCommands) run_command(rt, command);
+  }
   draw_menu_form(rt.console);
   MenuState state;
   for (;;) {

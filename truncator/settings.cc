@@ -3,10 +3,13 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 
 #include "common/dos_names.h"
+#include "common/number_text.h"
 #include "common/runerror.h"
 #include "platform/exit_signals.h"
+#include "truncator/board_lock.h"
 #include "truncator/stats_files.h"
 
 namespace qfn {
@@ -14,9 +17,10 @@ namespace {
 
 constexpr int kChannel = 1;
 constexpr char kSettingsName[] = "rnkshr.cfg";
-// Where a save is written before it replaces the settings file. A name in
-// the same directory, so the replacing rename never crosses file systems.
-constexpr char kSaveName[] = "RNKSHR.$$$";
+// The name a save gets, when it needs one, in the directory of the real
+// settings file (so the replacing rename never crosses file systems). A
+// name that begins with a dot has no 8.3 form, so no board name reaches it.
+constexpr char kSaveName[] = "/.rnkshr.cfg.XXXXXX";
 constexpr char kNoPath[] = "NP";
 
 // File order. Load and save both walk these, so they cannot disagree.
@@ -32,38 +36,87 @@ constexpr Text Settings::*kTexts[] = {
     &Settings::yearly_ans_name, &Settings::yearly_asc_name,
 };
 
-void write_settings(ChannelTable& files, const Settings& settings) {
-  open_record_file(files, kSaveName, FileMode::output, kChannel);
-  for (const auto flag : kFlags) write_number_line(files, kChannel, settings.*flag);
-  for (const auto text : kTexts) write_line(files, kChannel, settings.*text);
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The file's bytes, as write_number_line and write_line put them down.
+std::string settings_bytes(const Settings& settings) {
+  std::string bytes;
+  for (const auto flag : kFlags) bytes += number_text(settings.*flag) + "\r\n";
+  for (const auto text : kTexts) bytes += settings.*text + "\r\n";
+  return bytes;
+}
+
+// The save as the record files make it, straight into rnkshr.cfg: for a
+// settings file whose directory may not be written.
+void write_in_place(ChannelTable& files, const Settings& settings) {
+  open_record_file(files, kSettingsName, FileMode::output, kChannel);
+  try {
+    for (const auto flag : kFlags) write_number_line(files, kChannel, settings.*flag);
+    for (const auto text : kTexts) write_line(files, kChannel, settings.*text);
+  } catch (const RunError&) {
+    try {
+      close_record_file(files, kChannel);
+    } catch (const RunError&) {
+      // Already failing; the first error is the one reported.
+    }
+    throw;
+  }
   close_record_file(files, kChannel);
 }
 
-// The new file takes the old one's permission bits (the umask may differ
-// from the one the sysop's file was made under), and its data must be on
-// the disk before the rename makes it the settings file, or a power cut
-// could leave an empty rnkshr.cfg behind.
-void finish_new_file(HostFiles& host, const std::string& path, const std::string& old_path) {
-  const int fd = host.open(path.c_str(), O_RDONLY, 0);
-  if (fd < 0) raise_error(ErrorCode::kPathFileAccessError);
-  FileStatus old;
-  if (host.stat(old_path.c_str(), old) == 0) host.fchmod(fd, old.permissions);
-  const int synced = host.fsync(fd);
-  host.close(fd);
-  if (synced == -ENOSPC || synced == -EDQUOT) raise_error(ErrorCode::kDiskFull);  // space allocated late
-  if (synced == -EIO) raise_error(ErrorCode::kDeviceIoError);
-  if (synced < 0) raise_error(ErrorCode::kPathFileAccessError);
+bool is_refusal(int result) { return result == -EACCES || result == -EPERM; }
+
+// A new, empty file beside the settings file. Unnamed where the file system
+// can make one, so that not even SIGKILL leaves it behind; else under a
+// fresh name, created exclusively (never through a symlink).
+struct NewFile {
+  int fd = -1;
+  std::string path;  // empty while the file is unnamed
+};
+
+NewFile new_file_beside(HostFiles& host, const std::string& dir) {
+  NewFile file;
+  file.fd = host.open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (file.fd >= 0 || is_refusal(file.fd)) return file;
+  file.path = dir + kSaveName;
+  file.fd = host.create_unique(file.path);
+  return file;
 }
 
-// After a failed save: the channel closed without writing more, the
-// unfinished file gone.
-void discard_save(ChannelTable& files, const std::string& save_path) {
-  try {
-    close_record_file(files, kChannel);
-  } catch (const RunError&) {
-    // Already failing; the first error is the one reported.
+void write_all(HostFiles& host, int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = host.write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) raise_error(transfer_code(static_cast<int>(-put)));
+    if (put == 0) raise_error(ErrorCode::kDiskFull);
+    done += static_cast<std::size_t>(put);
   }
-  files.host->unlink(save_path.c_str());
+}
+
+// Fills `file` and puts it in place of `target`: the old file's owner (as
+// far as the host lets this user give it) and permission bits, its data on
+// the disk before the rename (or a power cut could leave an empty
+// rnkshr.cfg), then the rename.
+void replace_with(HostFiles& host, NewFile& file, const std::string& target, const std::string& bytes) {
+  write_all(host, file.fd, bytes);
+  FileStatus old;
+  if (host.stat(target.c_str(), old) == 0) {
+    host.fchown(file.fd, old.owner, old.group);  // refused unless permitted; the bits still follow
+    host.fchmod(file.fd, old.permissions);
+  }
+  if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));
+  if (file.path.empty()) {
+    file.path = directory_of(target) + kSaveName;
+    if (const int linked = host.link_unique(file.fd, file.path); linked < 0) {
+      file.path.clear();
+      raise_error(transfer_code(-linked));
+    }
+  }
+  if (host.rename(file.path.c_str(), target.c_str()) < 0) raise_error(ErrorCode::kPathFileAccessError);
+  file.path.clear();
 }
 
 }  // namespace
@@ -80,22 +133,31 @@ Settings load_settings(ChannelTable& files) {
 
 void save_settings(ChannelTable& files, Settings& settings) {
   if (settings.save_path.empty()) settings.save_path = kNoPath;
-  // A read-only settings file fails here, with the code writing it in place
-  // would raise, before anything is written.
+  HostFiles& host = *files.host;
+  const BoardLock lock(host);
+  // A settings file that may not be written fails here, with the code
+  // writing it in place would raise, before anything is written.
   check_writable(files, kSettingsName);
+  // A symlinked rnkshr.cfg stays a link: its target gets the new settings.
+  const std::string target = written_file(host, host_entry(host, kSettingsName, NameUse::writing).path);
 
-  const std::string target = host_entry(*files.host, kSettingsName).path;
-  const std::string save = host_entry(*files.host, kSaveName).path;
-  // A hang-up in the middle would leave the temporary file behind.
+  // Nothing between creating the new file and the rename may leave it
+  // behind.
   const HeldExitSignals whole_save;
+  NewFile file = new_file_beside(host, directory_of(target));
+  if (is_refusal(file.fd)) {
+    write_in_place(files, settings);
+    return;
+  }
+  if (file.fd < 0) raise_error(transfer_code(-file.fd));
   try {
-    write_settings(files, settings);
-    finish_new_file(*files.host, save, target);
-    if (files.host->rename(save.c_str(), target.c_str()) < 0) raise_error(ErrorCode::kPathFileAccessError);
+    replace_with(host, file, target, settings_bytes(settings));
   } catch (const RunError&) {
-    discard_save(files, save);
+    if (!file.path.empty()) host.unlink(file.path.c_str());
+    host.close(file.fd);
     throw;
   }
+  host.close(file.fd);
 }
 
 void restore_defaults(Settings& settings) {

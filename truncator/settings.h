@@ -31,12 +31,17 @@ struct Settings {
 Settings load_settings(ChannelTable& files);
 
 // Replaces rnkshr.cfg with `settings` (an empty save path is stored as "NP",
-// in `settings` too). The new content is written in full to RNKSHR.$$$ and
-// then renamed over rnkshr.cfg, whose host name and permission bits are
-// kept, so a save that fails part-way leaves the old file as it was and no
-// temporary file behind; the failure is raised with its own code. A
-// rnkshr.cfg that may not be written raises what opening it for output
-// would (75 for a read-only file) before anything is written.
+// in `settings` too), holding the board lock (truncator/board_lock.h: 70
+// when another run or save keeps it). A rnkshr.cfg that may not be written
+// raises what opening it for output would (75 for a read-only file or
+// another user's symlink, 68 for a FIFO or device) before anything is
+// written. A symlinked rnkshr.cfg is followed: the link stays, its target
+// is replaced. The new content goes into a new file in the real file's
+// directory (unnamed, or under a fresh name made exclusively), which takes
+// the old file's owner and permission bits, is synced and renamed over it,
+// so a save that fails part-way leaves the old file whole and no other file
+// behind; exit signals wait until it is done. Where that directory may not
+// be written but the file may, the file is rewritten in place instead.
 void save_settings(ChannelTable& files, Settings& settings);
 
 // All five flags 1, save path "NP", the four default names. Memory only.

@@ -2,6 +2,7 @@
 
 #include "common/maker_notice.h"
 #include "common/screen.h"
+#include "truncator/board_lock.h"
 #include "truncator/configuration_menu.h"
 #include "truncator/error_report.h"
 
@@ -99,9 +100,15 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
 
 void truncation_run(Runtime& rt, Truncator& state) {
   answer_help_request(rt, kAbout);  // before the settings: asking changes nothing
+  // Held from before the settings are read to the end of the run, so that
+  // a second run or a save waits instead of writing over this one.
+  BoardLock lock(*rt.files.host);
   state.settings = load_settings(rt.files);
   const Text tail = upper_case(command_tail(rt));
-  if (tail == "/CONFIG" || tail == "/C") configuration_menu(rt, state.settings);
+  if (tail == "/CONFIG" || tail == "/C") {
+    lock.release();  // the menu locks the board only while it saves
+    configuration_menu(rt, state.settings);
+  }
 
   error_trap(rt, error_report);
   print_banner(rt.console);
