@@ -270,5 +270,39 @@ TEST(DosNames, AnExactNameIsFoundWithoutListingAnyDirectory) {
   }
 }
 
+TEST(DosNames, LongHostNamesAliasOnlyFilesThatAreReadAndDirectories) {
+  struct Case {
+    std::vector<std::string> entries;  // under /board, the working directory
+    std::string name;
+    NameUse use;
+    std::string found;  // under /board; "" when the lookup raises 76
+  };
+  const Case cases[] = {
+      {{"trnyrly.ansi"}, "TRNYRLY.ANS", NameUse::writing, "TRNYRLY.ANS"},
+      {{"trnyrly.ansi"}, "TRNYRLY.ANS", NameUse::reading, "trnyrly.ansi"},
+      {{"TRNMON.ASC (copy)"}, "trnmon.asc", NameUse::writing, "trnmon.asc"},
+      {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", NameUse::writing, "trnmon.ans"},
+      {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", NameUse::reading, "trnmon.ans"},
+      {{"TRNMON.ANS~", "trnmon.ansi"}, "TRNMON.ANS", NameUse::reading, "TRNMON.ANS"},  // two: neither
+      {{"vell.exe~"}, "vell.exe", NameUse::writing, "vell.exe"},
+      {{"Yearly.Ans", "YEARLY.ANS"}, "yearly.ans", NameUse::writing, "YEARLY.ANS"},
+      {{"synchronet/x.txt"}, "SYNCHRON.ET\\X.TXT", NameUse::writing, "synchronet/x.txt"},
+      {{"synchronet/x.txt"}, "SYNCHRON.ET\\NEW.TXT", NameUse::writing, "synchronet/NEW.TXT"},
+      {{"synchronet/x.txt", "SynchroNet/y.txt"}, "SYNCHRON.ET\\X.TXT", NameUse::reading, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFiles host;
+    for (const std::string& entry : c.entries) host.files["/board/" + entry] = "";
+    if (c.found.empty()) {
+      EXPECT_EQ(raised_code([&] { host_entry(host, c.name, c.use); }), 76);
+    } else {
+      EXPECT_EQ(host_entry(host, c.name, c.use).path, "/board/" + c.found);
+    }
+    // Each directory of the name's own parts at most once.
+    EXPECT_LE(host.listings, static_cast<int>(std::count(c.name.begin(), c.name.end(), '\\')) + 1);
+  }
+}
+
 }  // namespace
 }  // namespace qfn

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <deque>
 #include <filesystem>
@@ -426,6 +427,24 @@ TEST_F(Records, ADirectorysNameRefusesAccessInEveryMode) {
   for (const FileMode mode : modes) {
     EXPECT_EQ(raised_code([&] { open_record_file(files_, "sub", mode, 1); }), 75);
     EXPECT_FALSE(is_open(files_, 1));
+  }
+}
+
+// A FIFO with nobody at the other end would block an open or a read for
+// ever; devices never end. Each is refused at once, in every mode.
+TEST_F(Records, AFifoOrADeviceRaises68InEveryModeWithoutWaiting) {
+  ASSERT_EQ(mkfifo(host("PIPE.TXT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", host("ZERO.TXT"));
+  std::filesystem::create_symlink("/dev/null", host("NULL.TXT"));
+  const FileMode modes[] = {FileMode::input, FileMode::output, FileMode::append};
+  for (const char* name : {"PIPE.TXT", "ZERO.TXT", "NULL.TXT"}) {
+    for (const FileMode mode : modes) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(raised_code([&] { open_record_file(files_, name, mode, 1); }), 68) << name;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << name;
+      EXPECT_FALSE(is_open(files_, 1));
+    }
+    EXPECT_EQ(raised_code([&] { check_writable(files_, name); }), 68) << name;
   }
 }
 

@@ -1,14 +1,488 @@
-// The programs against the board directory's own troubles, as a sysop meets
-// them: built executables run in a scratch directory.
+// The programs against what a shared board directory holds besides their
+// own files, as a sysop meets it: built executables run in a board laid out
+// by the kit. Two runs at once, another user's symlinks, long host names
+// beside the 8.3 names, FIFOs and devices, signals at the menu's start, a
+// working directory that is gone, an output nobody reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "testing/fault_run.h"
+#include "testing/other_account.h"
 #include "testing/test_support.h"
+
+extern char** environ;
 
 namespace qfn::testing {
 namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kDefaults =
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+// Keys for the menu: add_pause set to N (or MONTHLY.ANS to N), then save.
+const std::string kSaveWithoutPause = "1\rnQ\ry";
+const std::string kWithoutPause =
+    " 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+const std::string kSaveWithoutMonthly = "2\rnQ\ry";
+const std::string kWithoutMonthly =
+    " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+// Both, when the second menu read the settings after the first had saved.
+const std::string kWithoutEither =
+    " 0 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+const std::vector<std::string> kOutputs{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A truncated copy as one run writes it: one trailer, the pause code last.
+bool well_formed(const std::string& copy) {
+  return count_of(copy, "Truncated by") == 1 && count_of(copy, "Generated on") == 1 &&
+         copy.ends_with("\r\n@PAUSE@\r\n");
+}
+
+class Board {
+ public:
+  Board() {
+    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    if (kit.status != 0) ADD_FAILURE() << kit.output;
+    for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
+      write_file(file(name), read_file(source_path(std::string("data/board/") + name)));
+    }
+  }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& path() const { return dir_.path(); }
+  std::set<std::string> names() const {
+    std::set<std::string> all;
+    for (const auto& entry : fs::directory_iterator(path())) all.insert(entry.path().filename().string());
+    return all;
+  }
+  RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input = "") const {
+    RunOptions options;
+    options.cwd = path();
+    options.input = input;
+    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
+    return run(file(program), args, options);
+  }
+  ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const {
+    ChildSetup setup;
+    setup.program = file(name);
+    setup.args = std::move(args);
+    setup.cwd = path();
+    setup.unset_env = {"QFN_SCREEN", "COMSPEC"};
+    return setup;
+  }
+
+ private:
+  ScratchDir dir_;
+};
+
+// ---- One run or save at a time ------------------------------------------------
+
+TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
+  Board board;
+  for (int pair = 0; pair < 50; ++pair) {
+    Child first(board.program("rnkshr"));
+    Child second(board.program("rnkshr"));
+    for (Child* run : {&first, &second}) {
+      const std::optional<int> status = run->wait_exit(10000);
+      ASSERT_TRUE(status.has_value());
+      // The loser of a long wait fails with 70 before it touches a file.
+      EXPECT_TRUE(*status == 0 || (*status == 1 && run->output().find("70 Permission denied") != std::string::npos))
+          << "pair " << pair << ": " << run->output();
+    }
+    for (const std::string& name : kOutputs) {
+      EXPECT_TRUE(well_formed(read_file(board.file(name)))) << "pair " << pair << ", " << name;
+    }
+  }
+}
+
+// The test itself holds the lock, as a run that never ends would.
+class LockedBoard : public ::testing::Test {
+ protected:
+  LockedBoard() : fd_(open(board_.path().c_str(), O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+  }
+  ~LockedBoard() override { close(fd_); }
+  Board board_;
+  int fd_;
+};
+
+TEST_F(LockedBoard, ATruncationWaitsThenFailsWith70AndTouchesNothing) {
+  const std::set<std::string> before = board_.names();
+  const Clock::time_point start = Clock::now();
+  const RunResult result = board_.run_program("rnkshr", {});
+  const double waited = seconds_since(start);
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("Permission denied in line No line number in module RNKSHR"), std::string::npos)
+      << result.output;
+  EXPECT_GE(waited, 1.9);
+  EXPECT_LT(waited, 4.0);
+  EXPECT_EQ(board_.names(), before);
+}
+
+TEST_F(LockedBoard, ASaveWaitsThenFailsWith70AndLeavesTheSettings) {
+  const std::set<std::string> before = board_.names();
+  const RunResult result = board_.run_program("rnkshr", {"/C"}, kSaveWithoutPause);
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("Permission denied in line No line number in module RNKSHR"), std::string::npos);
+  EXPECT_EQ(read_file(board_.file("rnkshr.cfg")), kDefaults);
+  EXPECT_EQ(board_.names(), before);
+}
+
+TEST(BoardLock, AnOpenMenuLetsATruncationRun) {
+  Board board;
+  Child menu(board.program("rnkshr", {"/C"}));
+  menu.wait_quiet(300, 5000);  // at the menu prompt
+  const Clock::time_point start = Clock::now();
+  const RunResult run = board.run_program("rnkshr", {});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_LT(seconds_since(start), 1.0);
+  menu.send("Q\rn");
+  EXPECT_EQ(menu.wait_exit(5000), 0);
+}
+
+// ---- The save -----------------------------------------------------------------
+
+// Two saves at a time, one of them killed at a random moment (SIGKILL, which
+// nothing can hold back): the settings file is always one whole version.
+TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
+  Board board;
+  write_file(board.file("rnkshr.cfg"), kDefaults);
+  const std::set<std::string> files = board.names();
+  const ChildRun alone = run_child(board.program("rnkshr", {"/C"}), kSaveWithoutPause);
+  ASSERT_EQ(alone.status, 0);
+  std::mt19937 random(15);
+  std::uniform_real_distribution<double> moment(0, alone.wall_seconds * 1.5);
+  int killed_before_the_end = 0;
+  for (int pair = 0; pair < 200; ++pair) {
+    write_file(board.file("rnkshr.cfg"), kDefaults);
+    Child first(board.program("rnkshr", {"/C"}));
+    Child second(board.program("rnkshr", {"/C"}));
+    first.send(kSaveWithoutPause);
+    second.send(kSaveWithoutMonthly);
+    usleep(static_cast<useconds_t>(moment(random) * 1e6));
+    const pid_t victim = pair % 2 ? first.pid() : second.pid();
+    killed_before_the_end += kill(victim, SIGKILL) == 0;
+    ASSERT_TRUE(first.wait_exit(10000).has_value());
+    ASSERT_TRUE(second.wait_exit(10000).has_value());
+    const std::string settings = read_file(board.file("rnkshr.cfg"));
+    ASSERT_TRUE(settings == kDefaults || settings == kWithoutPause || settings == kWithoutMonthly ||
+                settings == kWithoutEither)
+        << "pair " << pair << ": " << settings;
+    // A menu killed while the reader painted leaves it renamed; nothing else.
+    if (file_exists(board.file("vell.exe")) && !file_exists(board.file("vs.qfn"))) {
+      fs::rename(board.file("vell.exe"), board.file("vs.qfn"));
+    }
+    ASSERT_EQ(board.names(), files) << "pair " << pair;
+  }
+  EXPECT_GT(killed_before_the_end, 0);
+}
+
+TEST(SettingsSave, AFileOrDirectoryUnderTheOldTemporaryNameIsNeverUsed) {
+  Board board;
+  write_file(board.file("victim"), "keep");
+  const std::vector<std::pair<std::string, std::function<void()>>> traps = {
+      {"a symlink", [&] { fs::create_symlink(board.file("victim"), board.file("RNKSHR.$$$")); }},
+      {"a directory", [&] { fs::create_directory(board.file("RNKSHR.$$$")); }},
+  };
+  for (const auto& [what, lay_trap] : traps) {
+    SCOPED_TRACE(what);
+    write_file(board.file("rnkshr.cfg"), kDefaults);
+    fs::remove_all(board.file("RNKSHR.$$$"));
+    lay_trap();
+    const std::set<std::string> before = board.names();
+    const RunResult saved = board.run_program("rnkshr", {"/C"}, kSaveWithoutPause);
+    EXPECT_EQ(saved.status, 0) << saved.output;
+    EXPECT_EQ(read_file(board.file("rnkshr.cfg")), kWithoutPause);
+    EXPECT_EQ(read_file(board.file("victim")), "keep");
+    EXPECT_EQ(board.names(), before);
+  }
+}
+
+TEST(SettingsSave, ASymlinkedSettingsFileStaysALinkAndItsTargetGetsTheSettings) {
+  Board board;
+  const ScratchDir elsewhere;
+  write_file(elsewhere.file("shared.cfg"), kDefaults);
+  fs::remove(board.file("rnkshr.cfg"));
+  fs::create_symlink(elsewhere.file("shared.cfg"), board.file("rnkshr.cfg"));
+  const RunResult saved = board.run_program("rnkshr", {"/C"}, kSaveWithoutPause);
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_TRUE(fs::is_symlink(board.file("rnkshr.cfg")));
+  EXPECT_EQ(read_file(elsewhere.file("shared.cfg")), kWithoutPause);
+  std::set<std::string> there;
+  for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.insert(entry.path().filename());
+  EXPECT_EQ(there, std::set<std::string>{"shared.cfg"});
+}
+
+TEST(SettingsSave, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the save as another user";
+  Board board;
+  write_file(board.file("rnkshr.cfg"), kDefaults);
+  fs::permissions(board.file("rnkshr.cfg"), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(board.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  const std::set<std::string> before = board.names();
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.unprivileged = true;  // cannot write the directory, can write the file
+  const ChildRun saved = run_child(setup, kSaveWithoutPause);
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), kWithoutPause);
+  EXPECT_EQ(board.names(), before);
+}
+
+// ---- Exact names for what is written or run -----------------------------------
+
+struct AliasCase {
+  std::string name;
+  std::vector<std::string> long_names;  // laid out beside the statistics files
+  std::string written;                  // the file the truncation writes
+};
+
+void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
+
+std::string alias_case_name(const ::testing::TestParamInfo<AliasCase>& info) { return info.param.name; }
+
+class LongNamesBesideTheOutputs : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(LongNamesBesideTheOutputs, AreLeftUntouched) {
+  const AliasCase& c = GetParam();
+  Board board;
+  for (const std::string& name : c.long_names) write_file(board.file(name), "the sysop's own " + name);
+  const RunResult run = board.run_program("rnkshr", {});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::string& name : c.long_names) {
+    if (name != c.written) {
+      EXPECT_EQ(read_file(board.file(name)), "the sysop's own " + name) << name;
+    }
+  }
+  EXPECT_TRUE(well_formed(read_file(board.file(c.written))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNamesBesideTheOutputs,
+    ::testing::Values(AliasCase{"LongerExtension", {"trnyrly.ansi"}, "TRNYRLY.ANS"},
+                      AliasCase{"CopyOfTheFile", {"TRNMON.ASC (copy)"}, "TRNMON.ASC"},
+                      AliasCase{"EditorBackupBesideTheFile", {"trnmon.ans", "TRNMON.ANS~"}, "trnmon.ans"},
+                      AliasCase{"EditorBackupAlone", {"TRNYRLY.ASC~"}, "TRNYRLY.ASC"}),
+    alias_case_name);
+
+TEST(ExactNames, AScriptNamedLikeTheReaderIsNeverRun) {
+  Board board;
+  write_file(board.file("vell.exe~"), "#!/bin/sh\ntouch " + board.file("was_run") + "\n");
+  fs::permissions(board.file("vell.exe~"), fs::perms::owner_all);
+  const std::string reader = read_file(board.file("vs.qfn"));
+  const RunResult menu = board.run_program("rnkshr", {"/C"}, "Q\rn");
+  EXPECT_EQ(menu.status, 0) << menu.output;
+  EXPECT_FALSE(file_exists(board.file("was_run")));
+  EXPECT_EQ(read_file(board.file("vs.qfn")), reader);
+  EXPECT_FALSE(file_exists(board.file("vell.exe")));
+  EXPECT_TRUE(file_exists(board.file("vell.exe~")));
+}
+
+// ---- Symlinks of the outputs --------------------------------------------------
+
+TEST(OutputSymlinks, AreFollowedWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
+  std::optional<Account> other = other_account();
+  if (!other) GTEST_SKIP() << kNoOtherAccount;
+  struct Case {
+    std::string what;
+    bool link_by_other;
+    bool directory_by_other;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the runner's link", false, false, true},
+      {"another user's link", true, false, false},
+      {"the directory owner's link", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    const ScratchDir menu;
+    write_file(menu.file("yearly.asc"), "the menu's own copy");
+    fs::create_symlink(menu.file("yearly.asc"), board.file("TRNYRLY.ASC"));
+    if (c.link_by_other) {
+      ASSERT_EQ(lchown(board.file("TRNYRLY.ASC").c_str(), other->uid, other->gid), 0);
+    }
+    if (c.directory_by_other) {
+      ASSERT_EQ(chown(board.path().c_str(), other->uid, other->gid), 0);
+    }
+    const RunResult run = board.run_program("rnkshr", {});
+    EXPECT_TRUE(fs::is_symlink(board.file("TRNYRLY.ASC")));
+    if (c.followed) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(well_formed(read_file(menu.file("yearly.asc"))));
+    } else {
+      EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
+      EXPECT_EQ(read_file(menu.file("yearly.asc")), "the menu's own copy");
+    }
+  }
+}
+
+// ---- FIFOs and devices --------------------------------------------------------
+
+struct NotAFileCase {
+  std::string name;
+  std::string board_name;  // what the board holds under the name
+  bool fifo;               // else a symlink to `device`
+  std::string device;
+  std::string program;
+  std::vector<std::string> args;
+  int status;
+  std::string shown;  // what the program says about it
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
+
+std::string not_a_file_name(const ::testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; }
+
+class NotARegularFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotARegularFile, EndsTheProgramWithinASecondWith68) {
+  const NotAFileCase& c = GetParam();
+  Board board;
+  fs::remove(board.file(c.board_name));
+  if (c.fifo) {
+    ASSERT_EQ(mkfifo(board.file(c.board_name).c_str(), 0666), 0);
+  } else {
+    fs::create_symlink(c.device, board.file(c.board_name));
+  }
+  const Clock::time_point start = Clock::now();
+  const RunResult result = board.run_program(c.program, c.args);
+  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_EQ(result.status, c.status) << result.output;
+  EXPECT_NE(result.output.find(c.shown), std::string::npos) << result.output;
+}
+
+const std::string kDefault68 = "Device unavailable in line No line number in module ";
+const std::string kReport68 = "68 Device unavailable";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NotARegularFile,
+    ::testing::Values(
+        NotAFileCase{"StatisticsFifo", "yearly.ans", true, "", "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"StatisticsZeroDevice", "yearly.asc", false, "/dev/zero", "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"SettingsFifo", "rnkshr.cfg", true, "", "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
+        NotAFileCase{"SettingsFifoForTheMenu", "rnkshr.cfg", true, "", "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
+        NotAFileCase{"OutputFifo", "TRNYRLY.ANS", true, "", "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"OutputNullDevice", "TRNYRLY.ASC", false, "/dev/null", "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"ColourFileFifo", "qfnbox.vls", true, "", "vs.qfn", {"qfnbox.vls"}, 1, "Invalid Vell File!"},
+        // Then asks for a name; the input is gone, so it takes the break ending.
+        NotAFileCase{"DropFileFifo", "BIG.VLS", true, "", "vs.qfn", {}, 130, "USAGE: vell vellfile.vls"}),
+    not_a_file_name);
+
+TEST(NotARegularFile, AHandOverFileThatIsAFifoCountsAsNone) {
+  Board board;
+  ASSERT_EQ(mkfifo(board.file("screen").c_str(), 0666), 0);
+  RunOptions options;
+  options.cwd = board.path();
+  options.env = {{"QFN_SCREEN", board.file("screen")}};
+  options.unset_env = {"COMSPEC"};
+  const Clock::time_point start = Clock::now();
+  const RunResult result = run(board.file("rnkshr"), {}, options);
+  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+// ---- The menu's start -----------------------------------------------------------
+
+struct StartSignal {
+  std::string name;
+  int signal;
+};
+
+void PrintTo(const StartSignal& c, std::ostream* out) { *out << c.name; }
+
+std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& info) { return info.param.name; }
+
+class SignalDuringTheMenusStart : public ::testing::TestWithParam<StartSignal> {};
+
+TEST_P(SignalDuringTheMenusStart, LeavesTheReaderUnderItsStoredName) {
+  Board board;
+  const ChildRun alone = run_child(board.program("rnkshr", {"/C"}), "Q\rn");
+  ASSERT_EQ(alone.status, 0);
+  const std::set<std::string> files = board.names();
+  constexpr int kTrials = 50;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    Child menu(board.program("rnkshr", {"/C"}));
+    usleep(static_cast<useconds_t>(alone.wall_seconds * 1e6 * trial / kTrials));
+    kill(menu.pid(), GetParam().signal);
+    menu.send("Q\rn");
+    ASSERT_TRUE(menu.wait_exit(5000).has_value());
+    ASSERT_TRUE(file_exists(board.file("vs.qfn"))) << "trial " << trial;
+    ASSERT_EQ(board.names(), files) << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheMenusStart,
+                         ::testing::Values(StartSignal{"Terminate", SIGTERM}, StartSignal{"HangUp", SIGHUP}),
+                         start_signal_name);
+
+// ---- A standard output nobody reads ---------------------------------------------
+
+// Runs `program` in `dir` with its standard output a pipe whose reading end
+// is already closed; the exit status (128 + signal when a signal ended it).
+int run_into_a_closed_pipe(const std::string& program, const std::string& dir) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  close(ends[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t child = -1;
+  const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[1]);
+  if (failed != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithItsOwnStatus) {
+  Board board;
+  EXPECT_EQ(run_into_a_closed_pipe(board.file("rnkshr"), board.path()), 0);
+  for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
+  fs::remove(board.file("yearly.asc"));
+  EXPECT_EQ(run_into_a_closed_pipe(board.file("rnkshr"), board.path()), 1);  // its error report unread
+}
+
+// ---- A working directory that is gone ---------------------------------------------
 
 struct DeletedDirectoryCase {
   std::string name;
@@ -22,6 +496,8 @@ void PrintTo(const DeletedDirectoryCase& c, std::ostream* os) {
       << c.status << ", showing " << ::testing::PrintToString(c.shown);
 }
 
+void PrintTo(const DeletedDirectoryCase& c, std::ostream* out) { *out << c.name; }
+
 std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
   return info.param.name;
 }
@@ -34,7 +510,6 @@ TEST_P(DeletedWorkingDirectory, IsReportedAndNeverEndsTheProgramBySignal) {
   const DeletedDirectoryCase& c = GetParam();
   const ScratchDir scratch;
   const std::string board = scratch.file("board");
-  write_file(scratch.file("keep"), "");
   std::vector<std::string> args{"-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", board,
                                 bin_path(c.program)};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -46,16 +521,14 @@ TEST_P(DeletedWorkingDirectory, IsReportedAndNeverEndsTheProgramBySignal) {
   EXPECT_NE(result.output.find(c.shown), std::string::npos) << result.output;
 }
 
-const std::string kDeviceUnavailable = "Device unavailable in line No line number in module ";
-
 INSTANTIATE_TEST_SUITE_P(
     Programs, DeletedWorkingDirectory,
     ::testing::Values(
-        DeletedDirectoryCase{"TruncationRun", "rnkshr", {}, 1, kDeviceUnavailable + "RNKSHR"},
-        DeletedDirectoryCase{"ConfigurationMenu", "rnkshr", {"/C"}, 1, kDeviceUnavailable + "RNKSHR"},
+        DeletedDirectoryCase{"TruncationRun", "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
+        DeletedDirectoryCase{"ConfigurationMenu", "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
         DeletedDirectoryCase{"InterpreterRename", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, 1,
-                             kDeviceUnavailable + "QFNCMD"},
-        DeletedDirectoryCase{"InterpreterPrompt", "qfncmd", {}, 1, kDeviceUnavailable + "QFNCMD"},
+                             kDefault68 + "QFNCMD"},
+        DeletedDirectoryCase{"InterpreterPrompt", "qfncmd", {}, 1, kDefault68 + "QFNCMD"},
         DeletedDirectoryCase{"ReaderWithAFileName", "vell", {"frame.vls"}, 1, "Invalid Vell File!"}),
     program_case);
 

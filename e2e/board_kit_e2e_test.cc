@@ -104,5 +104,20 @@ TEST(BoardKit, OwnerGetsTheDirectoryAndEveryFileLaidOut) {
   EXPECT_EQ(statistics.st_uid, 0u);  // not the kit's: left as it was
 }
 
+// A menu cut short while the reader painted leaves it renamed vell.exe;
+// the menu would run that one for ever instead of a new vs.qfn.
+TEST(BoardKit, AnUpgradeRemovesAStaleReaderBesideTheNewOne) {
+  ScratchDir scratch;
+  ASSERT_EQ(install_board(scratch.path()).status, 0);
+  std::filesystem::rename(scratch.file("vs.qfn"), scratch.file("vell.exe"));
+  write_file(scratch.file("vell.exe"), "an old reader");
+
+  const RunResult upgraded = install_board(scratch.path());
+
+  ASSERT_EQ(upgraded.status, 0) << upgraded.output;
+  EXPECT_FALSE(file_exists(scratch.file("vell.exe")));
+  EXPECT_TRUE(is_executable(scratch.file("vs.qfn")));
+}
+
 }  // namespace
 }  // namespace qfn::testing

@@ -77,6 +77,9 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
        {{"vs.qfn", "R"}, {"VELL.EXE", "V"}}},
       {{{"vs.qfn", "R"}}, "vs.qfn", "+", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
       {{{"vs.qfn", "R"}}, "vs.qfn", "VS.QFN", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
+      // A long name whose 8.3 form is the new name is not the new name.
+      {{{"vs.qfn", "R"}, {"vell.exe~", "S"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}, {"vell.exe~", "S"}}},
+      {{{"vs.qfn.orig", "R"}}, "vs.qfn", "vell.exe", "File not found", {{"vs.qfn.orig", "R"}}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir_.file("sub"));
@@ -96,6 +99,9 @@ TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   EXPECT_FALSE(find_program_here(posix_files(), "sub"));        // a directory
   EXPECT_FALSE(find_program_here(posix_files(), "missing"));
   EXPECT_FALSE(find_program_here(posix_files(), "+"));
+  lay_out({{"run.exe~", "#!/bin/sh\n"}});
+  chmod(dir_.file("run.exe~").c_str(), 0755);
+  EXPECT_FALSE(find_program_here(posix_files(), "run.exe"));  // only its own name runs a program
 }
 
 }  // namespace

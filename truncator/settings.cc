@@ -91,7 +91,8 @@ void write_all(HostFiles& host, int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t put = host.write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0) raise_error(transfer_code(static_cast<int>(-put)));
-    if (put == 0) raise_error(ErrorCode::kDiskFull);
+    // Fewer bytes than asked: the disk is full, as for the record files.
+    if (static_cast<std::size_t>(put) < bytes.size() - done) raise_error(ErrorCode::kDiskFull);
     done += static_cast<std::size_t>(put);
   }
 }

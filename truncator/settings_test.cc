@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/runerror.h"
 #include "testing/case_name.h"
 #include "testing/forwarding_files.h"
+#include "testing/other_account.h"
 #include "testing/test_support.h"
 
 using qfn::testing::raised_code;
@@ -44,8 +46,10 @@ struct FaultyHost : testing::ForwardingFiles {
   bool short_write = false;  // every write puts down half of what it is given
   int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
   int fsync_error = 0;       // every fsync fails with this errno
+  bool no_unnamed_files = false;  // as a file system without O_TMPFILE
 
   int open(const char* path, int flags, mode_t mode) override {
+    if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
     if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
         std::string_view(path).ends_with("rnkshr.cfg")) {
       return -write_open_error;
@@ -246,24 +250,62 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 class FailedSave : public SettingsFile, public ::testing::WithParamInterface<FaultCase> {};
 
+// With an unnamed new file, and with a named one where the file system
+// has no unnamed files.
 TEST_P(FailedSave, LeavesTheOldFileAndNoTemporaryFile) {
   const FaultCase& c = GetParam();
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+    write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+    Settings settings = load_settings(files_);
+    settings.yearly_asc_name = "OTHER.ASC";
+    FaultyHost host;
+    host.write_error = c.write_error;
+    host.short_write = c.short_write;
+    host.write_open_error = c.write_open_error;
+    host.fsync_error = c.fsync_error;
+    host.no_unnamed_files = !unnamed;
+    files_.host = &host;
+
+    EXPECT_EQ(raised_code([&] { save_settings(files_, settings); }), c.code);
+
+    EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
+    files_.host = &posix_files();
+    EXPECT_EQ(load_settings(files_).yearly_asc_name, "TRNYRLY.ASC");  // channel 1 is free again
+    EXPECT_EQ(cfg(), kDefaultFile);
+  }
+}
+
+TEST_F(SettingsFile, WithoutUnnamedFilesTheSaveGoesThroughAFreshNameAndLeavesOnlyTheFile) {
   write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
   Settings settings = load_settings(files_);
-  settings.yearly_asc_name = "OTHER.ASC";
+  settings.add_pause = 0;
   FaultyHost host;
-  host.write_error = c.write_error;
-  host.short_write = c.short_write;
-  host.write_open_error = c.write_open_error;
-  host.fsync_error = c.fsync_error;
+  host.no_unnamed_files = true;
   files_.host = &host;
 
-  EXPECT_EQ(raised_code([&] { save_settings(files_, settings); }), c.code);
+  save_settings(files_, settings);
 
   EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
-  files_.host = &posix_files();
-  EXPECT_EQ(load_settings(files_).yearly_asc_name, "TRNYRLY.ASC");  // channel 1 is free again
-  EXPECT_EQ(cfg(), kDefaultFile);
+  EXPECT_TRUE(cfg().starts_with(" 0 \r\n 1 \r\n"));
+}
+
+TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {
+  const std::optional<testing::Account> other = testing::other_account();
+  if (!other) GTEST_SKIP() << testing::kNoOtherAccount;
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  ASSERT_EQ(chown(dir_.file("rnkshr.cfg").c_str(), other->uid, other->gid), 0);
+  ASSERT_EQ(chmod(dir_.file("rnkshr.cfg").c_str(), 0604), 0);
+  Settings settings = load_settings(files_);
+  settings.add_pause = 0;
+
+  save_settings(files_, settings);
+
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.file("rnkshr.cfg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, other->uid);
+  EXPECT_EQ(info.st_gid, other->gid);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
