@@ -48,11 +48,11 @@ command -v strace >/dev/null || die "strace is needed (Debian package strace)"
 
 dialog='1 \r Y'
 if [ $smoke = 1 ]; then
-  mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200
+  mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200 crowd=2000
   session="$dialog"' 7 \r \r Q \r N'
   session_what="dialogs 1 and 7, Q, N"
 else
-  mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300
+  mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300 crowd=100000
   session="$dialog"' 2 \r N 3 \r Y 4 \r N 5 \r Y 6 \r C : \\ B B S \r 7 \r \r 8 \r \r 9 \r \r 1 0 \r \r R \r N Q \r N'
   session_what="every dialog once, Q, N"
 fi
@@ -234,13 +234,15 @@ done
 console_writes=$(awk 'index($0, " write(1<") { n++ } END { print n + 0 }' "$work/trace")
 file_opens=$(awk -v dir="$board/" 'index($0, "openat(") && index($0, dir) && !index($0, "O_DIRECTORY") { n++ }
                                   END { print n + 0 }' "$work/trace")
-dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") { n++ } END { print n + 0 }' "$work/trace")
+# Listings open their directory non-blocking; the board lock opens it plainly.
+dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }
+                 END { print n + 0 }' "$work/trace")
 open_min=13  # rnkshr.cfg, then per statistics file the source, the copy, the copy again to append
 add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
   "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
 add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \
   "$(ratio "$write_calls" "$write_min")" "one per 512 bytes" "$(verdict "$write_calls == $write_min")" "$traced"
-add_row "Truncation run, files opened (and $dir_opens directory reads to match names in any case)" "$file_opens" \
+add_row "Truncation run, files opened (and $dir_opens directory listings to match names in any case)" "$file_opens" \
   "minimum $open_min" "$(ratio "$file_opens" "$open_min")" "the minimum" "$(verdict "$file_opens == $open_min")" "$traced"
 
 total_calls() {  # directory, command...: the system calls of one run, children and start-up included
@@ -274,6 +276,19 @@ add_row "Truncation with a $big_mb MB yearly.asc, median wall time, ms" "$(ms "$
   "$(verdict "$big_seconds <= 1.5 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
 add_row "Truncation with a $big_mb MB yearly.asc, reads of yearly.asc" "$big_reads" "sample board $sample_reads" \
   "$(ratio "$big_reads" "$sample_reads")" "the same" "$(verdict "$big_reads == $sample_reads")" "$letter, $traced"
+
+# The sample board among $crowd other files: names are tried as spelled
+# first, so no directory is listed.
+crowd_board=$work/crowdboard
+cp -r "$board" "$crowd_board"
+(cd "$crowd_board" && seq -f 'CALLER%06g.DAT' "$crowd" | xargs touch)
+read -r crowd_seconds _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
+  die "rnkshr could not be timed among $crowd files"
+rm -rf "$crowd_board"
+add_command "cd CROWDBOARD && seq -f 'CALLER%06g.DAT' $crowd | xargs touch && time_runs $runs -- ./rnkshr"
+add_row "Truncation among $crowd other files in the board, median wall time, ms" "$(ms "$crowd_seconds")" \
+  "sample board $(ms "$trunc_seconds")" "$(ratio "$crowd_seconds" "$trunc_seconds")" "at most 3" \
+  "$(verdict "$crowd_seconds <= 3 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
 
 # ---- the table ------------------------------------------------------------------
 
