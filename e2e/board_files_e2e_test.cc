@@ -178,6 +178,7 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
   std::mt19937 random(15);
   std::uniform_real_distribution<double> moment(0, alone.wall_seconds * 1.5);
   int killed_before_the_end = 0;
+  int left_behind = 0;  // new files of a save killed between naming and renaming them
   for (int pair = 0; pair < 200; ++pair) {
     write_file(board.file("rnkshr.cfg"), kDefaults);
     Child first(board.program("rnkshr", {"/C"}));
@@ -197,9 +198,20 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
     if (file_exists(board.file("vell.exe")) && !file_exists(board.file("vs.qfn"))) {
       fs::rename(board.file("vell.exe"), board.file("vs.qfn"));
     }
-    ASSERT_EQ(board.names(), files) << "pair " << pair;
+    std::set<std::string> names = board.names();
+    left_behind += static_cast<int>(std::erase_if(names, [](const std::string& name) {
+      return name.starts_with(".rnkshr.cfg.") && name.size() == 18;
+    }));
+    ASSERT_EQ(names, files) << "pair " << pair;
   }
   EXPECT_GT(killed_before_the_end, 0);
+  // The window is a moment, not the save: a named file written in full
+  // would be left by most kills.
+  EXPECT_LT(left_behind, 10);
+  // The next save removes what a killed one left.
+  const ChildRun last = run_child(board.program("rnkshr", {"/C"}), kSaveWithoutPause);
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(board.names(), files);
 }
 
 TEST(SettingsSave, AFileOrDirectoryUnderTheOldTemporaryNameIsNeverUsed) {

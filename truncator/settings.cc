@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/dos_names.h"
 #include "common/number_text.h"
@@ -21,6 +23,8 @@ constexpr char kSettingsName[] = "rnkshr.cfg";
 // settings file (so the replacing rename never crosses file systems). A
 // name that begins with a dot has no 8.3 form, so no board name reaches it.
 constexpr char kSaveName[] = "/.rnkshr.cfg.XXXXXX";
+constexpr std::string_view kSavePrefix = ".rnkshr.cfg.";
+constexpr std::size_t kSaveNameLength = kSavePrefix.size() + 6;
 constexpr char kNoPath[] = "NP";
 
 // File order. Load and save both walk these, so they cannot disagree.
@@ -120,6 +124,28 @@ void replace_with(HostFiles& host, NewFile& file, const std::string& target, con
   file.path.clear();
 }
 
+bool same_directory(HostFiles& host, const std::string& a, const std::string& b) {
+  FileStatus first, second;
+  return host.stat(a.c_str(), first) == 0 && host.stat(b.c_str(), second) == 0 &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+// Only SIGKILL, between giving the new file its name and the rename, can
+// leave a save's file behind. The next save in the same board removes it:
+// holding the board's lock, no other save of this board is under way. (A
+// rnkshr.cfg linked into another directory is left to that board's saves.)
+void remove_killed_saves(HostFiles& host, const std::string& dir) {
+  std::string board;
+  if (host.working_directory(board) < 0 || !same_directory(host, board, dir)) return;
+  std::vector<std::string> names;
+  if (host.list_directory(dir.c_str(), names) < 0) return;
+  for (const std::string& name : names) {
+    if (name.size() == kSaveNameLength && name.starts_with(kSavePrefix)) {
+      host.unlink((dir + "/" + name).c_str());
+    }
+  }
+}
+
 }  // namespace
 
 Settings load_settings(ChannelTable& files) {
@@ -145,6 +171,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
   // Nothing between creating the new file and the rename may leave it
   // behind.
   const HeldExitSignals whole_save;
+  remove_killed_saves(host, directory_of(target));
   NewFile file = new_file_beside(host, directory_of(target));
   if (is_refusal(file.fd)) {
     write_in_place(files, settings);

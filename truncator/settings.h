@@ -40,7 +40,9 @@ Settings load_settings(ChannelTable& files);
 // directory (unnamed, or under a fresh name made exclusively), which takes
 // the old file's owner and permission bits, is synced and renamed over it,
 // so a save that fails part-way leaves the old file whole and no other file
-// behind; exit signals wait until it is done. Where that directory may not
+// behind; exit signals wait until it is done. (Only SIGKILL in the moment
+// between naming that file and the rename leaves it; the next save in the
+// board removes it.) Where that directory may not
 // be written but the file may, the file is rewritten in place instead.
 void save_settings(ChannelTable& files, Settings& settings);
 

@@ -290,6 +290,18 @@ TEST_F(SettingsFile, WithoutUnnamedFilesTheSaveGoesThroughAFreshNameAndLeavesOnl
   EXPECT_TRUE(cfg().starts_with(" 0 \r\n 1 \r\n"));
 }
 
+TEST_F(SettingsFile, ASaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  write_file(dir_.file(".rnkshr.cfg.Ab3xYz"), "a killed save's");
+  write_file(dir_.file(".rnkshr.cfg.notes"), "the sysop's");
+  write_file(dir_.file("rnkshr.cfg.Ab3xYz"), "the sysop's");
+  Settings settings = load_settings(files_);
+
+  save_settings(files_, settings);
+
+  EXPECT_EQ(entries(), (Lines{".rnkshr.cfg.notes", "rnkshr.cfg", "rnkshr.cfg.Ab3xYz"}));
+}
+
 TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {
   const std::optional<testing::Account> other = testing::other_account();
   if (!other) GTEST_SKIP() << testing::kNoOtherAccount;
