@@ -508,8 +508,6 @@ void PrintTo(const DeletedDirectoryCase& c, std::ostream* os) {
       << c.status << ", showing " << ::testing::PrintToString(c.shown);
 }
 
-void PrintTo(const DeletedDirectoryCase& c, std::ostream* out) { *out << c.name; }
-
 std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
   return info.param.name;
 }
