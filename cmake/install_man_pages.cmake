@@ -7,10 +7,12 @@
 string(RANDOM LENGTH 12 salt)
 string(SHA1 run "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}|${salt}")
 set(staged "${QFN_MAN_BUILD}/${run}")
-set(PREFIX "${CMAKE_INSTALL_PREFIX}")
 foreach(page rnkshr.1 vell.1 qfncmd.1 rnkshr.cfg.5)
   string(REGEX REPLACE ".*\\." "" section "${page}")
-  configure_file("${QFN_MAN_SOURCE}/${page}.in" "${staged}/${page}" @ONLY)
+  # Only @PREFIX@ is replaced: the pages also name the board's @PAUSE@ code.
+  file(READ "${QFN_MAN_SOURCE}/${page}.in" text)
+  string(REPLACE "@PREFIX@" "${CMAKE_INSTALL_PREFIX}" text "${text}")
+  file(WRITE "${staged}/${page}" "${text}")
   file(INSTALL "${staged}/${page}"
        DESTINATION "${CMAKE_INSTALL_PREFIX}/${QFN_MAN_DIR}/man${section}"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -83,7 +83,13 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   std::set<std::string> named;
   for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5"}) {
     const std::string text = read_file(installed(std::string("/share/man/") + page));
-    EXPECT_EQ(text.find("@PREFIX@"), std::string::npos) << page;
+    // The source with the prefix written in, and nothing else changed (the
+    // pages name the board's @PAUSE@ code too).
+    std::string source = read_file(source_path("man/" + std::filesystem::path(page).filename().string() + ".in"));
+    for (auto at = source.find("@PREFIX@"); at != std::string::npos; at = source.find("@PREFIX@", at)) {
+      source.replace(at, 8, kPrefix);
+    }
+    EXPECT_EQ(text, source) << page;
     for (const std::string& path : named_paths(text, kPrefix)) named.insert(path);
   }
   const std::set<std::string> in_readme = named_paths(read_file(source_path("README.md")), "PREFIX");
