@@ -371,7 +371,9 @@ TEST_P(InputGoneWhileWaiting, UsesNoCpuWhileWaitingAndEndsWithinASecond) {
   ASSERT_TRUE(child.wait_quiet(300, 10000));
   const double waiting_since = child.cpu_seconds();
   ASSERT_TRUE(child.wait_quiet(1000, 10000));
-  EXPECT_LE(child.cpu_seconds() - waiting_since, 0.02) << "CPU used in a second of waiting";
+  // A polling loop would use most of the second; the allowance is for the
+  // clock ticks a loaded machine (sanitizers, parallel tests) charges anyway.
+  EXPECT_LE(child.cpu_seconds() - waiting_since, 0.1) << "CPU used in a second of waiting";
   child.close_input();
   EXPECT_TRUE(child.wait_exit(1000).has_value()) << "still running a second after the input went away";
   EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
