@@ -1,6 +1,7 @@
 #include "common/screen.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 
 #include "common/line_editor.h"
@@ -25,15 +26,26 @@ constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 constexpr std::uint8_t kNothing = 255;
 
-void blank_rows(Console& console, int first, int last) {
-  const auto from = console.image.cells.begin() + (first - 1) * kScreenColumns;
-  std::fill(from, from + (last - first + 1) * kScreenColumns, Cell{32, console.attribute});
+void put_cell(ScreenImage& image, int row, int column, Cell cell) {
+  image.at(row, column) = cell;
+  image.unknown.reset((row - 1) * kScreenColumns + (column - 1));
 }
 
+void blank_rows(Console& console, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) put_cell(console.image, row, column, Cell{32, console.attribute});
+  }
+}
+
+// What was not known moves up with the rest: the terminal scrolls it too.
 void scroll_window(Console& console) {
   auto& cells = console.image.cells;
   std::copy(cells.begin() + kScreenColumns, cells.begin() + kWindowBottom * kScreenColumns,
             cells.begin());
+  std::bitset<kScreenCells> window;
+  for (int i = 0; i < kWindowBottom * kScreenColumns; ++i) window.set(i);
+  auto& unknown = console.image.unknown;
+  unknown = (unknown & ~window) | ((unknown >> kScreenColumns) & window);
   blank_rows(console, kWindowBottom, kWindowBottom);
   ++console.scrolled;
 }
@@ -91,7 +103,7 @@ void start_on_row(Console& console) {
 void write_glyph(Console& console, std::uint8_t ch) {
   ScreenImage& image = console.image;
   if (image.column == kPendingWrap) wrap_line(console);
-  image.at(image.row, image.column) = Cell{ch, console.attribute};
+  put_cell(image, image.row, image.column, Cell{ch, console.attribute});
   console.terminal->flow_glyph(ch, console.attribute);
   ++image.column;
 }
@@ -201,7 +213,7 @@ struct TypedLineView {
     const std::size_t shown = std::min(width, edit.text.size() - offset);
     for (std::size_t i = 0; i < std::max(shown, painted); ++i) {
       const std::uint8_t ch = i < shown ? static_cast<std::uint8_t>(edit.text[offset + i]) : 32;
-      console.image.at(row, first_column + static_cast<int>(i)) = Cell{ch, console.attribute};
+      put_cell(console.image, row, first_column + static_cast<int>(i), Cell{ch, console.attribute});
     }
     painted = shown;
     console.image.column = first_column + static_cast<int>(edit.cursor - offset);
@@ -237,6 +249,7 @@ Text read_typed_line(Console& console) {
 void start_console(Console& console, Terminal& terminal) {
   console = Console{};
   console.terminal = &terminal;
+  console.image.unknown.set();
   const CursorPosition at = terminal.start_position().value_or(CursorPosition{1, 1});
   take_cursor(console, at.row, at.column);
   start_on_row(console);
@@ -255,10 +268,19 @@ void start_console(Console& console, Terminal& terminal, const ScreenImage& imag
 
 void resume_console(Console& console, const std::optional<ScreenImage>& shown, bool full_screen) {
   console.full_screen = full_screen;
-  if (!shown) return;
-  console.image = *shown;
   console.start_scroll_pending = false;
-  take_cursor(console, shown->row, shown->column);
+  if (shown) {
+    console.image = *shown;
+    take_cursor(console, shown->row, shown->column);
+  } else {
+    // What another program left is not known; its cursor may be asked.
+    const ScreenImage before = console.image;
+    console.image = ScreenImage{};
+    console.image.unknown.set();
+    const CursorPosition at =
+        console.terminal->start_position().value_or(CursorPosition{before.row, before.column});
+    take_cursor(console, at.row, at.column);
+  }
   if (console.image.row == kScreenRows) advance_line(console);
 }
 

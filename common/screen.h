@@ -38,7 +38,8 @@ struct Console {
 
 // Both forms reset the console to 7 on 0 with the cursor hidden; the
 // console keeps `terminal` (not owned), which must outlive its use.
-// Takes the cursor position the terminal reports (1,1 when unknown).
+// Takes the cursor position the terminal reports (1,1 when unknown); every
+// cell starts unknown (ScreenImage::unknown).
 void start_console(Console& console, Terminal& terminal);
 // Takes a screen handed over by the parent program instead, and tells the
 // terminal it is showing it (adopt). A cursor left past column 80 (a wrap
@@ -49,7 +50,9 @@ void start_console(Console& console, Terminal& terminal, const ScreenImage& imag
 // becomes the console's mode. With the child's screen, the console takes its
 // cells and cursor (past column 80 reads as 80), keeps its own colour, and a
 // cursor on row 25 gets a new line at once (counted in `scrolled`, not
-// flowed). Without it the model stays as it was.
+// flowed). Without it (a program that is not of this project) every cell
+// becomes unknown and the cursor is where the terminal reports it (as it
+// was when the terminal cannot tell).
 void resume_console(Console& console, const std::optional<ScreenImage>& shown,
                     bool full_screen);
 

@@ -11,11 +11,12 @@
 namespace qfn {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '2'};
+constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '3'};
 constexpr std::size_t kCellsOffset = 15;
-constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenRows * kScreenColumns;
+constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenCells;
 // The findings byte.
 constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4;
+constexpr std::size_t kUnknownOffset = kFindingsOffset + 1;
 
 // Opens `path` without following a symlink or blocking; -1 unless it is a
 // regular file (and, given an identity, that very file).
@@ -69,6 +70,11 @@ std::string encode_screen(const HandedScreen& screen) {
                (screen.findings->repeat_works ? kFindingsRepeat : 0);
   }
   bytes += static_cast<char>(findings);
+  for (int i = 0; i < kScreenCells; i += 8) {
+    int bits = 0;
+    for (int b = 0; b < 8; ++b) bits |= screen.image.unknown[i + b] << b;
+    bytes += static_cast<char>(bits);
+  }
   return bytes;
 }
 
@@ -93,6 +99,7 @@ std::optional<HandedScreen> decode_screen(std::string_view bytes) {
   for (std::size_t i = 0; i < screen.image.cells.size(); ++i) {
     screen.image.cells[i] = Cell{byte(kCellsOffset + 2 * i), byte(kCellsOffset + 2 * i + 1)};
   }
+  for (int i = 0; i < kScreenCells; ++i) screen.image.unknown[i] = (byte(kUnknownOffset + i / 8) >> (i % 8)) & 1;
   return screen;
 }
 

@@ -30,7 +30,7 @@ struct HandedScreen {
   bool operator==(const HandedScreen&) const = default;
 };
 
-inline constexpr std::size_t kHandoverFileSize = 16 + 2 * kScreenRows * kScreenColumns;
+inline constexpr std::size_t kHandoverFileSize = 16 + 2 * kScreenCells + kScreenCells / 8;
 
 std::string encode_screen(const HandedScreen& screen);
 // nullopt unless `bytes` is exactly one well-formed screen.

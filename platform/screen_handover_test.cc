@@ -48,7 +48,7 @@ TEST(ScreenHandover, DamagedBytesReadAsNone) {
       [](std::string& b) { b.push_back('x'); },
       [](std::string& b) { b.clear(); },
       [](std::string& b) { b[0] = 'q'; },
-      [](std::string& b) { b[7] = '1'; },  // the layout without the terminal's findings
+      [](std::string& b) { b[7] = '2'; },  // an earlier layout
       [](std::string& b) { b[12] = 0; },   // row 0
       [](std::string& b) { b[12] = 26; },  // row 26
       [](std::string& b) { b[13] = 0; },   // column 0

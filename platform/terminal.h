@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,12 +39,21 @@ constexpr std::uint8_t attribute_of(int foreground, int background, bool blink) 
   return static_cast<std::uint8_t>((foreground & 15) | (background & 7) << 4 | (blink ? 128 : 0));
 }
 
+inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
+
+// `unknown` marks the cells nobody has written since the program started
+// (nor a parent or child of this project through the hand-over): on a
+// terminal they still show whatever was there before, and are never
+// painted. Their cells hold a space in colour 7, which is what reading them
+// back gives. A default-made image is all known.
 struct ScreenImage {
-  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  std::array<Cell, kScreenCells> cells{};
+  std::bitset<kScreenCells> unknown;
   int row = 1;     // 1-25
   int column = 1;  // 1-81; 81 is a pending wrap (the visible cursor is in 80)
   Cell& at(int r, int c) { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
   const Cell& at(int r, int c) const { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
+  bool known(int r, int c) const { return !unknown[(r - 1) * kScreenColumns + (c - 1)]; }
   bool operator==(const ScreenImage&) const = default;
 };
 
