@@ -98,7 +98,9 @@ class Emulator {
   void check_cell(Cell want, int r, int c) const {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-    const char32_t glyph = cp437_to_unicode(want.ch);
+    // A glyph in its own background's colour is sent as a blank.
+    const bool hidden = (want.attr & 15) == ((want.attr >> 4) & 7);
+    const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
     const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     const char* wrong = nullptr;
     if (shown != glyph) {
