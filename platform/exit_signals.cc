@@ -27,23 +27,38 @@ struct ExitCleanup {
   volatile sig_atomic_t modes_fd = -1;  // -1: nothing to put back
   char file[4096] = {};
   volatile sig_atomic_t file_set = 0;
+  // Taken again when the process continues after a stop.
+  termios resume_modes{};
+  volatile sig_atomic_t resume_modes_fd = -1;
+  volatile sig_atomic_t resume_notice_fd = -1;
+  volatile sig_atomic_t continues = 0;  // SIGCONT seen so far
+  volatile sig_atomic_t break_keys = 0;
+  volatile sig_atomic_t break_requested = 0;
 };
 ExitCleanup g_cleanup;
 struct sigaction g_previous[NSIG];
 
-void clean_up_now() {
+// The terminal as it was before the program took it.
+void give_terminal_back() {
   const int slot = g_cleanup.live;
   if (g_cleanup.output_fd >= 0 && g_cleanup.length[slot] > 0) {
     [[maybe_unused]] ssize_t ignored =
         ::write(g_cleanup.output_fd, g_cleanup.text[slot].data(), g_cleanup.length[slot]);
   }
   if (g_cleanup.modes_fd >= 0) ::tcsetattr(g_cleanup.modes_fd, TCSANOW, &g_cleanup.modes);
-  if (g_cleanup.file_set) ::unlink(g_cleanup.file);
 }
 
-extern "C" void on_exit_signal(int signal_number) {
+extern "C" void on_exit_signal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  clean_up_now();
+  // Ctrl+C typed while no key is awaited (the kernel sends it; kill(2)
+  // does not) asks for the break ending, which the program runs itself.
+  if (signal_number == SIGINT && g_cleanup.break_keys && info && info->si_code == SI_KERNEL) {
+    g_cleanup.break_requested = 1;
+    errno = saved_errno;
+    return;
+  }
+  give_terminal_back();
+  if (g_cleanup.file_set) ::unlink(g_cleanup.file);
   // The previous action (the default: the process ends) runs once this
   // handler returns, the signal being blocked until then.
   ::sigaction(signal_number, &g_previous[signal_number], nullptr);
@@ -51,16 +66,56 @@ extern "C" void on_exit_signal(int signal_number) {
   errno = saved_errno;
 }
 
-void take_signal(int signal_number) {
+struct sigaction handler_action(void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_ONSTACK | SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  return action;
+}
+
+// A stop from outside (kill -TSTP, a job-control shell): the terminal goes
+// back as at the end, then the process stops.
+extern "C" void on_stop_signal(int signal_number, siginfo_t*, void*) {
+  const int saved_errno = errno;
+  give_terminal_back();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(signal_number, &stop, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  const sig_atomic_t continued = g_cleanup.continues;
+  ::raise(signal_number);  // stops here until SIGCONT
+  // A process group without a job-control parent does not stop by it: the
+  // stop asked for from outside is made sure of.
+  if (continued == g_cleanup.continues) ::raise(SIGSTOP);
+  const struct sigaction again = handler_action(on_stop_signal);
+  ::sigaction(signal_number, &again, nullptr);
+  errno = saved_errno;
+}
+
+// Going on after a stop: the program's modes again, and a note for the
+// program to repaint.
+extern "C" void on_continue_signal(int, siginfo_t*, void*) {
+  const int saved_errno = errno;
+  g_cleanup.continues = g_cleanup.continues + 1;
+  if (g_cleanup.resume_modes_fd >= 0) ::tcsetattr(g_cleanup.resume_modes_fd, TCSANOW, &g_cleanup.resume_modes);
+  if (g_cleanup.resume_notice_fd >= 0) {
+    [[maybe_unused]] ssize_t ignored = ::write(g_cleanup.resume_notice_fd, "c", 1);
+  }
+  errno = saved_errno;
+}
+
+void take_signal(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction previous {};
   if (::sigaction(signal_number, nullptr, &previous) != 0) return;
   // Whoever started us ignoring a signal (nohup) keeps it ignored.
   if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
   g_previous[signal_number] = previous;
-  struct sigaction action {};
-  action.sa_handler = on_exit_signal;
-  action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
+  const struct sigaction action = handler_action(handler);
   ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -81,8 +136,10 @@ void install_exit_handlers() {
     stack.ss_size = alternate_stack.size();
     ::sigaltstack(&stack, nullptr);
   }
-  for (const int signal_number : kTerminatingSignals) take_signal(signal_number);
-  for (const int signal_number : kCrashSignals) take_signal(signal_number);
+  for (const int signal_number : kTerminatingSignals) take_signal(signal_number, on_exit_signal);
+  for (const int signal_number : kCrashSignals) take_signal(signal_number, on_exit_signal);
+  take_signal(SIGTSTP, on_stop_signal);
+  take_signal(SIGCONT, on_continue_signal);
 }
 
 void set_exit_text(int output_fd, std::string_view text) {
@@ -113,6 +170,25 @@ bool set_exit_file(std::string_view path) {
   g_cleanup.file[path.size()] = '\0';
   fence();
   g_cleanup.file_set = 1;
+  return true;
+}
+
+void set_resume_modes(int fd, const termios* modes) {
+  g_cleanup.resume_modes_fd = -1;
+  fence();
+  if (!modes) return;
+  g_cleanup.resume_modes = *modes;
+  fence();
+  g_cleanup.resume_modes_fd = fd;
+}
+
+void set_resume_notice(int fd) { g_cleanup.resume_notice_fd = fd; }
+
+void set_break_keys(bool on) { g_cleanup.break_keys = on ? 1 : 0; }
+
+bool take_break_request() {
+  if (!g_cleanup.break_requested) return false;
+  g_cleanup.break_requested = 0;
   return true;
 }
 

@@ -7,6 +7,12 @@
 //   - a file to remove (the screen hand-over's pending file; unlink).
 // Then the signal takes the action it had before (the default: the process
 // ends by it). Signals the process was started ignoring stay ignored.
+//
+// The same handlers see to the stops: on SIGTSTP from outside the terminal
+// gets the same bytes and modes back, then the process stops; on SIGCONT it
+// takes the modes it runs in again and notes that the screen needs a
+// repaint. And while break keys are on, a Ctrl+C the terminal sends (SIGINT
+// from the kernel, not from kill) only asks for the break ending.
 #pragma once
 
 #include <signal.h>
@@ -30,6 +36,20 @@ void set_exit_modes(int fd, const termios* modes);
 // The file to remove on the way out; empty: none. False (and no file kept)
 // when the path is too long to keep.
 bool set_exit_file(std::string_view path);
+
+// The modes to take again on terminal `fd` when the process continues after
+// a stop; null: none. The modes are copied.
+void set_resume_modes(int fd, const termios* modes);
+
+// A byte is written to `fd` whenever the process continues after a stop;
+// -1: none.
+void set_resume_notice(int fd);
+
+// Break keys on: Ctrl+C from the terminal asks for the break ending
+// (take_break_request) instead of ending the process.
+void set_break_keys(bool on);
+// Whether the break ending was asked for since the last call.
+bool take_break_request();
 
 // Holds back the terminating signals (not the crash signals) for the
 // object's lifetime, so that a short step which must not be cut in half

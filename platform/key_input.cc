@@ -21,31 +21,50 @@ KeyInput::~KeyInput() { leave_raw(); }
 void KeyInput::enter_raw() {
   if (!terminal_ || raw_ || ::tcgetattr(fd_, &saved_) != 0) return;
   install_exit_handlers();
-  termios raw = saved_;
-  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  quiet_ = saved_;
+  quiet_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  quiet_.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  quiet_.c_cc[VMIN] = 1;
+  quiet_.c_cc[VTIME] = 0;
   // Every LF written goes with its own CR, so the terminal's LF-to-CR-LF
   // translation would only add a byte per line.
-  raw.c_oflag &= ~OPOST;
+  quiet_.c_oflag &= ~OPOST;
+  keys_only_ = quiet_;
+  keys_only_.c_lflag &= ~ISIG;
   set_exit_modes(fd_, &saved_);
   // TCSANOW: keys typed ahead stay for us (or for a child) to read.
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
+  if (::tcsetattr(fd_, TCSANOW, &quiet_) != 0) {
     set_exit_modes(fd_, nullptr);
     return;
   }
+  set_resume_modes(fd_, &quiet_);
   raw_ = true;
+  signal_keys_ = true;
 }
 
 void KeyInput::leave_raw() {
   if (!raw_) return;
   ::tcsetattr(fd_, TCSANOW, &saved_);
   set_exit_modes(fd_, nullptr);
+  set_resume_modes(fd_, nullptr);
   raw_ = false;
 }
 
+void KeyInput::use_signal_keys(bool on) {
+  if (!raw_ || signal_keys_ == on) return;
+  const termios& modes = on ? quiet_ : keys_only_;
+  if (::tcsetattr(fd_, TCSANOW, &modes) != 0) return;
+  set_resume_modes(fd_, &modes);
+  signal_keys_ = on;
+}
+
 int KeyInput::read_key(int wake_fd, const std::function<void()>& on_wake) {
+  const int key = wait_for_key(wake_fd, on_wake);
+  use_signal_keys(true);
+  return key;
+}
+
+int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
   for (;;) {
     if (!keys_.empty()) {
       const int key = keys_.front();
@@ -63,6 +82,8 @@ int KeyInput::read_key(int wake_fd, const std::function<void()>& on_wake) {
       continue;
     }
     enter_raw();
+    // While a key is awaited Ctrl+C, Ctrl+Z and the like are keys.
+    use_signal_keys(false);
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
     if (ready < 0) {

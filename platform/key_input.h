@@ -1,9 +1,10 @@
 // Keys from one input descriptor, decoded by platform/key_decoder.h.
 //
-// A terminal is put into raw mode (no echo, no line editing, no signals
-// from keys: Ctrl+C arrives as 3, CR as 13) when first read, and stays so
-// until leave_raw(); meanwhile the exit handlers (platform/exit_signals.h)
-// hold its own modes to put back. Any other input is taken byte by byte,
+// A terminal is put into raw mode (no echo, no line editing, CR arrives as
+// 13) when first read, and stays so until leave_raw(); meanwhile the exit
+// handlers (platform/exit_signals.h) hold its own modes to put back. The
+// terminal's signal keys work in raw mode too, except while read_key waits:
+// then Ctrl+C arrives as 3 and Ctrl+Z as 26. Any other input is taken byte by byte,
 // CR, LF and CR LF each being Enter. After the input ends or hangs up every
 // read gives kKeyEndOfInput at once.
 #pragma once
@@ -54,7 +55,13 @@ class KeyInput {
   int fd_;
   bool terminal_;
   bool raw_ = false;
+  int wait_for_key(int wake_fd, const std::function<void()>& on_wake);
+  void use_signal_keys(bool on);
+
   termios saved_{};
+  termios quiet_{};      // raw, the signal keys on
+  termios keys_only_{};  // raw, the signal keys read as keys
+  bool signal_keys_ = true;
   KeyDecoder decoder_;
   std::string unread_;
   std::deque<int> keys_;
