@@ -119,6 +119,7 @@ void hand_screen_back(const Runtime& rt) {
 // Step 7 of the default error report, shared by the break ending: files
 // closed, then the key prompt on an unredirected console.
 void end_after_error(Runtime& rt) {
+  rt.console.ending = true;
   close_all_files(rt.files);
   if (!rt.terminal->input_is_terminal() || !rt.terminal->output_is_terminal()) return;
   print_line(rt.console, "");
@@ -135,6 +136,7 @@ void end_after_error(Runtime& rt) {
 }
 
 void default_error_report(Runtime& rt, const RunError& error) {
+  rt.console.ending = true;
   log_error(rt, error_message(error.code, error.file));
   print_line(rt.console, "");
   print_line(rt.console, default_text(error.code) + " in line No line number in module " +
@@ -143,6 +145,7 @@ void default_error_report(Runtime& rt, const RunError& error) {
 }
 
 void break_ending(Runtime& rt) {
+  rt.console.ending = true;
   rt.terminal->discard_typeahead();
   print_characters(rt.console, "*Break*");  // right at the cursor, never on a new row
   end_after_error(rt);

@@ -450,9 +450,8 @@ TEST_F(RunCommandTest, FailingCommandRaisesNothing) {
   EXPECT_EQ(raised("rename nothing other"), 0);
 }
 
-TEST_F(RunCommandTest, ForeignChildLeavesTheModelAndMarksTheScreenUnknown) {
+TEST_F(RunCommandTest, ForeignChildMakesEveryCellOfTheModelUnknown) {
   print_text(rt.console, "PARENT");
-  const ScreenImage before = rt.console.image;
   setenv(kScreenVariable, "/grandparent/screen", 1);
   EXPECT_EQ(raised("dir"), 0);
   unsetenv(kScreenVariable);
@@ -460,7 +459,9 @@ TEST_F(RunCommandTest, ForeignChildLeavesTheModelAndMarksTheScreenUnknown) {
   EXPECT_NE(handed, "/grandparent/screen");
   EXPECT_EQ(handed.find(std::filesystem::temp_directory_path().string()), 0u);
   EXPECT_FALSE(testing::file_exists(handed));
-  EXPECT_EQ(rt.console.image, before);
+  EXPECT_TRUE(rt.console.image.unknown.all());
+  EXPECT_EQ(cell_char(rt.console, 1, 1), 32);
+  EXPECT_EQ(cell_colour(rt.console, 1, 1), 7);
   EXPECT_EQ(terminal->children, 1);
   EXPECT_FALSE(terminal->child_screen);
 }

@@ -11,9 +11,10 @@
 #include <optional>
 #include <string_view>
 
+#include "common/dos_names.h"
 #include "common/number_text.h"
 #include "common/runerror.h"
-#include "common/dos_names.h"
+#include "platform/exit_signals.h"
 
 namespace qfn {
 namespace {
@@ -214,6 +215,8 @@ struct ByteSource {
   int peek() {
     if (!file.data_available) return kEnd;
     if (file.position == file.fill) {
+      // A file that never ends (a device) is no reason to ignore Ctrl+C.
+      if (take_break_request()) throw BreakRequest{};
       const ssize_t n = host.read(file.handle, file.buffer.data(), kRecordBufferSize);
       if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
       file.fill = static_cast<int>(n);

@@ -6,6 +6,7 @@
 
 #include "common/line_editor.h"
 #include "common/runerror.h"
+#include "platform/exit_signals.h"
 
 namespace qfn {
 namespace {
@@ -83,6 +84,8 @@ void begin_screen_use(Console& console) {
 
 void use_full_screen(Console& console) {
   if (console.full_screen) return;
+  // The terminal takes over what flowed as the model has it at this moment.
+  sync_console(console);
   console.full_screen = true;
   console.terminal->enter_full_screen();
 }
@@ -184,7 +187,13 @@ void put_char(Console& console, std::uint8_t ch) {
   }
 }
 
+// Ctrl+C typed while no key is awaited ends the program as at a prompt.
+void check_break(const Console& console) {
+  if (!console.ending && take_break_request()) throw BreakRequest{};
+}
+
 void put_chars(Console& console, const Text& text) {
+  check_break(console);
   for (unsigned char ch : text) put_char(console, ch);
 }
 

@@ -34,6 +34,9 @@ struct Console {
   bool cursor_visible = false;
   int scrolled = 0;                  // scrolls of rows 1-24 since the last sync
   bool start_scroll_pending = false;  // started on row 25
+  // The program is ending (an error report, the break ending): a Ctrl+C
+  // typed meanwhile no longer interrupts what it prints.
+  bool ending = false;
 };
 
 // Both forms reset the console to 7 on 0 with the cursor hidden; the

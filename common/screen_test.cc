@@ -575,12 +575,53 @@ TEST_F(Screen, ResumeOnRowTwentyFiveStartsANewLine) {
   EXPECT_EQ(terminal.flowed, "");
 }
 
-TEST_F(Screen, ResumeWithoutAReportKeepsTheModel) {
-  locate(console, 25, 2);
+// The terminal's own contents are left alone: only what the program writes
+// is known, and a scroll takes the rest along.
+TEST_F(Screen, CellsAreUnknownUntilWrittenAndScrollWithTheWindow) {
+  EXPECT_TRUE(console.image.unknown.all());
+  locate(console, 24, 1);
+  print_text(console, "ab");
+  EXPECT_TRUE(console.image.known(24, 2));
+  EXPECT_FALSE(console.image.known(24, 3));
+  print_line(console, "");
+  EXPECT_TRUE(console.image.known(23, 1) && console.image.known(23, 2));
+  EXPECT_FALSE(console.image.known(23, 3));
+  EXPECT_FALSE(console.image.known(22, 1));
+  for (int c = 1; c <= kScreenColumns; ++c) EXPECT_TRUE(console.image.known(24, c)) << "the new row " << c;
+  EXPECT_FALSE(console.image.known(25, 1)) << "row 25 does not scroll";
+  EXPECT_EQ(cell_char(console, 10, 10), 32);
+  EXPECT_EQ(cell_colour(console, 10, 10), 7);
+}
+
+TEST_F(Screen, CodeTwelveMakesRowsOneToTwentyFourKnownAndLeavesRowTwentyFive) {
+  locate(console, 3, 1);
+  print_text(console, "\x0c");
+  for (int r = 1; r <= 24; ++r) EXPECT_TRUE(console.image.known(r, 80)) << r;
+  EXPECT_FALSE(console.image.known(25, 1));
+  clear_screen(console);
+  EXPECT_TRUE(console.image.unknown.none());
+}
+
+// What a program of another kind left is not known: every cell reads back
+// as a space in colour 7, and the cursor is where the terminal has it.
+TEST_F(Screen, ResumeWithoutAReportForgetsEveryCell) {
+  locate(console, 10, 2);
   print_text(console, "q");
-  const ScreenImage before = console.image;
+  terminal.start = CursorPosition{7, 30};
   resume_console(console, std::nullopt, true);
-  EXPECT_EQ(console.image, before);
+  EXPECT_TRUE(console.image.unknown.all());
+  EXPECT_EQ(cell_char(console, 10, 2), 32);
+  EXPECT_EQ(cell_colour(console, 10, 2), 7);
+  expect_cursor(7, 30);
+  print_text(console, "w");
+  EXPECT_TRUE(console.image.known(7, 30));
+  EXPECT_FALSE(console.image.known(7, 31));
+}
+
+TEST_F(Screen, ResumeWithoutAReportOrAPositionKeepsTheCursor) {
+  locate(console, 12, 3);
+  resume_console(console, std::nullopt, false);
+  expect_cursor(12, 3);
 }
 
 // ---- keys ----
@@ -599,10 +640,11 @@ TEST_P(ReadKey, GivesOneCharacterWithoutTouchingTheScreen) {
   fill_rows(console);
   locate(console, 5, 6);
   const ScreenImage before = console.image;
+  const int syncs = terminal.syncs;
   terminal.press(GetParam().key);
   EXPECT_EQ(read_key(console), GetParam().text);
   EXPECT_EQ(console.image, before);
-  EXPECT_EQ(terminal.syncs, 1);
+  EXPECT_EQ(terminal.syncs, syncs + 1);
   EXPECT_EQ(terminal.image, before);
   EXPECT_FALSE(terminal.cursor_visible);
 }

@@ -51,7 +51,10 @@ TEST_F(ProgramE2eTest, ParentReadsBackWhatTheChildPainted) {
   EXPECT_TRUE(temp_dir_empty());
 }
 
-TEST_F(ProgramE2eTest, ForeignChildLeavesTheParentsScreenModel) {
+// What a program of another kind printed is not known: the parent's cells
+// read back as spaces in colour 7, and only what it writes afterwards is
+// known.
+TEST_F(ProgramE2eTest, ForeignChildMakesTheParentsScreenUnknown) {
   testing::write_file(dir.file("noisy"), "#!/bin/sh\necho drawn by a stranger\n");
   std::filesystem::permissions(dir.file("noisy"), std::filesystem::perms::owner_all);
   for (const std::string& comspec : std::vector<std::string>{"/bin/true", dir.file("noisy")}) {
@@ -59,8 +62,11 @@ TEST_F(ProgramE2eTest, ForeignChildLeavesTheParentsScreenModel) {
     const RunResult result = probe({"child", "anything"});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("cell 10,20 = 32 7\n"), std::string::npos) << comspec << result.output;
-    EXPECT_NE(result.output.find("cell 1,1 = 80 79\n"), std::string::npos) << comspec << result.output;
-    EXPECT_EQ(text_at(final_screen().image, 1, 1, 11), "PARENTAFTER") << comspec;
+    EXPECT_NE(result.output.find("cell 1,1 = 32 7\n"), std::string::npos) << comspec << result.output;
+    const ScreenImage screen = final_screen().image;
+    EXPECT_EQ(text_at(screen, 1, 1, 11), "      AFTER") << comspec;
+    EXPECT_FALSE(screen.known(1, 6)) << comspec;
+    EXPECT_TRUE(screen.known(1, 7)) << comspec;
     EXPECT_TRUE(temp_dir_empty()) << comspec;
   }
 }

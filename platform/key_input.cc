@@ -99,7 +99,16 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
     char buffer[512];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      decode_keys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), keys_);
+      std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      std::string without_reply;
+      if (late_reply_) {
+        if (const auto span = late_reply_(bytes)) {
+          without_reply = std::string(bytes.substr(0, span->first)) + std::string(bytes.substr(span->second));
+          bytes = without_reply;
+          late_reply_ = nullptr;
+        }
+      }
+      decode_keys(decoder_, bytes, keys_);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ended_ = true;
     }

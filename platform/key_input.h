@@ -13,8 +13,10 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -51,6 +53,13 @@ class KeyInput {
   // new read.
   void unread(std::string_view bytes);
 
+  // Where a reply starts and ends in some bytes read, if they hold one.
+  using ReplyFinder = std::function<std::optional<std::pair<std::size_t, std::size_t>>(std::string_view)>;
+  // A reply that did not come in time may still come: the first one found
+  // among the keys read is taken out of them.
+  void drop_late_reply(ReplyFinder finder) { late_reply_ = std::move(finder); }
+  bool awaits_late_reply() const { return static_cast<bool>(late_reply_); }
+
  private:
   int fd_;
   bool terminal_;
@@ -64,6 +73,7 @@ class KeyInput {
   bool signal_keys_ = true;
   KeyDecoder decoder_;
   std::string unread_;
+  ReplyFinder late_reply_;
   std::deque<int> keys_;
   bool ended_ = false;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,10 @@ struct RenderTarget {
 // set. A default-made belief knows nothing: the next render repaints.
 struct TerminalBelief {
   bool screen_known = false;
-  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  std::array<Cell, kScreenCells> cells{};
+  // Cells whose contents on the terminal are not known (what another
+  // program left there, for one): sent whenever the image has them.
+  std::bitset<kScreenCells> unsure;
   int cursor_row = 0;  // 1-25; 0 when not known
   int cursor_column = 0;
   std::optional<std::uint8_t> pen;  // the attribute the next glyph gets

@@ -166,17 +166,19 @@ int start_and_draw(Terminal& terminal, int report) {
 }
 
 // The test's side of start_and_draw: answers the position query with typing
-// around it, and checks the terminal is raw meanwhile.
+// around it, and checks the terminal is raw meanwhile (no echo, no line
+// editing; the signal keys stay on until a key is awaited).
 void answer_start(Pty& pty, Child& child, const termios& original, std::string& output) {
   read_until(pty.master, codes::kPositionQuery, 3000, &output);
   ASSERT_NE(output.find(codes::kPositionQuery), std::string::npos);
   termios raw{};
   tcgetattr(pty.slave, &raw);
-  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_FALSE(same_modes(raw, original));
-  send(pty.master, "a" + codes::position_report(30, 100) + "\x03");
-  EXPECT_EQ(read_report(child), "25,80 97 3\n");
+  send(pty.master, "a" + codes::position_report(30, 100) + "b");
+  EXPECT_EQ(read_report(child), "25,80 97 98\n");
 }
 
 TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {

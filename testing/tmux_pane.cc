@@ -78,7 +78,10 @@ SeenScreen seen_from_model(const ScreenImage& image, int width, int height) {
       const Cell cell = image.at(row, column);
       Seen& seen = screen[row - 1][column - 1];
       seen.glyph.clear();
-      append_utf8(seen.glyph, cp437_to_unicode(cell.ch));
+      if (!image.known(row, column)) continue;  // the terminal shows what it had
+      // A glyph in its own background's colour goes out as a blank.
+      const bool hidden = (cell.attr & 15) == ((cell.attr >> 4) & 7);
+      append_utf8(seen.glyph, hidden ? U' ' : cp437_to_unicode(cell.ch));
       seen.foreground = cell.attr & 15;
       seen.background = (cell.attr >> 4) & 7;
       seen.blink = (cell.attr & 128) != 0;
