@@ -99,14 +99,11 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
     char buffer[512];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      std::string_view bytes(buffer, static_cast<std::size_t>(n));
-      std::string without_reply;
-      if (late_reply_) {
-        if (const auto span = late_reply_(bytes)) {
-          without_reply = std::string(bytes.substr(0, span->first)) + std::string(bytes.substr(span->second));
-          bytes = without_reply;
-          late_reply_ = nullptr;
-        }
+      std::string bytes(buffer, static_cast<std::size_t>(n));
+      for (; late_replies_ > 0; --late_replies_) {
+        const auto span = late_reply_(bytes);
+        if (!span) break;
+        bytes.erase(span->first, span->second - span->first);
       }
       decode_keys(decoder_, bytes, keys_);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -55,10 +55,13 @@ class KeyInput {
 
   // Where a reply starts and ends in some bytes read, if they hold one.
   using ReplyFinder = std::function<std::optional<std::pair<std::size_t, std::size_t>>(std::string_view)>;
-  // A reply that did not come in time may still come: the first one found
-  // among the keys read is taken out of them.
-  void drop_late_reply(ReplyFinder finder) { late_reply_ = std::move(finder); }
-  bool awaits_late_reply() const { return static_cast<bool>(late_reply_); }
+  // Replies that did not come in time may still come: the first `count`
+  // found among the keys read are taken out of them.
+  void drop_late_replies(int count, ReplyFinder finder) {
+    late_replies_ = count;
+    late_reply_ = std::move(finder);
+  }
+  int late_replies() const { return late_replies_; }
 
  private:
   int fd_;
@@ -74,6 +77,7 @@ class KeyInput {
   KeyDecoder decoder_;
   std::string unread_;
   ReplyFinder late_reply_;
+  int late_replies_ = 0;
   std::deque<int> keys_;
   bool ended_ = false;
 };

@@ -54,8 +54,8 @@ TEST(ScreenHandover, DamagedBytesReadAsNone) {
       [](std::string& b) { b[13] = 0; },   // column 0
       [](std::string& b) { b[13] = 82; },  // column 82
       [](std::string& b) { b[14] = 2; },   // full-screen flag
-      [](std::string& b) { b.back() = 8; },  // an unknown finding
-      [](std::string& b) { b.back() = 2; },  // findings without their known bit
+      [](std::string& b) { b[4015] = 8; },  // an unknown finding
+      [](std::string& b) { b[4015] = 2; },  // findings without their known bit
   };
   for (std::size_t i = 0; i < std::size(damages); ++i) {
     std::string bytes = good;

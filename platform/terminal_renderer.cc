@@ -7,23 +7,65 @@
 // never sent from row 25, so nothing scrolls but on purpose.
 #include "platform/terminal_renderer.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 namespace qfn {
 namespace {
 
-constexpr int kCells = kScreenRows * kScreenColumns;
 constexpr int kWindowRows = 24;  // rows 1-24 scroll, row 25 never does
 // Longer runs of a one-byte move than this never beat its counted form.
 constexpr int kMaxRepeatedMove = 8;
 
 bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
+// A glyph in the colour of its own background shows nothing but that
+// background (a text-entry field's black full blocks on black): it goes out
+// as a blank, so that a block cursor over it can be seen.
+bool looks_blank(Cell cell) { return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr); }
+std::uint8_t glyph_sent(Cell cell) { return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch; }
 // The PC numbers colours blue 1, green 2, red 4; terminfo (as SGR) numbers
 // them red 1, green 2, blue 4.
 int terminfo_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 std::uint8_t with_background(std::uint8_t attr, int bg) {
   return attribute_of(foreground_of(attr), bg, blinks(attr));
+}
+
+// The part of the model a window shows: its top-left `rows` x `columns`,
+// and on `notice_row` (0: none) the notice that the window is too small.
+struct View {
+  int rows;
+  int columns;
+  int notice_row;
+};
+
+// The last row that scrolls: rows 1-24, as far as the window shows them.
+int scroll_bottom(const View& view) { return std::min(kWindowRows, view.rows); }
+
+bool row_holds_something(const ScreenImage& image, int row) {
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    if (image.known(row, c) && !looks_same(image.at(row, c), Cell{})) return true;
+  }
+  return false;
+}
+
+// A window of 80 x 24 (the default of most terminals) shows rows 1-24; the
+// notice appears only when row 25 holds something.
+View view_of(const RenderTarget& how, const ScreenImage& image) {
+  const int rows = how.window_rows, columns = how.window_columns;
+  const bool wide = columns >= kScreenColumns;
+  if (wide && rows >= kScreenRows) return View{kScreenRows, kScreenColumns, 0};
+  if (wide && rows == kScreenRows - 1 && !row_holds_something(image, kScreenRows)) {
+    return View{rows, kScreenColumns, 0};
+  }
+  return View{std::clamp(rows - 1, 0, kScreenRows), std::min(columns, kScreenColumns), rows};
+}
+
+// The notice, cut short of the window's last column (which could scroll).
+std::string notice_text(const RenderTarget& how) {
+  const std::string text = " These programs need a window of 80 x 25; this one is " +
+                           std::to_string(how.window_columns) + " x " + std::to_string(how.window_rows) + " ";
+  return text.substr(0, static_cast<std::size_t>(std::max(how.window_columns - 1, 0)));
 }
 
 // A candidate sequence; nullopt when the terminal has no way to send it.
@@ -119,8 +161,21 @@ struct Painter {
   TerminalBelief belief;
   const ScreenImage& target;
   const RenderTarget& how;
+  View view;
   std::string out;
   bool wrote_glyph = false;
+
+  // Cells nobody wrote keep what the terminal shows; nothing goes past the
+  // window's last row or column.
+  bool paintable(int row, int column) const {
+    return row <= view.rows && column <= view.columns && target.known(row, column);
+  }
+  bool sure(int row, int column) const { return !belief.unsure[(row - 1) * kScreenColumns + column - 1]; }
+  bool shows(int row, int column) const { return sure(row, column) && looks_same(shown(row, column), wanted(row, column)); }
+  void now_shows(int row, int column, Cell cell) {
+    shown(row, column) = cell;
+    belief.unsure.reset((row - 1) * kScreenColumns + column - 1);
+  }
 
   const TerminalCaps& caps() const { return how.caps; }
   const Cell& wanted(int row, int column) const { return target.at(row, column); }
@@ -136,8 +191,8 @@ struct Painter {
     std::string bytes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
-      if (!looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
-      append_glyph(bytes, cell.ch, how.encoding);
+      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
+      append_glyph(bytes, glyph_sent(cell), how.encoding);
     }
     return bytes;
   }
@@ -194,11 +249,11 @@ struct Painter {
   }
 
   void cursor_after_write(int row, int column) {
-    if (column < kScreenColumns) {
+    if (column < view.columns) {
       belief.cursor_row = row;
       belief.cursor_column = column + 1;
     } else {
-      belief.cursor_row = 0;  // at column 80 terminals disagree where it is
+      belief.cursor_row = 0;  // at the last column terminals disagree where it is
     }
   }
 
@@ -206,9 +261,10 @@ struct Painter {
   // first.
   void write_run(int row, int column, int count) {
     const Cell cell = wanted(row, column);
+    const std::uint8_t sent = glyph_sent(cell);
     const std::string glyph = [&] {
       std::string g;
-      append_glyph(g, cell.ch, how.encoding);
+      append_glyph(g, sent, how.encoding);
       return g;
     }();
     out += glyph;
@@ -221,7 +277,7 @@ struct Painter {
       }
     }
     wrote_glyph = true;
-    for (int c = column; c < column + count; ++c) shown(row, c) = Cell{cell.ch, *belief.pen};
+    for (int c = column; c < column + count; ++c) now_shows(row, c, Cell{sent, *belief.pen});
     cursor_after_write(row, column + count - 1);
   }
 
@@ -231,15 +287,16 @@ struct Painter {
     const Cell want = wanted(row, column);
     int last_changed = column;
     int end = column + 1;
-    for (; end <= kScreenColumns && looks_same(wanted(row, end), want); ++end) {
-      if (!looks_same(shown(row, end), wanted(row, end))) last_changed = end;
+    for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want); ++end) {
+      if (!shows(row, end)) last_changed = end;
     }
     const int count = last_changed - column + 1;
-    const bool to_row_end = end > kScreenColumns;
-    if (row == kScreenRows && last_changed == kScreenColumns && caps().autowrap_off.empty() &&
+    // An erase to the end of the line must not reach past the model.
+    const bool to_row_end = end > view.columns && view.columns == how.window_columns;
+    if (row == how.window_rows && last_changed == how.window_columns && caps().autowrap_off.empty() &&
         !caps().last_column_holds) {
       // Writing the last cell would scroll the whole screen.
-      shown(row, kScreenColumns) = wanted(row, kScreenColumns);
+      now_shows(row, last_changed, wanted(row, last_changed));
       if (count == 1) return end;
       return paint_run_of(row, column, count - 1, false);
     }
@@ -250,12 +307,12 @@ struct Painter {
     const Cell want = wanted(row, column);
     move_to(row, column);
     // A blank needs only its background; the rest of the pen can stay.
-    if (is_blank(want.ch) && belief.pen) {
+    if (looks_blank(want) && belief.pen) {
       set_pen(with_background(*belief.pen, background_of(want.attr)));
     } else {
       set_pen(want.attr);
     }
-    if (is_blank(want.ch) && erase_usable(want)) {
+    if (looks_blank(want) && erase_usable(want)) {
       const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
       const Way erase_count = cap(caps().erase_characters(count));
       const std::size_t written = repeat_usable() && count > 1
@@ -268,8 +325,8 @@ struct Painter {
       const Way erase = whole_line ? erase_line : erase_and_step;
       if (erase && erase->size() < written) {
         out += whole_line ? *erase_line : *erase_count;
-        const int last = whole_line ? kScreenColumns : column + count - 1;
-        for (int c = column; c <= last; ++c) shown(row, c) = Cell{32, *belief.pen};
+        const int last = whole_line ? view.columns : column + count - 1;
+        for (int c = column; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
         return column + count;
       }
     }
@@ -280,9 +337,19 @@ struct Painter {
   void paint_differences() {
     for (int r = 1; r <= kScreenRows; ++r) {
       for (int c = 1; c <= kScreenColumns;) {
-        c = looks_same(shown(r, c), wanted(r, c)) ? c + 1 : paint_run(r, c);
+        c = !paintable(r, c) || shows(r, c) ? c + 1 : paint_run(r, c);
       }
     }
+  }
+
+  void show_notice() {
+    if (view.notice_row == 0 || belief.notice_row == view.notice_row) return;
+    move_to(view.notice_row, 1);
+    set_pen(0x70);
+    out += notice_text(how);
+    wrote_glyph = true;
+    belief.notice_row = view.notice_row;
+    belief.cursor_row = 0;
   }
 
   void place_cursor(bool visible) {
@@ -293,11 +360,17 @@ struct Painter {
   }
 
   // The terminal's own erase: the whole screen in the most used background.
+  // Only where the window shows the model and nothing else, and every cell
+  // of it is known.
   bool erase_screen() {
     if (caps().clear.empty() || !caps().erase_in_pen_colour) return false;
+    if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     std::array<int, 8> blanks{};
-    for (const Cell& cell : target.cells) {
-      if (is_blank(cell.ch)) ++blanks[background_of(cell.attr)];
+    for (int r = 1; r <= view.rows; ++r) {
+      for (int c = 1; c <= view.columns; ++c) {
+        if (!target.known(r, c)) return false;
+        if (looks_blank(wanted(r, c))) ++blanks[background_of(wanted(r, c).attr)];
+      }
     }
     int bg = 0;
     for (int i = 1; i < 8; ++i) {
@@ -310,49 +383,54 @@ struct Painter {
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
     belief.cells.fill(Cell{32, *belief.pen});
+    belief.unsure.reset();
     belief.screen_known = true;
     belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
     return true;
   }
 
-  // Scrolls rows 1-24 up by `count` as the model did, new rows blank in the
-  // pen's background (unknown where the terminal erases otherwise).
+  // Scrolls rows 1-24 (as far as the window shows them) up by `count` as
+  // the model did, new rows blank in the pen's background (not known where
+  // the terminal erases otherwise).
   bool scroll_window(int count) {
     if (caps().csr.empty() || caps().scroll_forward.empty()) return false;
-    if (!belief.pen) set_pen(wanted(kWindowRows, 1).attr);
-    out += caps().scroll_region(1, kWindowRows);
+    const int bottom = scroll_bottom(view);
+    if (!belief.pen) set_pen(wanted(bottom, 1).attr);
+    out += caps().scroll_region(1, bottom);
     belief.cursor_row = 0;  // setting the region moves the cursor
-    move_to(kWindowRows, 1);
+    move_to(bottom, 1);
     for (int i = 0; i < count; ++i) out += caps().scroll_forward;
     out += caps().scroll_region(1, how.window_rows);
     auto first = belief.cells.begin();
-    auto window_end = first + kWindowRows * kScreenColumns;
+    auto window_end = first + bottom * kScreenColumns;
     std::copy(first + count * kScreenColumns, window_end, first);
+    const int moved = (bottom - count) * kScreenColumns;
+    for (int i = 0; i < moved; ++i) belief.unsure[i] = belief.unsure[i + count * kScreenColumns];
     const bool blank_known = erase_usable(Cell{32, *belief.pen});
-    for (int r = kWindowRows - count + 1; r <= kWindowRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) {
-        const Cell want = wanted(r, c);
-        shown(r, c) = blank_known ? Cell{32, *belief.pen} : Cell{static_cast<std::uint8_t>(want.ch == 'x' ? 'y' : 'x'), want.attr};
-      }
+    for (int i = moved; i < bottom * kScreenColumns; ++i) {
+      belief.cells[i] = Cell{32, *belief.pen};
+      belief.unsure[i] = !blank_known;
     }
     belief.cursor_row = 0;
     return true;
   }
 };
 
-// Makes every cell of a belief differ from the target, so that each is sent.
-void forget_cells(TerminalBelief& belief, const ScreenImage& target) {
-  for (int i = 0; i < kCells; ++i) {
-    const Cell& want = target.cells[i];
-    belief.cells[i] = Cell{static_cast<std::uint8_t>(want.ch == 'x' ? 'y' : 'x'), want.attr};
+// Cells nobody wrote that a scroll of the model moved: only a scroll of the
+// terminal keeps them where the model has them.
+bool scroll_moves_unknown_cells(const ScreenImage& image, const View& view, int scrolled) {
+  for (int r = 1; r <= scroll_bottom(view) - scrolled; ++r) {
+    for (int c = 1; c <= view.columns; ++c) {
+      if (!image.known(r, c)) return true;
+    }
   }
-  belief.screen_known = true;
+  return false;
 }
 
 }  // namespace
 
 bool looks_same(Cell a, Cell b) {
-  if (is_blank(a.ch) && is_blank(b.ch)) return background_of(a.attr) == background_of(b.attr);
+  if (looks_blank(a) && looks_blank(b)) return background_of(a.attr) == background_of(b.attr);
   return a == b;
 }
 
@@ -395,13 +473,17 @@ void append_pen_change(std::string& out, const RenderTarget& target, std::option
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target) {
   const TerminalCaps& caps = target.caps;
+  const View view = view_of(target, image);
+  // A cursor outside the window is not shown.
+  cursor_visible = cursor_visible && image.row <= view.rows && std::min(image.column, kScreenColumns) <= view.columns;
   std::string prefix;
   const bool can_hide = !caps.cursor_hidden.empty();
   if (!cursor_visible && can_hide && belief.cursor_shown != false) prefix += caps.cursor_hidden;
   TerminalBelief start = belief;
   start.cursor_shown = cursor_visible || !can_hide ? belief.cursor_shown : false;
   if (!can_hide) start.cursor_shown = true;
-  const bool known = start.screen_known;
+  // The notice came or went: its row shows something else now.
+  const bool known = start.screen_known && start.notice_row == view.notice_row;
   if (!known) {
     // Whatever was there may have left a scroll region behind.
     if (!start.whole_screen_scrolls && !caps.csr.empty()) {
@@ -409,19 +491,28 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
       start.cursor_row = 0;
     }
     start.whole_screen_scrolls = true;
-    forget_cells(start, image);
+    start.notice_row = 0;
+    start.unsure.set();
+    start.screen_known = true;
   }
 
   std::optional<Painter> best;
   auto consider = [&](Painter&& p) {
     p.paint_differences();
+    p.show_notice();
     p.place_cursor(cursor_visible);
     if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
   };
-  consider(Painter{start, image, target, {}});
-  if (Painter p{start, image, target, {}}; p.erase_screen()) consider(std::move(p));
-  if (known && scrolled > 0 && scrolled < kWindowRows) {
-    if (Painter p{start, image, target, {}}; p.scroll_window(scrolled)) consider(std::move(p));
+  const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
+  Painter scrolling{start, image, target, view, {}};
+  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) && scrolling.scroll_window(scrolled)) {
+    consider(std::move(scrolling));
+  } else {
+    consider(Painter{start, image, target, view, {}});
+    if (Painter p{start, image, target, view, {}}; p.erase_screen()) consider(std::move(p));
+    if (can_scroll) {
+      if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled)) consider(std::move(p));
+    }
   }
   // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
   if (best->wrote_glyph && !belief.autowrap_off && !caps.autowrap_off.empty()) {

@@ -3,7 +3,8 @@
 // be a slow modem line). Pure: no I/O; the caller writes the bytes.
 //
 // Only the sequences of the terminal's capabilities (platform/terminal_caps.h)
-// are sent. Assumes a terminal of at least 80 x 25.
+// are sent. Cells the image marks unknown are never written: the terminal
+// keeps showing what it showed there.
 #pragma once
 
 #include <array>
@@ -23,7 +24,12 @@ struct RenderTarget {
   TerminalCaps caps;
   GlyphEncoding encoding = GlyphEncoding::kUtf8;
   bool repeat_works = false;  // the start-up probe saw REP repeat a glyph
+  // The terminal's window. Nothing is written past its last row or column;
+  // one smaller than the model shows the model's top-left part and, on its
+  // last row, a notice that 80 x 25 is needed. 80 x 24 shows rows 1-24 and
+  // the notice only when row 25 holds something.
   int window_rows = kScreenRows;
+  int window_columns = kScreenColumns;
 
   // Bright foregrounds as bold + 30-37: on 8-colour terminals, and in raw
   // code page 437, the way ANSI-BBS clients show them.
@@ -46,13 +52,15 @@ struct TerminalBelief {
   std::optional<bool> cursor_shown;
   bool autowrap_off = false;
   bool whole_screen_scrolls = false;  // known to have no scroll region
+  int notice_row = 0;                 // where the too-small notice shows; 0: nowhere
 };
 
 // Returns the bytes that make the terminal show `image` and updates `belief`
 // to match. `scrolled` counts the scrolls of rows 1-24 since `belief` was
 // made; a known belief is scrolled the same way when that is cheaper than
-// redrawing. The cursor is shown at the image's cursor when
-// `cursor_visible`, else hidden (where the terminal can hide it). Glyphs are
+// redrawing, and always when the scroll moves unknown cells. The cursor is
+// shown at the image's cursor when `cursor_visible` and the window shows
+// that cell, else hidden (where the terminal can hide it). Glyphs are
 // written with autowrap off where the terminal can turn it off (and it is
 // left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
@@ -68,8 +76,8 @@ enum class PenColours {
 void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
                        std::uint8_t to, PenColours colours);
 
-// Whether two cells look the same on a terminal: blanks (0, 32, 255) show
-// only their background.
+// Whether two cells look the same on a terminal: blanks (0, 32, 255) and
+// glyphs in their own background's colour show only their background.
 bool looks_same(Cell a, Cell b);
 
 }  // namespace qfn

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string_view>
 
@@ -58,16 +60,7 @@ class Emulator {
   // Every cell of the top-left 80 x 25 looks like the image's, and the
   // cursor stands where the image has it (or is hidden).
   void expect_shows(const ScreenImage& image, bool cursor_visible, const std::string& when) const {
-    int wrong = 0;
-    for (int r = 1; r <= kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenColumns && wrong < 5; ++c) {
-        const std::string problem = compare(image.at(r, c), r, c);
-        if (!problem.empty()) {
-          ++wrong;
-          ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
-        }
-      }
-    }
+    expect_shows_part(image, kScreenRows, kScreenColumns, when);
     // A terminal that cannot hide its cursor shows it wherever it is.
     EXPECT_EQ(cursor_visible_, cursor_visible || target_.caps.cursor_hidden.empty()) << when;
     if (cursor_visible) {
@@ -78,11 +71,42 @@ class Emulator {
     }
   }
 
+  // The image's known cells in its top-left `rows` x `columns`.
+  void expect_shows_part(const ScreenImage& image, int rows, int columns, const std::string& when) const {
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns && wrong < 5; ++c) {
+        if (!image.known(r, c)) continue;
+        const std::string problem = compare(image.at(r, c), r, c);
+        if (!problem.empty()) {
+          ++wrong;
+          ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
+        }
+      }
+    }
+  }
+
+  // The glyphs of row `r` (1-based), blanks as spaces.
+  std::u32string row_glyphs(int r) const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    std::u32string glyphs;
+    for (int c = 0; c < columns; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
+      glyphs += cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    }
+    return glyphs;
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+
  private:
   std::string compare(Cell want, int r, int c) const {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-    const char32_t glyph = cp437_to_unicode(want.ch);
+    // A glyph in its own background's colour is sent as a blank.
+    const bool hidden = (want.attr & 15) == ((want.attr >> 4) & 7);
+    const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
     const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
     if (target_.caps.colours == ColourDepth::kNone) return compare_monochrome(want, cell);
@@ -571,6 +595,159 @@ TEST(TerminalRenderer, TheSequenceCheckCatchesWhatAnEntryLacks) {
   EXPECT_NE(foreign_sequence(std::string(codes::kCursorHidden), vt100), "");  // no cursor hiding
   EXPECT_NE(foreign_sequence(codes::sgr({31}), vt100), "");              // no colour
   EXPECT_NE(foreign_sequence("\x1b[H", caps_for("dumb")), "");  // no cursor addressing
+}
+
+// --- Cells nobody wrote, and windows of other sizes --------------------------
+
+std::u32string u32(std::string_view text) { return std::u32string(text.begin(), text.end()); }
+
+// A terminal that shows a shell's lines before the program starts.
+void feed_shell_lines(Emulator& term, int rows) {
+  for (int r = 1; r <= rows; ++r) term.feed("\x1b[" + std::to_string(r) + "Hshell line " + std::to_string(r));
+}
+
+ScreenImage all_unknown() {
+  ScreenImage image;
+  image.unknown.set();
+  return image;
+}
+
+void write_known(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) {
+    image.unknown.reset((row - 1) * kScreenColumns + column - 1);
+    image.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+  }
+}
+
+// The model's scroll of rows 1-24, the unknown cells moving with the rest.
+void scroll_model(ScreenImage& image, std::uint8_t attr) {
+  scroll_window(image, attr);
+  for (int i = 0; i < 23 * kScreenColumns; ++i) image.unknown[i] = image.unknown[i + kScreenColumns];
+  for (int i = 23 * kScreenColumns; i < 24 * kScreenColumns; ++i) image.unknown.reset(i);
+}
+
+RenderTarget xterm_window(int columns, int rows) {
+  RenderTarget target = xterm();
+  target.window_columns = columns;
+  target.window_rows = rows;
+  return target;
+}
+
+TEST(TerminalRenderer, CellsNobodyWroteKeepWhatTheTerminalShows) {
+  Emulator term(25, 80);
+  feed_shell_lines(term, 25);
+  ScreenImage image = all_unknown();
+  write_known(image, 3, 5, "ABC", 0x1E);
+  write_known(image, 25, 1, "Z", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  EXPECT_EQ(bytes.find(xterm().caps.clear), std::string::npos);
+  term.feed(bytes);
+  term.expect_shows_part(image, 25, 80, "known cells");
+  EXPECT_TRUE(term.row_glyphs(3).starts_with(U"shelABCine 3")) << "row 3";
+  EXPECT_TRUE(term.row_glyphs(25).starts_with(U"Zhell line 25")) << "row 25";
+  for (int r : {1, 2, 4, 24}) EXPECT_TRUE(term.row_glyphs(r).starts_with(u32("shell line " + std::to_string(r)))) << r;
+}
+
+TEST(TerminalRenderer, AScrollOfTheModelScrollsTheCellsNobodyWrote) {
+  Emulator term(25, 80);
+  feed_shell_lines(term, 25);
+  ScreenImage image = all_unknown();
+  write_known(image, 10, 1, "mine", 0x07);
+  TerminalBelief belief;
+  term.feed(render_screen(belief, image, 0, false, xterm()));
+  scroll_model(image, 0x07);
+  scroll_model(image, 0x07);
+  write_known(image, 24, 1, "new", 0x07);
+  const std::string bytes = render_screen(belief, image, 2, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
+  term.feed(bytes);
+  term.expect_shows_part(image, 25, 80, "after two scrolls");
+  EXPECT_TRUE(term.row_glyphs(1).starts_with(U"shell line 3"));
+  EXPECT_TRUE(term.row_glyphs(8).starts_with(U"mine"));
+  EXPECT_TRUE(term.row_glyphs(22).starts_with(U"shell line 24"));
+  EXPECT_TRUE(term.row_glyphs(25).starts_with(U"shell line 25")) << "row 25 never scrolls";
+}
+
+struct Window {
+  const char* name;
+  int columns, rows;
+  bool row_25_used;
+  int shown_rows;  // of the model
+  int notice_row;  // 0: none
+};
+
+std::ostream& operator<<(std::ostream& out, const Window& window) { return out << window.name; }
+
+class RendererInAWindow : public ::testing::TestWithParam<Window> {};
+
+TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
+  const Window& window = GetParam();
+  const RenderTarget target = xterm_window(window.columns, window.rows);
+  Emulator term(window.rows, window.columns, target);
+  ScreenImage image = text_screen();
+  if (!window.row_25_used) std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  image.row = 12;
+  image.column = 70;
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, true, target);
+  expect_only_own_controls(bytes, window.name, target);
+  term.feed(bytes);
+  const int columns = std::min(window.columns, kScreenColumns);
+  term.expect_shows_part(image, window.shown_rows, columns, window.name);
+  if (window.notice_row > 0) {
+    EXPECT_NE(term.row_glyphs(window.notice_row).find(U"need a window of 80 x 25"), std::u32string::npos)
+        << ::testing::PrintToString(bytes);
+  }
+  for (int r = window.shown_rows + 1; r <= window.rows && window.notice_row == 0; ++r) {
+    EXPECT_EQ(term.row_glyphs(r), std::u32string(window.columns, U' ')) << "row " << r << " is outside the model";
+  }
+  EXPECT_EQ(term.cursor_visible(), columns >= 70 && window.shown_rows >= 12);
+  // Nothing changed: nothing to send, the notice included.
+  EXPECT_EQ(render_screen(belief, image, 0, true, target), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererInAWindow,
+    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20},
+                      Window{"Default80x24RowTwentyFiveEmpty", 80, 24, false, 24, 0},
+                      Window{"Default80x24RowTwentyFiveUsed", 80, 24, true, 23, 24},
+                      Window{"Flat100x10", 100, 10, true, 9, 10},
+                      Window{"Large120x40", 120, 40, true, 25, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalRenderer, TheNoticeOfAnEightyByTwentyFourWindowComesAndGoesWithRowTwentyFive) {
+  const RenderTarget target = xterm_window(80, 24);
+  Emulator term(24, 80, target);
+  ScreenImage image = text_screen();
+  std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  TerminalBelief belief;
+  term.feed(render_screen(belief, image, 0, false, target));
+  put_text(image, 25, 1, "bottom", 0x07);
+  term.feed(render_screen(belief, image, 0, false, target));
+  EXPECT_NE(term.row_glyphs(24).find(U"80 x 25"), std::u32string::npos);
+  term.expect_shows_part(image, 23, 80, "with the notice");
+  std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  term.feed(render_screen(belief, image, 0, false, target));
+  term.expect_shows_part(image, 24, 80, "notice gone");
+}
+
+TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShows) {
+  ScreenImage image;
+  put_text(image, 5, 20, "\xDB\xDB\xDB\xDB", 0x00);  // an entry field: black full blocks on black
+  put_text(image, 6, 20, "\xDB\xDB", 0x44);
+  image.row = 5;
+  image.column = 21;
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, true, xterm());
+  EXPECT_EQ(bytes.find("\xE2\x96\x88"), std::string::npos) << "a full block was sent";
+  Emulator term(25, 80);
+  term.feed(bytes);
+  EXPECT_EQ(term.row_glyphs(5).substr(19, 4), U"    ");
+  term.expect_shows(image, true, "entry field");
+  // A full block in another colour than its background is itself.
+  image.at(5, 22).attr = 0x0F;
+  EXPECT_NE(render_screen(belief, image, 0, true, xterm()).find("\xE2\x96\x88"), std::string::npos);
 }
 
 }  // namespace

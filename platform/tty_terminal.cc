@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,19 +22,20 @@
 namespace qfn {
 namespace {
 
-// Window size changes reach the waits through a pipe: the handler only
-// writes a byte to it.
-int g_resize_pipe[2] = {-1, -1};
+// Window size changes and continuing after a stop reach the waits through a
+// pipe: the handlers only write a byte to it ('r' resized, 'c' continued,
+// the latter from platform/exit_signals.h).
+int g_wake_pipe[2] = {-1, -1};
 
 extern "C" void on_resize_signal(int) {
   const int saved_errno = errno;
-  [[maybe_unused]] ssize_t ignored = ::write(g_resize_pipe[1], "r", 1);
+  [[maybe_unused]] ssize_t ignored = ::write(g_wake_pipe[1], "r", 1);
   errno = saved_errno;
 }
 
-void watch_resizes() {
-  if (g_resize_pipe[0] >= 0 || ::pipe(g_resize_pipe) != 0) return;
-  for (int fd : g_resize_pipe) {
+void watch_wakes() {
+  if (g_wake_pipe[0] >= 0 || ::pipe(g_wake_pipe) != 0) return;
+  for (int fd : g_wake_pipe) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
@@ -42,25 +44,33 @@ void watch_resizes() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGWINCH, &action, nullptr);
+  set_resume_notice(g_wake_pipe[1]);
 }
 
-// True when the window changed size since the last call.
-bool take_resize() {
-  char buffer[64];
+struct Wakes {
   bool resized = false;
-  while (g_resize_pipe[0] >= 0 && ::read(g_resize_pipe[0], buffer, sizeof buffer) > 0) resized = true;
-  return resized;
+  bool continued = false;
+  bool any() const { return resized || continued; }
+};
+
+// What happened since the last call.
+Wakes take_wakes() {
+  Wakes wakes;
+  char buffer[64];
+  for (ssize_t n; g_wake_pipe[0] >= 0 && (n = ::read(g_wake_pipe[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t i = 0; i < n; ++i) (buffer[i] == 'c' ? wakes.continued : wakes.resized) = true;
+  }
+  return wakes;
 }
 
-int window_columns(int fd) {
+// The window's size; 80 x 25 where the terminal does not tell.
+struct WindowSize {
+  int rows = kScreenRows, columns = kScreenColumns;
+};
+WindowSize window_size(int fd) {
   winsize size{};
-  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-// The scroll region is put back as the whole window; 25 when not known.
-int window_rows(int fd) {
-  winsize size{};
-  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : kScreenRows;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+  return WindowSize{size.ws_row, size.ws_col};
 }
 
 // A cursor position report in `bytes`: where it starts and ends.
@@ -118,15 +128,22 @@ ProbeResult read_probe(std::string& reply, bool asked_repeat) {
   return result;
 }
 
+// How long the position query waits for its answer. A terminal that answers
+// later (a slow link) has its answer taken out of the keys, or read and
+// dropped before the program ends, up to kLateReportMs after the query.
 constexpr int kReportWaitMs = 150;
+constexpr int kLateReportMs = 1000;
 constexpr std::size_t kFlushAt = 8192;  // flowing output waits no longer than this
 
 // The cursor's row while the program prints as ordinary terminal output.
 struct FlowState {
   std::array<Cell, kScreenColumns> line{};  // what the terminal's current line shows
   int column = 1;                           // where the next glyph goes, 1-81
+  int row = 0;                              // the terminal's row of the cursor; 0: not known
   std::uint8_t pen = 7;                     // 7: the terminal's own colours
 };
+
+using SteadyClock = std::chrono::steady_clock;
 
 class TtyTerminal final : public Terminal {
  public:
@@ -135,9 +152,10 @@ class TtyTerminal final : public Terminal {
     target_.caps = setup.caps;
     target_.encoding = setup.encoding;
     install_exit_handlers();
-    watch_resizes();
-    columns_ = window_columns(output_fd_);
-    target_.window_rows = window_rows(output_fd_);
+    watch_wakes();
+    // Ctrl+C while no key is awaited is the break ending too.
+    if (keys_.is_terminal()) set_break_keys(true);
+    take_window_size();
     flow_.line.fill(Cell{});
     update_exit_text();
   }
@@ -145,27 +163,9 @@ class TtyTerminal final : public Terminal {
   ~TtyTerminal() override { finish(); }
 
   std::optional<CursorPosition> start_position() override {
-    const TerminalCaps& caps = target_.caps;
-    if (!keys_.is_terminal() || caps.position_query.empty()) return std::nullopt;
-    keys_.enter_raw();
-    out_ += caps.position_query;
-    const bool probe = !encoding_forced_ && !findings_ && !caps.save_cursor.empty();
-    const bool ask_repeat = probe && !caps.repeat_last(1).empty();
-    if (probe) out_ += probe_text(ask_repeat);
-    flush();
-    const int reports = probe ? 2 : 1;
-    std::string reply = keys_.read_reply(kReportWaitMs, [reports](std::string_view bytes) {
-      const std::optional<ReportSpan> first = find_position_report(bytes);
-      return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
-    });
-    ProbeResult found = read_probe(reply, ask_repeat);
-    keys_.unread(reply);
-    if (probe) take_probe_findings(found.findings);
-    if (!found.start) return std::nullopt;
-    const CursorPosition at{std::clamp(found.start->row, 1, kScreenRows),
-                            std::clamp(found.start->column, 1, kScreenColumns)};
-    flow_.column = at.column;
-    return at;
+    const std::optional<CursorPosition> at = ask_position();
+    if (!at) return std::nullopt;
+    return CursorPosition{std::clamp(at->row, 1, kScreenRows), std::clamp(at->column, 1, kScreenColumns)};
   }
 
   std::optional<TerminalFindings> findings() const override { return findings_; }
@@ -176,7 +176,12 @@ class TtyTerminal final : public Terminal {
     if (!encoding_forced_) set_encoding(findings.utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437);
   }
 
-  void adopt(const ScreenImage& image, bool full_screen) override { take_screen(image, full_screen); }
+  void adopt(const ScreenImage& image, bool full_screen) override {
+    take_screen(image, full_screen);
+    // The parent left the terminal's cursor at its model's cursor.
+    flow_.row = image.row;
+    flow_trusted_ = window_.columns >= kScreenColumns;
+  }
 
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
     if (full_screen_) return;
@@ -195,6 +200,7 @@ class TtyTerminal final : public Terminal {
     out_ += caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
     flow_.line.fill(Cell{});
     flow_.column = 1;
+    if (flow_.row > 0) flow_.row = std::min(flow_.row + 1, window_.rows);
   }
 
   void bell() override { out_ += target_.caps.bell; }
@@ -202,11 +208,12 @@ class TtyTerminal final : public Terminal {
   void enter_full_screen() override {
     full_screen_ = true;
     belief_ = TerminalBelief{};
+    if (!take_over_flowed_screen()) erase_for_full_screen();
     update_exit_text();
   }
 
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
-    if (take_resize()) note_resize();
+    note_wakes(take_wakes());
     if (full_screen_) {
       out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
       last_image_ = image;
@@ -216,6 +223,8 @@ class TtyTerminal final : public Terminal {
       rewrite_flow_line(image);
       last_cursor_visible_ = cursor_visible;
       if (cursor_visible) show_flow_cursor();
+      flow_image_ = image;
+      have_flow_image_ = true;
     }
     update_exit_text();
     flush();
@@ -224,20 +233,20 @@ class TtyTerminal final : public Terminal {
   void echo_line(const std::string&) override {}
 
   int read_key() override {
+    if (take_break_request()) return kKeyCtrlC;
     // A key is awaited without a cursor, unless a line is being typed.
-    if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) {
-      out_ += target_.caps.cursor_hidden;
-      flow_cursor_hidden_ = !target_.caps.cursor_hidden.empty();
-      update_exit_text();
-    }
+    if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) hide_flow_cursor();
     flush();
-    return keys_.read_key(g_resize_pipe[0], [this] {
-      if (!take_resize()) return;
-      note_resize();
+    return keys_.read_key(g_wake_pipe[0], [this] {
+      const Wakes wakes = take_wakes();
+      if (!wakes.any()) return;
+      note_wakes(wakes);
       if (full_screen_ && have_image_) {
         out_ += render_screen(belief_, last_image_, 0, last_cursor_visible_, target_);
-        flush();
+      } else if (!full_screen_ && !last_cursor_visible_) {
+        hide_flow_cursor();
       }
+      flush();
     });
   }
 
@@ -258,11 +267,20 @@ class TtyTerminal final : public Terminal {
 
   void after_child(const std::optional<ScreenImage>& shown, bool full_screen) override {
     if (raw_before_child_) keys_.enter_raw();
+    // The program's own break handling rests while a child runs.
+    take_break_request();
     if (shown) {
       take_screen(*shown, full_screen);
+      // Where the child left the terminal's cursor, if the terminal says.
+      flow_.row = position_answered_ ? ask_position().value_or(CursorPosition{0, 0}).row : shown->row;
+      flow_trusted_ = window_.columns >= kScreenColumns;
     } else {
+      // What the child left is not known: it stays until written over.
       full_screen_ = full_screen;
       belief_ = TerminalBelief{};
+      belief_.screen_known = true;
+      belief_.unsure.set();
+      flow_.row = 0;
     }
     update_exit_text();
   }
@@ -273,6 +291,7 @@ class TtyTerminal final : public Terminal {
     out_ += leave_text();
     set_exit_text(output_fd_, "");
     flush();
+    drop_late_reports();
     keys_.leave_raw();
   }
 
@@ -282,10 +301,113 @@ class TtyTerminal final : public Terminal {
  private:
   void flush() { write_out(output_fd_, out_); }
 
+  void take_window_size() {
+    window_ = window_size(output_fd_);
+    target_.window_rows = window_.rows;
+    target_.window_columns = window_.columns;
+  }
+
+  // Asks the terminal where its cursor is, the first time with the probe
+  // (not again once it did not answer, nor where its entry has no cursor
+  // report). Keys typed meanwhile stay keys.
+  std::optional<CursorPosition> ask_position() {
+    const TerminalCaps& caps = target_.caps;
+    if (!keys_.is_terminal() || caps.position_query.empty() || position_unanswered_) return std::nullopt;
+    keys_.enter_raw();
+    out_ += caps.position_query;
+    const bool probe = !encoding_forced_ && !findings_ && !position_answered_ && !caps.save_cursor.empty();
+    const bool ask_repeat = probe && !caps.repeat_last(1).empty();
+    if (probe) out_ += probe_text(ask_repeat);
+    flush();
+    position_asked_at_ = SteadyClock::now();
+    const int reports = probe ? 2 : 1;
+    std::string reply = keys_.read_reply(kReportWaitMs, [reports](std::string_view bytes) {
+      const std::optional<ReportSpan> first = find_position_report(bytes);
+      return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
+    });
+    ProbeResult found = read_probe(reply, ask_repeat);
+    keys_.unread(reply);
+    if (probe) take_probe_findings(found.findings);
+    if (!found.start) {
+      position_unanswered_ = true;
+      keys_.drop_late_replies(reports, [](std::string_view bytes) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        const std::optional<ReportSpan> span = find_position_report(bytes);
+        if (!span) return std::nullopt;
+        return std::pair{span->begin, span->end};
+      });
+      return std::nullopt;
+    }
+    position_answered_ = true;
+    flow_.row = found.start->row;
+    flow_.column = std::clamp(found.start->column, 1, kScreenColumns);
+    flow_trusted_ = window_.columns >= kScreenColumns;
+    return found.start;
+  }
+
+  // An answer to the position query that has not come yet must not reach
+  // the shell as typed text once the program has ended.
+  void drop_late_reports() {
+    const int late = keys_.late_replies();
+    if (late == 0) return;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - position_asked_at_).count();
+    keys_.read_reply(std::max<int>(1, kLateReportMs - static_cast<int>(waited)), [late](std::string_view bytes) {
+      int found = 0;
+      for (auto span = find_position_report(bytes); span && found < late; span = find_position_report(bytes)) {
+        ++found;
+        bytes.remove_prefix(span->end);
+      }
+      return found == late;
+    });
+  }
+
+  // The flowed text is where the model has it, or lower by whole rows (the
+  // model's window scrolled where the terminal only moved down, or the
+  // program started below row 25): the terminal scrolls up by as many rows
+  // and the screen is taken over as it is, nothing erased. False when where
+  // the text is cannot be told.
+  bool take_over_flowed_screen() {
+    if (!flow_trusted_ || flow_.row <= 0 || !have_flow_image_) return false;
+    const int shift = flow_.row - flow_image_.row;
+    const TerminalCaps& caps = target_.caps;
+    if (shift < 0 || (shift > 0 && caps.scroll_forward.empty())) return false;
+    if (shift > 0) {
+      out_ += caps.sgr_reset;
+      out_ += caps.move_to(window_.rows, 1);
+      for (int i = 0; i < shift; ++i) out_ += caps.scroll_forward;
+    }
+    belief_.screen_known = true;
+    belief_.cells = flow_image_.cells;
+    belief_.unsure = flow_image_.unknown;
+    // Below the cursor the terminal shows whatever it had, or new blank rows.
+    for (int i = flow_image_.row * kScreenColumns; i < kScreenCells; ++i) belief_.unsure.set(i);
+    return true;
+  }
+
+  // Where the flowed text is cannot be told: the terminal is erased, so
+  // that what the model does not know shows as the blank it reads back as.
+  void erase_for_full_screen() {
+    const TerminalCaps& caps = target_.caps;
+    belief_.screen_known = true;
+    belief_.unsure.set();
+    if (caps.clear.empty() || !caps.erase_in_pen_colour) return;
+    append_pen_change(out_, target_, std::nullopt, 0x07, PenColours::kExact);
+    out_ += caps.clear;
+    belief_.pen = 0x07;
+    belief_.cells.fill(Cell{});
+    belief_.unsure.reset();
+  }
+
+  void hide_flow_cursor() {
+    out_ += target_.caps.cursor_hidden;
+    flow_cursor_hidden_ = !target_.caps.cursor_hidden.empty();
+    update_exit_text();
+  }
+
   void write_flow_glyph(std::uint8_t ch) {
     // An 80-column terminal that wraps as soon as column 80 is written
     // would add a line of its own before the program's new line.
-    const bool last_column = flow_.column == kScreenColumns && columns_ == kScreenColumns;
+    const bool last_column = flow_.column == kScreenColumns && window_.columns == kScreenColumns;
     if (last_column) out_ += target_.caps.autowrap_off;
     append_glyph(out_, ch, target_.encoding);
     if (last_column) out_ += target_.caps.autowrap_on;
@@ -411,19 +533,29 @@ class TtyTerminal final : public Terminal {
     belief_.whole_screen_scrolls = true;
     belief_.screen_known = true;
     belief_.cells = image.cells;
+    belief_.unsure = image.unknown;
     belief_.cursor_shown = true;
     flow_.pen = 7;
     flow_.column = image.column;
     std::copy_n(&image.at(image.row, 1), kScreenColumns, flow_.line.begin());
   }
 
-  // A terminal may reflow or clear its screen when its size changes.
-  void note_resize() {
-    columns_ = window_columns(output_fd_);
-    target_.window_rows = window_rows(output_fd_);
-    const bool whole_screen_scrolls = belief_.whole_screen_scrolls;
+  // A terminal may reflow or clear its screen when its size changes; after
+  // a stop the shell (and whatever ran meanwhile) has had it. Either way the
+  // whole known screen is painted again, and the flowed text's place is no
+  // longer known.
+  void note_wakes(const Wakes& wakes) {
+    if (!wakes.any()) return;
+    take_window_size();
+    const bool whole_screen_scrolls = belief_.whole_screen_scrolls && !wakes.continued;
     belief_ = TerminalBelief{};
     belief_.whole_screen_scrolls = whole_screen_scrolls;
+    flow_trusted_ = false;
+    if (wakes.continued) {
+      // The stop put colours and cursor back as they were.
+      flow_.pen = 7;
+      flow_cursor_hidden_ = false;
+    }
   }
 
   // Modes back as the terminal had them, the cursor at the model's cursor:
@@ -464,9 +596,15 @@ class TtyTerminal final : public Terminal {
   std::optional<TerminalFindings> findings_;
   KeyInput keys_;
   std::string out_;
-  int columns_ = 0;
+  WindowSize window_;
   bool full_screen_ = false;
   FlowState flow_;
+  bool flow_trusted_ = false;  // the terminal's rows are the model's (flow_.row on)
+  ScreenImage flow_image_;     // the model at the last sync in flowing use
+  bool have_flow_image_ = false;
+  bool position_answered_ = false;
+  bool position_unanswered_ = false;
+  SteadyClock::time_point position_asked_at_;
   TerminalBelief belief_;
   ScreenImage last_image_;
   bool last_cursor_visible_ = false;
