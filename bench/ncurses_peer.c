@@ -7,10 +7,11 @@
  *   ncurses_peer SCREEN_FILE
  *
  * Only what changed is written into stdscr (see draw); ncurses works out
- * what to send. Colours are palette indices,
- * one colour pair for each foreground and background, the terminal's own
- * colours for pair 0 (use_default_colors); blinking is A_BLINK. Exit status 1 when the file cannot
- * be read. */
+ * what to send. Colours are palette indices, one colour pair for each
+ * foreground and background, black backgrounds as the terminal's own
+ * background (use_default_colors), so that ncurses may erase them on any
+ * terminal; on a terminal of 8 colours the bright foregrounds are A_BOLD;
+ * blinking is A_BLINK. Exit status 1 when the file cannot be read. */
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <locale.h>
 #include <ncursesw/curses.h>
@@ -53,11 +54,17 @@ static int looks_same(const struct cell *a, const struct cell *b) {
          a->blink == b->blink;
 }
 
+static int bright_by_bold;
+
 static void put(int row, int column, const struct cell *cell, int foreground, int blink) {
   wchar_t text[2] = {(wchar_t)cell->ch, 0};
   cchar_t glyph;
-  setcchar(&glyph, text, blink ? A_BLINK : A_NORMAL, (short)(1 + foreground * 8 + cell->background),
-           NULL);
+  attr_t attributes = blink ? A_BLINK : A_NORMAL;
+  if (bright_by_bold && foreground >= 8) {
+    attributes |= A_BOLD;
+    foreground -= 8;
+  }
+  setcchar(&glyph, text, attributes, (short)(1 + foreground * 8 + cell->background), NULL);
   /* The bottom-right cell is written, though ncurses reports that the
    * cursor could not move past it. */
   mvadd_wch(row, column, &glyph);
@@ -121,9 +128,11 @@ int main(int argc, char **argv) {
   noecho();
   start_color();
   use_default_colors();
+  bright_by_bold = COLORS < 16;
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background) {
-      init_pair((short)(1 + foreground * 8 + background), (short)foreground, (short)background);
+      init_pair((short)(1 + foreground * 8 + background), (short)foreground,
+                (short)(background == 0 ? -1 : background));
     }
   }
   draw(NULL, &screens[0]);

@@ -1,12 +1,16 @@
 // pty_run: runs a program in an 80 x 25 pseudo-terminal and tells what it
 // writes to the terminal.
 //
-//   pty_run [--cwd DIR] [--settle MS] [--keys "K1 K2 ..."] [--screens-out FILE]
-//           [--expect-screens FILE] -- COMMAND ARGS...
+//   pty_run [--cwd DIR] [--settle MS] [--term TERM] [--cp437] [--no-bounds]
+//           [--keys "K1 K2 ..."] [--screens-out FILE] [--expect-screens FILE]
+//           -- COMMAND ARGS...
+//     The program gets TERM (default xterm-256color) and LANG=C.UTF-8 on a
+//     UTF-8 terminal, or with --cp437 LANG=C on a terminal that shows bytes.
 //     Types one key token per step (\r CR, \e ESC, \s blank, \\ backslash)
 //     and prints one line per step and a total:
-//       step KEYS BYTES MINIMUM FULL_REPAINT      (tab-separated)
-//     MINIMUM and FULL_REPAINT are the yardsticks of bench/update_cost.h for
+//       step KEYS BYTES BOUND FULL_REPAINT BOUND_WITHOUT_REP   (tab-separated)
+//     BOUND (ECH, EL and, where the entry has it, REP), BOUND_WITHOUT_REP
+//     and FULL_REPAINT are the yardsticks of bench/update_cost.h for
 //     going from the terminal as the program left it at the end of the step
 //     before to the screen it left at the end of this one; both are played
 //     into a terminal in that state and must come out as the same screen.
@@ -39,6 +43,7 @@ namespace {
 struct Arguments {
   SessionOptions session;
   bool drain = false;
+  bool bounds = true;
   int repeat = 1;
   std::string screens_out, expect_screens, log;
   std::vector<std::string> key_names;
@@ -86,6 +91,12 @@ Arguments parse(int argc, char** argv) {
     }
     if (flag == "--cwd")
       args.session.cwd = value(flag);
+    else if (flag == "--term")
+      args.session.term = value(flag);
+    else if (flag == "--cp437")
+      args.session.utf8 = false;
+    else if (flag == "--no-bounds")
+      args.bounds = false;
     else if (flag == "--settle")
       args.session.settle_ms = std::stoi(value(flag));
     else if (flag == "--drain")
@@ -160,8 +171,8 @@ std::string escaped(const std::string& bytes) {
 // program wrote before the step, and makes sure they show what the program
 // showed at the end of the step.
 void check_reproduces(const std::string& before, const std::string& bytes, const Screen& wanted,
-                      const std::string& yardstick, std::size_t step) {
-  TerminalEmulator terminal;
+                      const std::string& yardstick, std::size_t step, bool utf8) {
+  TerminalEmulator terminal(utf8);
   terminal.feed(before);
   terminal.feed(bytes);
   const std::string difference = first_difference(terminal.snapshot(), wanted);
@@ -197,15 +208,31 @@ int measure(const Arguments& args) {
   std::string before;
   std::ofstream log;
   if (!args.log.empty()) log.open(args.log);
-  std::size_t total_bytes = 0, total_minimum = 0, total_full = 0;
+  // The yardsticks paint for the program's terminal: its terminfo entry,
+  // bright as bold where it has 8 colours or shows code page 437 bytes; the
+  // bound repeats glyphs where the entry has REP, the other bound does not.
+  Yardstick bound;
+  bound.caps = terminfo_caps(args.session.term.c_str()).value_or(conservative_caps());
+  bound.bytes = !args.session.utf8;
+  bound.bright_by_bold = bound.caps.colours == ColourDepth::kEight || !args.session.utf8;
+  bound.repeat = !bound.caps.rep.empty();
+  Yardstick erase_only = bound;
+  erase_only.repeat = false;
+  const bool utf8 = args.session.utf8;
+  std::size_t total_bytes = 0, total_minimum = 0, total_full = 0, total_erase_only = 0;
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const PainterState start =
         i == 0 ? PainterState{} : known_state(screens[i - 1], result.steps[i - 1].pen);
-    PainterState minimum_state = start, full_state = start;
-    const std::string minimum = minimal_update(minimum_state, screens[i]);
-    const std::string full = full_repaint(full_state, screens[i]);
-    check_reproduces(before, minimum, screens[i], "the minimum", i);
-    check_reproduces(before, full, screens[i], "the full repaint", i);
+    PainterState minimum_state = start, full_state = start, erase_state = start;
+    std::string minimum, without_repeat, full;
+    if (args.bounds) {
+      minimum = minimal_update(minimum_state, screens[i], bound);
+      without_repeat = minimal_update(erase_state, screens[i], erase_only);
+      full = full_repaint(full_state, screens[i], bound);
+      check_reproduces(before, minimum, screens[i], "the bound", i, utf8);
+      check_reproduces(before, without_repeat, screens[i], "the bound without REP", i, utf8);
+      check_reproduces(before, full, screens[i], "the full repaint", i, utf8);
+    }
     before += result.steps[i].output;
     if (log.is_open()) {
       log << i << "\tprogram\t" << escaped(result.steps[i].output) << '\n'
@@ -213,13 +240,15 @@ int measure(const Arguments& args) {
     }
     const std::string name = i == 0 ? "start" : args.key_names[i - 1];
     std::cout << i << '\t' << name << '\t' << result.steps[i].bytes << '\t' << minimum.size()
-              << '\t' << full.size() << '\n';
+              << '\t' << full.size() << '\t' << without_repeat.size() << '\n';
     total_bytes += result.steps[i].bytes;
     total_minimum += minimum.size();
     total_full += full.size();
+    total_erase_only += without_repeat.size();
   }
   if (log.is_open() && !log.flush()) throw std::runtime_error("cannot write " + args.log);
-  std::cout << "total\t-\t" << total_bytes << '\t' << total_minimum << '\t' << total_full << '\n';
+  std::cout << "total\t-\t" << total_bytes << '\t' << total_minimum << '\t' << total_full << '\t'
+            << total_erase_only << '\n';
   return 0;
 }
 

@@ -33,11 +33,11 @@ int elapsed_ms(Clock::time_point since) {
 
 [[noreturn]] void exec_child(const SessionOptions& options) {
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(126);
-  ::setenv("TERM", "xterm-256color", 1);
-  ::setenv("LANG", "C.UTF-8", 1);
+  ::setenv("TERM", options.term.c_str(), 1);
+  ::setenv("LANG", options.utf8 ? "C.UTF-8" : "C", 1);
   // Nothing else may decide the locale, the screen size or which command
   // interpreter and screen hand-over a program takes.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN"})
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"})
     ::unsetenv(name);
   std::vector<char*> argv;
   for (const std::string& arg : options.command) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -59,7 +59,7 @@ class Session {
  public:
   explicit Session(const SessionOptions& options) : options_(options) {
     if (options.command.empty()) fail("no command");
-    if (options.emulate) emulator_ = std::make_unique<TerminalEmulator>();
+    if (options.emulate) emulator_ = std::make_unique<TerminalEmulator>(options.utf8);
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;

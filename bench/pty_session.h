@@ -1,5 +1,5 @@
-// Runs a program in an 80 x 25 pseudo-terminal (TERM=xterm-256color,
-// LANG=C.UTF-8), types scripted keys one step at a time, and counts what
+// Runs a program in an 80 x 25 pseudo-terminal (TERM and LANG as the
+// options say), types scripted keys one step at a time, and counts what
 // the program writes in each step. A step ends when the output has been
 // quiet for the settle time; the last step ends when the program has ended
 // and its terminal has closed.
@@ -27,6 +27,8 @@ struct SessionOptions {
   std::vector<std::string> command;  // program and arguments, found on PATH
   std::string cwd;                   // empty: the current directory
   std::vector<std::string> keys;     // typed one entry per step after the start
+  std::string term = "xterm-256color";  // TERM for the program
+  bool utf8 = true;  // LANG=C.UTF-8 and a UTF-8 terminal; else LANG=C and a byte terminal
   int settle_ms = 250;
   int step_timeout_ms = 20000;
   bool emulate = true;

@@ -104,44 +104,92 @@ steps_sum() {
 pty="$tools/pty_run --settle $settle"
 
 # ---- 1. bytes to the terminal -------------------------------------------------
+# The menu session on each terminal: TERM=xterm-256color (which has REP),
+# screen-256color and linux (which have not) and vt100 (no colours) in UTF-8,
+# and xterm-256color with LANG=C on a terminal that shows code page 437
+# bytes. The start-up probe is answered by the emulated terminal itself.
 
-$pty --cwd "$board" --keys "$session" --screens-out "$work/menu.screens" -- ./rnkshr /C >"$work/menu.tsv" ||
-  die "the menu session could not be measured"
-add_command "cd BOARD && pty_run --settle $settle --keys '$session' --screens-out menu.screens -- ./rnkshr /C"
+menu_on() {  # name, pty_run options...
+  local name=$1
+  shift
+  $pty --cwd "$board" "$@" --keys "$session" --screens-out "$work/menu_$name.screens" -- ./rnkshr /C \
+    >"$work/menu_$name.tsv" || die "the menu session could not be measured on $name"
+  add_command "cd BOARD && pty_run --settle $settle $* --keys '$session' --screens-out menu.screens -- ./rnkshr /C"
+}
+peer_on() {  # name, pty_run options...
+  local name=$1
+  shift
+  $pty --cwd "$board" "$@" --keys "$session x" --expect-screens "$work/menu_$name.screens" \
+    -- "$tools/ncurses_peer" "$work/menu_$name.screens" >"$work/peer_$name.tsv" ||
+    die "the ncurses peer could not be measured on $name"
+  add_command "pty_run --settle $settle $* --keys '$session x' --expect-screens menu.screens -- ncurses_peer menu.screens"
+}
+
+menu_on xterm --term xterm-256color
 menu=$letter
-$pty --cwd "$board" --keys "$session x" --expect-screens "$work/menu.screens" \
-  -- "$tools/ncurses_peer" "$work/menu.screens" >"$work/peer.tsv" || die "the ncurses peer could not be measured"
-add_command "pty_run --settle $settle --keys '$session x' --expect-screens menu.screens -- ncurses_peer menu.screens"
+peer_on xterm --term xterm-256color
 peer=$letter
 
-dialog_bytes=$(steps_sum "$work/menu.tsv" 1 3 3)
-dialog_min=$(steps_sum "$work/menu.tsv" 1 3 4)
-dialog_full=$(steps_sum "$work/menu.tsv" 1 3 5)
-dialog_peer=$(steps_sum "$work/peer.tsv" 1 3 3)
-open_bytes=$(field "$work/menu.tsv" 2 3) open_peer=$(field "$work/peer.tsv" 2 3)
-close_bytes=$(field "$work/menu.tsv" 3 3) close_peer=$(field "$work/peer.tsv" 3 3)
+dialog_bytes=$(steps_sum "$work/menu_xterm.tsv" 1 3 3)
+dialog_min=$(steps_sum "$work/menu_xterm.tsv" 1 3 4)
+dialog_full=$(steps_sum "$work/menu_xterm.tsv" 1 3 5)
+dialog_peer=$(steps_sum "$work/peer_xterm.tsv" 1 3 3)
+open_bytes=$(field "$work/menu_xterm.tsv" 2 3) open_peer=$(field "$work/peer_xterm.tsv" 2 3)
+close_bytes=$(field "$work/menu_xterm.tsv" 3 3) close_peer=$(field "$work/peer_xterm.tsv" 3 3)
 add_row "Dialog 1 opened and closed (keys 1, Enter, Y: 3 updates), bytes" "$dialog_bytes" "ncurses peer $dialog_peer" \
   "$(ratio "$dialog_bytes" "$dialog_peer")" "fewer than the peer" "$(verdict "$dialog_bytes < $dialog_peer")" "$menu, $peer"
 add_row "... the box opening (Enter) / closing (Y)" "$open_bytes / $close_bytes" "ncurses peer $open_peer / $close_peer" \
   "$(ratio "$open_bytes" "$open_peer") / $(ratio "$close_bytes" "$close_peer")" "—" "—" "$menu, $peer"
-add_row "Dialog 1 against the minimum" "$dialog_bytes" "minimum $dialog_min" \
+add_row "Dialog 1 against the bound" "$dialog_bytes" "bound $dialog_min" \
   "$(ratio "$dialog_bytes" "$dialog_min")" "at most 1.3" "$(verdict "$dialog_bytes <= 1.3 * $dialog_min")" "$menu"
 add_row "Dialog 1 against a full repaint per update" "$dialog_bytes" "3 full repaints $dialog_full" \
   "$(ratio "$dialog_bytes" "$dialog_full")" "at least 10 times less" \
   "$(verdict "10 * $dialog_bytes <= $dialog_full")" "$menu"
 
-updates=$(awk -F'\t' '$1 != "total"' "$work/menu.tsv" | wc -l)
-session_bytes=$(field "$work/menu.tsv" total 3)
-session_min=$(field "$work/menu.tsv" total 4)
-session_full=$(field "$work/menu.tsv" total 5)
-session_peer=$(field "$work/peer.tsv" total 3)
-add_row "Menu session (start, $session_what: $updates updates), bytes" "$session_bytes" "ncurses peer $session_peer" \
-  "$(ratio "$session_bytes" "$session_peer")" "fewer than the peer" "$(verdict "$session_bytes < $session_peer")" \
-  "$menu, $peer"
-add_row "Menu session against the minimum" "$session_bytes" "minimum $session_min" \
-  "$(ratio "$session_bytes" "$session_min")" "at most 1.3" "$(verdict "$session_bytes <= 1.3 * $session_min")" "$menu"
+updates=$(awk -F'\t' '$1 != "total"' "$work/menu_xterm.tsv" | wc -l)
+session_bytes=$(field "$work/menu_xterm.tsv" total 3)
+session_min=$(field "$work/menu_xterm.tsv" total 4)
+session_full=$(field "$work/menu_xterm.tsv" total 5)
+session_erase=$(field "$work/menu_xterm.tsv" total 6)
+session_peer=$(field "$work/peer_xterm.tsv" total 3)
+add_row "Menu session, xterm-256color (start, $session_what: $updates updates), bytes" "$session_bytes" \
+  "ncurses peer $session_peer" "$(ratio "$session_bytes" "$session_peer")" "fewer than the peer" \
+  "$(verdict "$session_bytes < $session_peer")" "$menu, $peer"
+add_row "Menu session, xterm-256color, against the bound (ECH, EL, REP)" "$session_bytes" \
+  "bound $session_min (without REP $session_erase)" "$(ratio "$session_bytes" "$session_min")" "at most 1.3" \
+  "$(verdict "$session_bytes <= 1.3 * $session_min")" "$menu"
 add_row "Menu session against a full repaint per update" "$session_bytes" "$updates full repaints $session_full" \
   "$(ratio "$session_bytes" "$session_full")" "—" "—" "$menu"
+
+for term in screen-256color linux; do
+  menu_on "$term" --term "$term"
+  on_menu=$letter
+  peer_on "$term" --term "$term"
+  on_peer=$letter
+  term_bytes=$(field "$work/menu_$term.tsv" total 3)
+  term_erase=$(field "$work/menu_$term.tsv" total 6)
+  term_peer=$(field "$work/peer_$term.tsv" total 3)
+  add_row "Menu session, $term (no REP), bytes" "$term_bytes" "ncurses peer $term_peer" \
+    "$(ratio "$term_bytes" "$term_peer")" "fewer than the peer" "$(verdict "$term_bytes < $term_peer")" \
+    "$on_menu, $on_peer"
+  add_row "Menu session, $term, against the bound (ECH, EL)" "$term_bytes" "bound $term_erase" \
+    "$(ratio "$term_bytes" "$term_erase")" "at most 1.05" "$(verdict "$term_bytes <= 1.05 * $term_erase")" "$on_menu"
+done
+
+$pty --cwd "$board" --term vt100 --no-bounds --keys "$session" -- ./rnkshr /C >"$work/menu_vt100.tsv" ||
+  die "the menu session could not be measured on vt100"
+add_command "cd BOARD && pty_run --settle $settle --term vt100 --no-bounds --keys '$session' -- ./rnkshr /C"
+vt100_bytes=$(field "$work/menu_vt100.tsv" total 3)
+add_row "Menu session, vt100 (no colours: bold, reverse, blink), bytes" "$vt100_bytes" "xterm-256color $session_bytes" \
+  "$(ratio "$vt100_bytes" "$session_bytes")" "—" "—" "$letter"
+
+menu_on cp437 --term xterm-256color --cp437
+cp437_menu=$letter
+cp437_bytes=$(field "$work/menu_cp437.tsv" total 3)
+cp437_min=$(field "$work/menu_cp437.tsv" total 4)
+add_row "Menu session, LANG=C on a code page 437 terminal (raw bytes, bright as bold), bytes" "$cp437_bytes" \
+  "bound $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most 1.3" \
+  "$(verdict "$cp437_bytes <= 1.3 * $cp437_min")" "$cp437_menu"
 
 $pty --cwd "$board" --screens-out "$work/frame.screens" -- "$bin/vell" qfnbox.vls >"$work/frame.tsv" ||
   die "the reader could not be measured on qfnbox.vls"
@@ -157,8 +205,8 @@ frame_full=$(field "$work/frame.tsv" total 5)
 frame_peer_bytes=$(field "$work/frame_peer.tsv" total 3)
 add_row "Reader painting qfnbox.vls, bytes" "$frame_bytes" "ncurses peer $frame_peer_bytes" \
   "$(ratio "$frame_bytes" "$frame_peer_bytes")" "—" "—" "$frame, $frame_peer"
-add_row "Reader painting qfnbox.vls against the minimum" "$frame_bytes" "minimum $frame_min (full repaint $frame_full)" \
-  "$(ratio "$frame_bytes" "$frame_min")" "at most 1.3" "$(verdict "$frame_bytes <= 1.3 * $frame_min")" "$frame"
+add_row "Reader painting qfnbox.vls against the bound" "$frame_bytes" "bound $frame_min (full repaint $frame_full)" \
+  "$(ratio "$frame_bytes" "$frame_min")" "at most 1.5" "$(verdict "$frame_bytes <= 1.5 * $frame_min")" "$frame"
 
 # ---- 2. reader throughput and memory --------------------------------------------
 
@@ -299,7 +347,9 @@ memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
   echo
   echo "\`${BENCH_COMMAND:-bench/run.sh}\` ($mode sizes), $(date -u '+%Y-%m-%d %H:%M UTC')."
   echo "Machine: $(nproc) cores, ${cpu:-CPU model not reported}, Linux $(uname -r), $memory memory."
-  echo "Terminal: an 80 x 25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8; bytes as the terminal receives them."
+  echo "Terminal: an 80 x 25 pseudo-terminal emulated by libvterm (which answers the start-up probe), TERM=xterm-256color"
+  echo "and LANG=C.UTF-8 unless a row names another; bytes as the terminal receives them. The bounds are built from"
+  echo "the TERM's terminfo entry (bench/update_cost.h) and replayed into the emulator to show the same screen."
   echo
   echo "| # | Measurement | Measured | Compared with | Ratio | Target | Verdict | Commands |"
   echo "|---|---|---|---|---|---|---|---|"
@@ -307,15 +357,15 @@ memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
   echo
   echo "Reads/minimum and writes/minimum per file: ${per_file[*]} the console output took $console_writes write(s)."
   echo
-  echo "Bytes of each update of the menu session:"
+  echo "Bytes of each update of the menu session on xterm-256color:"
   echo
-  echo "| Step | Key | rnkshr | Minimum | Full repaint | ncurses peer |"
-  echo "|---|---|---|---|---|---|"
+  echo "| Step | Key | rnkshr | Bound | Bound without REP | Full repaint | ncurses peer |"
+  echo "|---|---|---|---|---|---|---|"
   awk -F'\t' 'NR == FNR { if ($1 != "total") peer[$1] = $3; next }
               $1 != "total" {
                 key = $2 == "\\r" ? "Enter" : $2 == "\\\\" ? "\\\\" : $2
-                printf "| %s | %s | %s | %s | %s | %s |\n", $1, key, $3, $4, $5, peer[$1]
-              }' "$work/peer.tsv" "$work/menu.tsv"
+                printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, key, $3, $4, $6, $5, peer[$1]
+              }' "$work/peer_xterm.tsv" "$work/menu_xterm.tsv"
   echo
   echo "Commands (the tools are built with -DQFN_BENCH=ON; BOARD is a board laid out by"
   echo "\`make board\` with data/board/ copied into it, BIGBOARD the same with yearly.asc"

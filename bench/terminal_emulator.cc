@@ -27,9 +27,12 @@ const VTermScreenCallbacks kCallbacks = [] {
 
 }  // namespace
 
-TerminalEmulator::TerminalEmulator() : vt_(vterm_new(kRows, kColumns)) {
+TerminalEmulator::TerminalEmulator(bool utf8) : vt_(vterm_new(kRows, kColumns)) {
   if (!vt_) throw std::runtime_error("libvterm: no terminal");
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  // Bold with one of the first 8 colours shows as its bright colour, as on
+  // the Linux console and board terminals.
+  vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, &cursor_visible_);
   vterm_screen_reset(screen_, 1);
@@ -59,7 +62,8 @@ Screen TerminalEmulator::snapshot() const {
       out.foreground = colour_index(cell.fg, 7);
       out.background = colour_index(cell.bg, 0);
       out.blink = cell.attrs.blink;
-      out.other_attributes = cell.attrs.bold || cell.attrs.underline || cell.attrs.italic ||
+      const bool bright_by_bold = cell.attrs.bold && out.foreground >= 8;
+      out.other_attributes = (cell.attrs.bold && !bright_by_bold) || cell.attrs.underline || cell.attrs.italic ||
                              cell.attrs.reverse || cell.attrs.strike || cell.chars[1] != 0;
     }
   }
@@ -88,6 +92,7 @@ Pen TerminalEmulator::pen() const {
   for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC,
                          VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
     vterm_state_get_penattr(state, attr, &value);
+    if (attr == VTERM_ATTR_BOLD && pen.foreground && *pen.foreground >= 8) continue;  // the bright colour
     if (attr == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0)
       pen.other_attributes = true;
   }

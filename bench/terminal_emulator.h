@@ -1,4 +1,4 @@
-// An 80 x 25 UTF-8 terminal emulated in-process (libvterm): fed the bytes a
+// An 80 x 25 terminal emulated in-process (libvterm): fed the bytes a
 // program writes, it tells what the screen then shows and what the terminal
 // answers to queries (the cursor position report).
 #pragma once
@@ -15,7 +15,9 @@ namespace qfn::bench {
 
 class TerminalEmulator {
  public:
-  TerminalEmulator();
+  // `utf8` false: a terminal that shows bytes (code page 437, as far as
+  // libvterm goes: it takes 0x80-0x9F as controls).
+  explicit TerminalEmulator(bool utf8 = true);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;

@@ -6,26 +6,19 @@
 namespace qfn::bench {
 namespace {
 
-std::string csi_count(int n, char final) {
-  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
-}
-
 void keep_shorter(std::optional<std::string>& best, std::optional<std::string> candidate) {
   if (candidate && (!best || candidate->size() < best->size())) best = std::move(candidate);
 }
 
-std::string cursor_position(int row, int column) {
-  std::string out = "\x1b[";
-  if (row != 1) out += std::to_string(row);
-  if (column != 1) out += ';' + std::to_string(column);
-  return out + 'H';
+std::optional<std::string> cap(std::string text) {
+  return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
 }
 
-std::string foreground_field(int index) {
-  return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
-}
-std::string background_field(int index) {
-  return std::to_string(index < 8 ? 40 + index : 100 + index - 8);
+std::optional<std::string> times(const std::string& unit, int count) {
+  if (unit.empty()) return std::nullopt;
+  std::string out;
+  for (int i = 0; i < count; ++i) out += unit;
+  return out;
 }
 
 std::string sgr(const std::vector<std::string>& fields) {
@@ -37,7 +30,25 @@ std::string sgr(const std::vector<std::string>& fields) {
 struct Painter {
   PainterState s;
   const Screen& target;
+  const Yardstick& how;
   std::string out;
+
+  const TerminalCaps& caps() const { return how.caps; }
+
+  std::string foreground_field(int index) const {
+    if (how.bright_by_bold) return std::to_string(30 + (index & 7));
+    return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
+  }
+  static std::string background_field(int index) { return std::to_string(40 + index); }
+
+  void append_glyph(std::string& bytes, char32_t ch) const {
+    if (is_blank(ch)) ch = U' ';
+    if (how.bytes) {
+      bytes += static_cast<char>(ch < 0x100 ? ch : '?');
+    } else {
+      append_utf8(bytes, ch);
+    }
+  }
 
   bool differs(int row, int column) const {
     return !s.cells_known || !looks_same(s.shown.at(row, column), target.at(row, column));
@@ -57,48 +68,64 @@ struct Painter {
     for (int column = from; column < to; ++column) {
       const Cell& want = target.at(row, column);
       if (!pen_paints(want)) return std::nullopt;
-      append_utf8(bytes, is_blank(want.ch) ? U' ' : want.ch);
+      append_glyph(bytes, want.ch);
     }
     return bytes;
   }
 
-  std::string horizontal(int row, int from, int to) const {
-    if (from == to) return "";
-    std::optional<std::string> best =
-        "\x1b[" + (to == 1 ? std::string() : std::to_string(to)) + "G";
-    if (to > from) {
-      keep_shorter(best, csi_count(to - from, 'C'));
-      keep_shorter(best, rewrite(row, from, to));
-    } else {
-      keep_shorter(best, csi_count(from - to, 'D'));
-      keep_shorter(best, std::string(from - to, '\b'));
-    }
-    std::optional<std::string> from_first = to == 1 ? std::string() : csi_count(to - 1, 'C');
-    if (to > 1) keep_shorter(from_first, rewrite(row, 1, to));
-    keep_shorter(best, "\r" + *from_first);
-    return *best;
+  std::optional<std::string> rightward(int row, int from, int to) const {
+    if (from == to) return std::string();
+    std::optional<std::string> best = cap(caps().right(to - from));
+    keep_shorter(best, times(caps().right_one, to - from));
+    keep_shorter(best, rewrite(row, from, to));
+    return best;
   }
 
-  static std::string vertical(int from, int to) {
-    if (from == to) return "";
+  std::optional<std::string> horizontal(int row, int from, int to) const {
+    if (from == to) return std::string();
+    std::optional<std::string> best = cap(caps().to_column(to));
     if (to > from) {
-      const std::string lines(to - from, '\n');
-      const std::string down = csi_count(to - from, 'B');
-      return lines.size() <= down.size() ? lines : down;
+      keep_shorter(best, rightward(row, from, to));
+    } else {
+      keep_shorter(best, cap(caps().left(from - to)));
+      keep_shorter(best, times(caps().backspace, from - to));
     }
-    return to == from - 1 ? "\x1bM" : csi_count(from - to, 'A');
+    if (const std::optional<std::string> from_first = rightward(row, 1, to); from_first && !caps().carriage_return.empty()) {
+      keep_shorter(best, caps().carriage_return + *from_first);
+    }
+    return best;
+  }
+
+  std::optional<std::string> vertical(int from, int to) const {
+    if (from == to) return std::string();
+    std::optional<std::string> best = cap(caps().to_row(to));
+    if (to > from) {
+      keep_shorter(best, times(caps().line_feed, to - from));
+      keep_shorter(best, cap(caps().down(to - from)));
+    } else {
+      keep_shorter(best, times(caps().up_one, from - to));
+      keep_shorter(best, cap(caps().up(from - to)));
+    }
+    return best;
+  }
+
+  static std::optional<std::string> joined(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a && b ? std::optional<std::string>(*a + *b) : std::nullopt;
   }
 
   std::string move(int row, int column) const {
-    std::optional<std::string> best = cursor_position(row, column);
+    std::optional<std::string> best = cap(caps().move_to(row, column));
+    if (row == 1 && column == 1) keep_shorter(best, cap(caps().home));
     if (s.cursor_known) {
       // From a pending wrap terminals agree only on what CR does.
       if (s.wrap_pending) {
-        keep_shorter(best, "\r" + vertical(s.row, row) + horizontal(row, 1, column));
+        keep_shorter(best, joined(joined(cap(caps().carriage_return), vertical(s.row, row)),
+                                  horizontal(row, 1, column)));
       } else {
-        keep_shorter(best, vertical(s.row, row) + horizontal(row, s.column, column));
+        keep_shorter(best, joined(vertical(s.row, row), horizontal(row, s.column, column)));
       }
     }
+    if (!best) throw std::invalid_argument("the terminal cannot place the cursor");
     return *best;
   }
 
@@ -106,21 +133,36 @@ struct Painter {
     return s.cursor_known && s.row == row && s.column == column;
   }
 
+  // Where the entry erases in the pen's colour (bce) every background can
+  // be erased to; elsewhere only black, shown as the terminal's own
+  // background.
+  bool erases_to(int background) const { return caps().erase_in_pen_colour || background == 0; }
+
+  // Bold, where it makes the bright colours, is on while the pen's
+  // foreground is one of them.
+  bool pen_bold() const { return how.bright_by_bold && s.pen.foreground && *s.pen.foreground >= 8; }
+
   void set_pen(const Cell& want) {
     const bool glyph = !is_blank(want.ch);
+    const bool want_bold = glyph && how.bright_by_bold && want.foreground >= 8;
     std::vector<std::string> delta;
     if (glyph && s.pen.foreground != want.foreground)
       delta.push_back(foreground_field(want.foreground));
     if (s.pen.background != want.background) delta.push_back(background_field(want.background));
-    if (glyph && s.pen.blink != want.blink) delta.push_back(want.blink ? "5" : "25");
-    if (delta.empty() && !s.pen.other_attributes) return;
+    if (glyph && s.pen.blink != want.blink && want.blink) delta.push_back("5");
+    if (want_bold && !pen_bold()) delta.push_back("1");
+    // terminfo has no way to turn bold or blink off alone: a reset does it.
+    const bool must_reset = s.pen.other_attributes || (glyph && s.pen.blink == true && !want.blink) ||
+                            (glyph && pen_bold() && !want_bold);
+    if (delta.empty() && !must_reset) return;
     std::vector<std::string> reset = {"0"};
     if (glyph) reset.push_back(foreground_field(want.foreground));
     reset.push_back(background_field(want.background));
     if (glyph && want.blink) reset.push_back("5");
+    if (want_bold) reset.push_back("1");
     const std::string by_delta = sgr(delta);
     const std::string by_reset = sgr(reset);
-    if (by_reset.size() < by_delta.size() || s.pen.other_attributes) {
+    if (by_reset.size() < by_delta.size() || must_reset) {
       out += by_reset;
       s.pen.foreground.reset();  // the terminal's own default, not a colour of ours
       s.pen.blink = false;
@@ -141,18 +183,108 @@ struct Painter {
       throw std::invalid_argument("cell attributes the painters cannot make");
     if (!(cursor_at(row, column) && !s.wrap_pending)) out += move(row, column);
     set_pen(want);
-    append_utf8(out, is_blank(want.ch) ? U' ' : want.ch);
-    s.shown.at(row, column) = want;
-    s.cursor_known = true;
-    s.row = row;
-    s.wrap_pending = column == kColumns;
-    s.column = s.wrap_pending ? kColumns : column + 1;
+    append_glyph(out, want.ch);
+    after_glyphs(row, column, 1);
   }
 
-  void paint_differences() {
+  void after_glyphs(int row, int column, int count) {
+    for (int c = column; c < column + count; ++c) s.shown.at(row, c) = target.at(row, c);
+    s.cursor_known = true;
+    s.row = row;
+    const int last = column + count - 1;
+    s.wrap_pending = last == kColumns;
+    s.column = s.wrap_pending ? kColumns : last + 1;
+  }
+
+  // The cells from `column` on that look like it, up to the last that
+  // differs.
+  int run_length(int row, int column) const {
+    int length = 1;
+    for (int c = column + 1; c <= kColumns && looks_same(target.at(row, c), target.at(row, column)); ++c) {
+      if (differs(row, c)) length = c - column + 1;
+    }
+    return length;
+  }
+
+  bool reaches_row_end(int row, int column) const {
+    for (int c = column + 1; c <= kColumns; ++c) {
+      if (!looks_same(target.at(row, c), target.at(row, column))) return false;
+    }
+    return true;
+  }
+
+  // A run of `count` cells from (row, column): the cheapest of its glyphs
+  // one by one, the glyph and a repeat, or an erase (the step to the run's
+  // end counted with it).
+  void paint_run(int row, int column, int count) {
+    const Cell& want = target.at(row, column);
+    Painter glyphs = *this;
+    glyphs.paint_cell(row, column);
+    for (int c = column + 1; c < column + count; ++c) glyphs.paint_cell(row, c);
+    PainterState best_state = glyphs.s;
+    std::string best_out = std::move(glyphs.out);
+    auto consider = [&](Painter&& p, std::size_t extra) {
+      if (p.out.size() + extra < best_out.size()) {
+        best_state = p.s;
+        best_out = std::move(p.out);
+      }
+    };
+    if (how.repeat && count > 1) {
+      const std::string repeat = caps().repeat_last(count - 1);
+      if (!repeat.empty()) {
+        Painter p = *this;
+        p.paint_cell(row, column);
+        p.out += repeat;
+        p.after_glyphs(row, column, count);
+        // libvterm 0.1 leaves a wrap pending after a repeat that ends in
+        // column 79: the next glyph would go to the next row.
+        if (column + count == kColumns) p.s.cursor_known = false;
+        consider(std::move(p), 0);
+      }
+    }
+    if (how.erase && is_blank(want.ch) && erases_to(want.background)) {
+      const bool to_end = reaches_row_end(row, column);
+      for (const std::string& erase : {caps().erase_characters(count), to_end ? caps().erase_to_line_end : std::string()}) {
+        if (erase.empty()) continue;
+        Painter p = *this;
+        if (!(p.cursor_at(row, column) && !p.s.wrap_pending)) p.out += p.move(row, column);
+        p.set_pen(want);
+        p.out += erase;
+        const int last = erase == caps().erase_to_line_end ? kColumns : column + count - 1;
+        for (int c = column; c <= last; ++c) p.s.shown.at(row, c) = target.at(row, column);
+        p.s.cursor_known = true;
+        p.s.row = row;
+        p.s.column = column;
+        p.s.wrap_pending = false;
+        // Where the glyphs would have left the cursor, when more of the row
+        // is still to be painted.
+        bool more = false;
+        for (int c = column + count; c <= kColumns; ++c) more = more || differs(row, c);
+        const std::size_t step =
+            more ? p.rightward(row, column, column + count).value_or(std::string(8, ' ')).size() : 0;
+        consider(std::move(p), step);
+      }
+    }
+    s = best_state;
+    out = std::move(best_out);
+  }
+
+  void paint_differences(bool runs) {
     for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        if (differs(row, column)) paint_cell(row, column);
+      for (int column = 1; column <= kColumns;) {
+        if (!differs(row, column)) {
+          ++column;
+          continue;
+        }
+        if (target.at(row, column).other_attributes)
+          throw std::invalid_argument("cell attributes the painters cannot make");
+        const int count = runs ? run_length(row, column) : 1;
+        if (count == 1) {
+          paint_cell(row, column);
+        } else {
+          paint_run(row, column, count);
+        }
+        column += count;
       }
     }
     s.cells_known = true;
@@ -168,25 +300,29 @@ struct Painter {
       s.column = target.cursor_column;
       s.wrap_pending = false;
     }
-    if (!s.cursor_visible) out += "\x1b[?25h";
+    if (!s.cursor_visible) out += caps().cursor_shown;
     s.cursor_visible = true;
   }
 
   void hide_cursor() {
-    if (target.cursor_visible || !s.cursor_visible) return;
-    out += "\x1b[?25l";
+    if (target.cursor_visible || !s.cursor_visible || caps().cursor_hidden.empty()) return;
+    out += caps().cursor_hidden;
     s.cursor_visible = false;
   }
 
-  // The whole screen blank in `background`.
-  void erase_screen(int background) {
+  // The whole screen blank in `background`; clear homes the cursor.
+  bool erase_screen(int background) {
+    if (caps().clear.empty() || !erases_to(background)) return false;
     Cell blank;
     blank.background = background;
     set_pen(blank);
-    out += "\x1b[2J";
+    out += caps().clear;
     s.shown.cells.fill(blank);
     s.cells_known = true;
-    if (s.wrap_pending) s.cursor_known = false;
+    s.cursor_known = true;
+    s.row = s.column = 1;
+    s.wrap_pending = false;
+    return true;
   }
 };
 
@@ -213,13 +349,22 @@ PainterState known_state(const Screen& screen, const Pen& pen) {
   return state;
 }
 
-std::string minimal_update(PainterState& state, const Screen& target) {
+const Yardstick& xterm_yardstick() {
+  static const Yardstick yardstick = [] {
+    Yardstick y;
+    y.caps = terminfo_caps("xterm-256color").value_or(conservative_caps());
+    return y;
+  }();
+  return yardstick;
+}
+
+std::string minimal_update(PainterState& state, const Screen& target, const Yardstick& how) {
   std::optional<Painter> best;
   auto consider = [&](std::optional<int> erase_background) {
-    Painter p{state, target, {}};
+    Painter p{state, target, how, {}};
     p.hide_cursor();
-    if (erase_background) p.erase_screen(*erase_background);
-    p.paint_differences();
+    if (erase_background && !p.erase_screen(*erase_background)) return;
+    p.paint_differences(true);
     p.place_cursor();
     if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
   };
@@ -228,11 +373,11 @@ std::string minimal_update(PainterState& state, const Screen& target) {
   return finish(state, *best);
 }
 
-std::string full_repaint(PainterState& state, const Screen& target) {
-  Painter p{state, target, {}};
+std::string full_repaint(PainterState& state, const Screen& target, const Yardstick& how) {
+  Painter p{state, target, how, {}};
   p.s.cells_known = false;
   p.hide_cursor();
-  p.paint_differences();
+  p.paint_differences(false);
   p.place_cursor();
   return finish(state, p);
 }

@@ -12,17 +12,36 @@
 //    kept. LF moves down without going to column 1: the bytes are what a
 //    program with output post-processing off would send.
 //  - the full repaint: every one of the 2000 cells sent, with the same
-//    moves and SGR rules.
+//    moves and SGR rules, one glyph at a time.
 //
-// Neither uses erase-characters, erase-line, repeat or scrolling sequences.
+// Every sequence is one the terminal's terminfo entry has. Where the
+// yardstick allows them, a run of blanks that look alike may go out as an
+// erase (ECH, or EL to the end of the row, where the entry erases in the
+// pen's colour; elsewhere black blanks only, as the terminal's own
+// background) and a run of one glyph as the glyph and a repeat (REP);
+// each run takes the cheapest of its ways, the step to the run's end
+// counted. Scrolling is never used.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "bench/screen_model.h"
+#include "platform/terminal_caps.h"
 
 namespace qfn::bench {
+
+// The terminal a yardstick paints for and the ways it may use.
+struct Yardstick {
+  TerminalCaps caps;
+  bool erase = true;            // ECH and EL
+  bool repeat = false;          // REP (where the entry has it)
+  bool bytes = false;           // one byte per glyph: a code page 437 terminal
+  bool bright_by_bold = false;  // colours 8-15 as bold and 30-37
+};
+
+// xterm-256color in UTF-8, erases allowed, no repeat.
+const Yardstick& xterm_yardstick();
 
 // What a painter knows the terminal shows and how it is set. Default-made:
 // nothing known but that the cursor is shown, as a terminal starts.
@@ -43,7 +62,8 @@ PainterState known_state(const Screen& screen, const Pen& pen);
 // Both return the bytes that bring the terminal from `state` to `target`
 // and update `state`. Raise std::invalid_argument for a target with
 // attributes they cannot make (bold, underline, reverse, ...).
-std::string minimal_update(PainterState& state, const Screen& target);
-std::string full_repaint(PainterState& state, const Screen& target);
+std::string minimal_update(PainterState& state, const Screen& target,
+                           const Yardstick& how = xterm_yardstick());
+std::string full_repaint(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
 
 }  // namespace qfn::bench

@@ -4,6 +4,9 @@
 
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/terminal_emulator.h"
 
@@ -51,13 +54,14 @@ Screen random_screen(std::mt19937& random, const Screen& from, int changes) {
 // shown and hidden anywhere.
 TEST(UpdateCost, BothPaintersReproduceEveryScreenOfASequence) {
   std::mt19937 random(20240611);
-  for (auto painter : {&minimal_update, &full_repaint}) {
+  using Painter = std::string (*)(PainterState&, const Screen&, const Yardstick&);
+  for (Painter painter : {Painter{&minimal_update}, Painter{&full_repaint}}) {
     TerminalEmulator terminal;
     PainterState state;
     Screen screen = blank_screen();
     for (int step = 0; step < 40; ++step) {
       screen = random_screen(random, screen, step % 4 == 0 ? 1500 : 1 + step * 3);
-      terminal.feed(painter(state, screen));
+      terminal.feed(painter(state, screen, xterm_yardstick()));
       const Screen shown = terminal.snapshot();
       ASSERT_EQ(first_difference(shown, screen), "") << "step " << step;
     }
@@ -118,7 +122,7 @@ TEST(UpdateCost, OnlyTheAttributeFieldsThatChangeAreNamed) {
   Screen after = before;
   put(after, 5, 1, U"ab", 11, 0);
   PainterState state = knowing(before);
-  EXPECT_EQ(minimal_update(state, after), "\x1b[5H\x1b[93mab");
+  EXPECT_EQ(minimal_update(state, after), xterm_yardstick().caps.to_row(5) + "\x1b[93mab");
 }
 
 TEST(UpdateCost, ACellThatAlreadyLooksRightIsRewrittenWhenThatIsShorterThanAMove) {
@@ -136,9 +140,55 @@ TEST(UpdateCost, AnUnknownScreenIsErasedBeforeItsGlyphsArePainted) {
   put(target, 1, 1, U"Hi");
   PainterState state;
   const std::string minimum = minimal_update(state, target);
-  EXPECT_EQ(minimum, "\x1b[?25l\x1b[40m\x1b[2J\x1b[H\x1b[37;25mHi");
+  const TerminalCaps& caps = xterm_yardstick().caps;
+  EXPECT_EQ(minimum, caps.cursor_hidden + "\x1b[40m" + caps.clear + "\x1b[37mHi");
   PainterState fresh;
   EXPECT_GE(full_repaint(fresh, target).size(), static_cast<std::size_t>(kRows * kColumns));
+}
+
+// The yardsticks of the terminals the benchmarks measure on.
+std::vector<std::pair<std::string, Yardstick>> yardsticks() {
+  std::vector<std::pair<std::string, Yardstick>> all;
+  for (const char* term : {"xterm-256color", "screen-256color", "linux"}) {
+    Yardstick y;
+    y.caps = terminfo_caps(term).value_or(conservative_caps());
+    y.repeat = !y.caps.rep.empty();
+    y.bright_by_bold = y.caps.colours == ColourDepth::kEight;
+    all.push_back({term, y});
+  }
+  return all;
+}
+
+TEST(UpdateCost, TheMinimumReproducesEveryScreenOnEveryTerminal) {
+  for (const auto& [name, how] : yardsticks()) {
+    std::mt19937 random(5);
+    TerminalEmulator terminal;
+    PainterState state;
+    Screen screen = blank_screen();
+    for (int step = 0; step < 25; ++step) {
+      screen = random_screen(random, screen, step % 4 == 0 ? 1500 : 1 + step * 3);
+      // Runs of one glyph and of blanks, for the repeats and erases.
+      put(screen, 1 + step % 25, 3, std::u32string(40, step % 2 ? U'\u2550' : U' '), step % 16, step % 8);
+      terminal.feed(minimal_update(state, screen, how));
+      ASSERT_EQ(first_difference(terminal.snapshot(), screen), "") << name << " step " << step;
+    }
+  }
+}
+
+TEST(UpdateCost, ARunGoesOutAsARepeatOrAnEraseWhereTheEntryHasThem) {
+  Yardstick how = xterm_yardstick();
+  how.repeat = true;
+  Screen before = blank_screen();
+  // Text elsewhere, so that erasing the whole screen is no way out.
+  for (int row = 10; row <= 20; ++row) put(before, row, 1, U"The quick brown fox jumps over the lazy dog, again and again.");
+  Screen after = before;
+  put(after, 4, 1, std::u32string(30, U'\u2550'));
+  PainterState state = knowing(before);
+  EXPECT_NE(minimal_update(state, after, how).find("\u2550" + how.caps.repeat_last(29)), std::string::npos);
+  Screen erased = after;
+  put(erased, 4, 1, std::u32string(30, U' '));
+  PainterState again = knowing(after);
+  EXPECT_NE(minimal_update(again, erased, how).find(how.caps.erase_to_line_end), std::string::npos);
 }
 
 TEST(UpdateCost, TheMinimumNeverCostsMoreThanAFullRepaint) {

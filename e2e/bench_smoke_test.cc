@@ -1,6 +1,7 @@
 // The benchmarks at smoke sizes (bench/run.sh --smoke) on the built
 // programs: every measurement is taken, and the targets that do not depend
-// on timing hold: fewer bytes than the ncurses peer, close to the minimum,
+// on timing hold: fewer bytes than the ncurses peer and close to the bound
+// on every terminal measured,
 // far below a full repaint, no more than the ANSI file, a reader that
 // streams, a truncation run at the minimum of system calls that its
 // 512-byte buffers allow, whatever the size of the statistics file.
@@ -50,11 +51,16 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
   const std::string table = read_file(scratch.file("out/RESULTS.md"));
   const char* const kJudged[] = {
       "Dialog 1 opened and closed",
-      "Dialog 1 against the minimum",
+      "Dialog 1 against the bound",
       "Dialog 1 against a full repaint",
-      "Menu session (",
-      "Menu session against the minimum",
-      "Reader painting qfnbox.vls against the minimum",
+      "Menu session, xterm-256color (",
+      "Menu session, xterm-256color, against the bound",
+      "Menu session, screen-256color (",
+      "Menu session, screen-256color, against the bound",
+      "Menu session, linux (",
+      "Menu session, linux, against the bound",
+      "Menu session, LANG=C on a code page 437 terminal",
+      "Reader painting qfnbox.vls against the bound",
       "Reader, 400-line colour screen file, bytes",
       "Reader, peak resident size",
       "Truncation run, reads of the statistics files",

@@ -118,7 +118,7 @@ SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours col
         state.foreground = terminfo_colour(fg & 7) + (fg & 8);
       }
     }
-    if (!(defaults && bg == 0)) state.background = terminfo_colour(bg);
+    if (!((defaults || target.black_is_own_background()) && bg == 0)) state.background = terminfo_colour(bg);
   }
   state.blink = blinks(attr) && !caps.sgr_blink.empty();
   return state;
@@ -243,9 +243,10 @@ struct Painter {
 
   // Whether an erase leaves blanks that look like `want`.
   bool erase_usable(Cell want) const {
-    if (!caps().erase_in_pen_colour) return false;
-    return !sgr_state(how, with_background(belief.pen.value_or(7), background_of(want.attr)), PenColours::kExact)
-                .reverse;
+    const SgrState pen =
+        sgr_state(how, with_background(belief.pen.value_or(7), background_of(want.attr)), PenColours::kExact);
+    if (pen.reverse) return false;
+    return caps().erase_in_pen_colour || pen.background == -1;
   }
 
   void cursor_after_write(int row, int column) {
@@ -363,7 +364,7 @@ struct Painter {
   // Only where the window shows the model and nothing else, and every cell
   // of it is known.
   bool erase_screen() {
-    if (caps().clear.empty() || !caps().erase_in_pen_colour) return false;
+    if (caps().clear.empty()) return false;
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     std::array<int, 8> blanks{};
     for (int r = 1; r <= view.rows; ++r) {

@@ -36,6 +36,12 @@ struct RenderTarget {
   bool bright_by_bold() const {
     return caps.colours == ColourDepth::kEight || encoding != GlyphEncoding::kUtf8;
   }
+  // A terminal whose erases do not take the pen's colour (no bce) erases in
+  // its own background: black is shown as that background, as in flowing
+  // output, so that the erases still serve the screen's black blanks.
+  bool black_is_own_background() const {
+    return !caps.erase_in_pen_colour && !caps.sgr_reset.empty() && caps.colours != ColourDepth::kNone;
+  }
 };
 
 // What the terminal is believed to show in its top-left 80 x 25 and how it is

@@ -110,7 +110,9 @@ class Emulator {
     const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
     if (target_.caps.colours == ColourDepth::kNone) return compare_monochrome(want, cell);
-    if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
+    const bool own_black = target_.black_is_own_background() && ((want.attr >> 4) & 7) == 0;
+    if (own_black ? !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+                  : !VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
       return "background of attribute " + std::to_string(want.attr);
     }
     if (glyph == U' ') return "";  // a blank shows neither foreground nor blink
@@ -475,6 +477,21 @@ TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEve
   EXPECT_NE(bytes.find(xterm().caps.clear), std::string::npos);
   EXPECT_LT(bytes.size(), 60u);
   Emulator term(25, 80);
+  term.feed(bytes);
+  term.expect_shows(image, false, "erased");
+}
+
+TEST(TerminalRenderer, WithoutErasesInThePensColourBlackIsTheTerminalsOwnBackground) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");  // no bce
+  ScreenImage image;
+  fill(image, Cell{32, 0x07});
+  put_text(image, 3, 3, "Top", 0x1F);
+  TerminalBelief belief;
+  const std::string bytes = render_screen(belief, image, 0, false, screen);
+  EXPECT_NE(bytes.find(screen.caps.clear), std::string::npos);
+  EXPECT_LT(bytes.size(), 60u);
+  Emulator term(25, 80, screen);
   term.feed(bytes);
   term.expect_shows(image, false, "erased");
 }
