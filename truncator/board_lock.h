@@ -3,8 +3,9 @@
 // working directory), so it needs no file of its own and survives the
 // save's rename. A second run or save waits for it up to kBoardLockWaitMs
 // and then fails with 70 ("Permission denied") before it has touched any
-// file. A directory that cannot be opened for reading cannot be locked;
-// the work then goes on unlocked, as it would without this lock.
+// file. A directory that cannot be opened for reading, or a file system
+// without locks, cannot be locked; the work then goes on unlocked, as it
+// would without this lock.
 #pragma once
 
 #include "platform/host_files.h"
