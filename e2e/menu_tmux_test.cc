@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -23,6 +24,9 @@ struct PaneCase {
   int width, height;
   const char* term;
   const char* lang;
+  // The menu leaves row 25 empty, so 80 x 24 shows all it writes; a pane
+  // smaller than that shows its top-left part and on its last row a notice.
+  bool too_small() const { return width < kScreenColumns || height < kScreenRows - 1; }
 };
 void PrintTo(const PaneCase& c, std::ostream* out) {
   *out << c.width << "x" << c.height << " " << c.term << " LANG=" << c.lang;
@@ -53,10 +57,13 @@ class MenuInTmux : public ::testing::TestWithParam<PaneCase> {
     std::remove(screen.c_str());
     write_file(board_.file("rnkshr.cfg"), settings);
     SeenScreen seen = seen_from_model(image, GetParam().width, GetParam().height);
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= std::min(kScreenRows, GetParam().height); ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
       if (at == std::string::npos) continue;
-      for (std::size_t i = 0; i < 7; ++i) seen[row - 1][at + i].glyph.clear();
+      for (std::size_t i = 0; i < 7 && at + i < seen[row - 1].size(); ++i) seen[row - 1][at + i].glyph.clear();
+    }
+    if (GetParam().too_small()) {
+      for (Seen& cell : seen.back()) cell.glyph.clear();  // the notice
     }
     return seen;
   }
@@ -90,6 +97,10 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
     expect_seen(
         pane.wait_for(models[step]), models[step],
         "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
+    if (step == 0) {
+      EXPECT_EQ(pane.text().find("need a window of 80 x 25") != std::string::npos, pane_case.too_small())
+          << pane.text();
+    }
   }
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")),
             " 0 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\nc:\\sbbs\\text\\\r\ntop.ans\r\nTRNMON.ASC\r\n"
@@ -99,6 +110,9 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
 INSTANTIATE_TEST_SUITE_P(Panes, MenuInTmux,
                          ::testing::Values(PaneCase{80, 25, "xterm-256color", "C.UTF-8"},
                                            PaneCase{100, 30, "xterm-256color", "C.UTF-8"},
+                                           PaneCase{60, 20, "xterm-256color", "C.UTF-8"},
+                                           PaneCase{80, 24, "xterm-256color", "C.UTF-8"},
+                                           PaneCase{120, 40, "xterm-256color", "C.UTF-8"},
                                            PaneCase{80, 25, "screen-256color", "C.UTF-8"},
                                            PaneCase{80, 25, "linux", "C.UTF-8"},
                                            PaneCase{80, 25, "xterm-256color", "C"},

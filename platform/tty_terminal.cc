@@ -185,6 +185,7 @@ class TtyTerminal final : public Terminal {
 
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
     if (full_screen_) return;
+    mirror_window_scroll();
     append_pen_change(out_, target_, flow_.pen, attr, PenColours::kTerminalDefaults);
     flow_.pen = attr;
     write_flow_glyph(ch);
@@ -193,6 +194,7 @@ class TtyTerminal final : public Terminal {
 
   void flow_newline() override {
     if (full_screen_) return;
+    mirror_window_scroll();
     end_flow_colour();
     const TerminalCaps& caps = target_.caps;
     // The next line, scrolling at the bottom: "\r\n" everywhere.
@@ -220,6 +222,7 @@ class TtyTerminal final : public Terminal {
       last_cursor_visible_ = cursor_visible;
       have_image_ = true;
     } else {
+      if (scrolled > 0) mirror_window_scroll();
       rewrite_flow_line(image);
       last_cursor_visible_ = cursor_visible;
       if (cursor_visible) show_flow_cursor();
@@ -253,6 +256,12 @@ class TtyTerminal final : public Terminal {
   void discard_typeahead() override { keys_.discard_typeahead(); }
 
   void before_child() override {
+    // The child starts at the model's cursor: the output stands there.
+    if (!full_screen_ && window_scroll_pending_ && have_flow_image_) {
+      out_ += target_.caps.move_to(flow_image_.row, std::min(flow_image_.column, kScreenColumns));
+      flow_.row = flow_image_.row;
+    }
+    window_scroll_pending_ = false;
     out_ += leave_text();
     flow_cursor_hidden_ = false;
     set_exit_text(output_fd_, "");
@@ -274,6 +283,7 @@ class TtyTerminal final : public Terminal {
       // Where the child left the terminal's cursor, if the terminal says.
       flow_.row = position_answered_ ? ask_position().value_or(CursorPosition{0, 0}).row : shown->row;
       flow_trusted_ = window_.columns >= kScreenColumns;
+      window_scroll_pending_ = shown->row == kScreenRows && flow_.row == kScreenRows;
     } else {
       // What the child left is not known: it stays until written over.
       full_screen_ = full_screen;
@@ -339,6 +349,9 @@ class TtyTerminal final : public Terminal {
     }
     position_answered_ = true;
     flow_.row = found.start->row;
+    // A program that starts on row 25 (or takes the screen back there after
+    // another) scrolls rows 1-24 before its output goes on.
+    window_scroll_pending_ = found.start->row == kScreenRows;
     flow_.column = std::clamp(found.start->column, 1, kScreenColumns);
     flow_trusted_ = window_.columns >= kScreenColumns;
     return found.start;
@@ -366,6 +379,24 @@ class TtyTerminal final : public Terminal {
   // program started below row 25): the terminal scrolls up by as many rows
   // and the screen is taken over as it is, nothing erased. False when where
   // the text is cannot be told.
+  // The model's window scrolls once before the output goes on when the
+  // cursor stood on row 25 (at the start, or after another program); the
+  // terminal does the same, so that the output goes on at the model's row 24
+  // with row 25 as it was.
+  void mirror_window_scroll() {
+    if (!window_scroll_pending_) return;
+    window_scroll_pending_ = false;
+    const TerminalCaps& caps = target_.caps;
+    if (!flow_trusted_ || flow_.row != kScreenRows || caps.csr.empty() || caps.scroll_forward.empty()) return;
+    out_ += caps.scroll_region(1, kScreenRows - 1);
+    out_ += caps.move_to(kScreenRows - 1, 1);
+    out_ += caps.scroll_forward;
+    out_ += caps.scroll_region(1, window_.rows);
+    out_ += caps.move_to(kScreenRows - 1, std::min(flow_.column, kScreenColumns));
+    flow_.row = kScreenRows - 1;
+    flow_.line.fill(Cell{});
+  }
+
   bool take_over_flowed_screen() {
     if (!flow_trusted_ || flow_.row <= 0 || !have_flow_image_) return false;
     const int shift = flow_.row - flow_image_.row;
@@ -379,8 +410,10 @@ class TtyTerminal final : public Terminal {
     belief_.screen_known = true;
     belief_.cells = flow_image_.cells;
     belief_.unsure = flow_image_.unknown;
-    // Below the cursor the terminal shows whatever it had, or new blank rows.
-    for (int i = flow_image_.row * kScreenColumns; i < kScreenCells; ++i) belief_.unsure.set(i);
+    // Below the cursor the terminal shows whatever it had, or new blank rows;
+    // after a scroll the cursor's row was another row before.
+    const int first_unsure = (flow_image_.row - (shift > 0 ? 1 : 0)) * kScreenColumns;
+    for (int i = first_unsure; i < kScreenCells; ++i) belief_.unsure.set(i);
     return true;
   }
 
@@ -602,6 +635,7 @@ class TtyTerminal final : public Terminal {
   bool flow_trusted_ = false;  // the terminal's rows are the model's (flow_.row on)
   ScreenImage flow_image_;     // the model at the last sync in flowing use
   bool have_flow_image_ = false;
+  bool window_scroll_pending_ = false;
   bool position_answered_ = false;
   bool position_unanswered_ = false;
   SteadyClock::time_point position_asked_at_;

@@ -254,6 +254,54 @@ TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
   close_pty(pty);
 }
 
+// An answer that comes after the wait is over is taken out of the keys.
+TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    const bool none = !terminal->start_position().has_value();
+    tell(report, none ? "none" : "some");
+    const int key = terminal->read_key();
+    tell(report, std::to_string(key));
+    terminal->finish();
+    return 0;
+  });
+  EXPECT_EQ(read_report(child), "none\n");
+  send(pty.master, codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
+  EXPECT_EQ(read_report(child), "120\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// Ctrl+C typed while no key is awaited (the terminal's signal keys are on
+// then) is read as Ctrl+C at the next wait, and does not end the process.
+TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
+  Pty pty = open_pty(80, 25);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  Child child = spawn(pty, [&](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    tell(report, "busy");
+    char byte;
+    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+    tell(report, std::to_string(terminal->read_key()));
+    terminal->finish();
+    return 0;
+  });
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
+  EXPECT_EQ(read_report(child), "busy\n");
+  send(pty.master, "\x03");
+  usleep(100'000);
+  send(go[1], "g");
+  EXPECT_EQ(read_report(child), "3\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close(go[0]);
+  close(go[1]);
+  close_pty(pty);
+}
+
 // How the terminal answers the start-up probe: the columns the cursor moved
 // between the two position reports, or no second report, or garbage.
 struct ProbeCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -73,8 +74,8 @@ std::string describe(const Seen& seen) {
 
 SeenScreen seen_from_model(const ScreenImage& image, int width, int height) {
   SeenScreen screen(height, std::vector<Seen>(width, Seen{" "}));
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= std::min(kScreenRows, height); ++row) {
+    for (int column = 1; column <= std::min(kScreenColumns, width); ++column) {
       const Cell cell = image.at(row, column);
       Seen& seen = screen[row - 1][column - 1];
       seen.glyph.clear();
@@ -161,6 +162,12 @@ SeenScreen TmuxPane::capture() {
 }
 
 std::string TmuxPane::text() { return tmux({"capture-pane", "-p"}).output; }
+
+std::string TmuxPane::display(const std::string& format) {
+  std::string shown = tmux({"display-message", "-p", format}).output;
+  while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+  return shown;
+}
 
 SeenScreen TmuxPane::wait_for(const SeenScreen& expected) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -29,8 +29,8 @@ bool matches(const Seen& shown, const Seen& expected);
 bool same(const SeenScreen& shown, const SeenScreen& expected);
 std::string describe(const Seen& seen);
 
-// The model's screen in the same terms, `width` x `height` with the rest of
-// a larger pane blank. Cells the model does not know may show anything (the
+// The model's screen in the same terms, `width` x `height`: the rest of a
+// larger pane blank, a smaller pane its top-left part. Cells the model does not know may show anything (the
 // terminal keeps what it had there).
 SeenScreen seen_from_model(const ScreenImage& image, int width, int height);
 // What `tmux capture-pane -p -e` printed.
@@ -57,6 +57,8 @@ class TmuxPane {
   // Polls until the pane's text holds `text`; false at the deadline.
   bool wait_for_text(const std::string& text);
   std::string text();
+  // A tmux format expanded for the pane ("#{cursor_flag} #{wrap_flag}").
+  std::string display(const std::string& format);
 
  private:
   RunResult tmux(std::vector<std::string> args);

@@ -1,0 +1,264 @@
+// The screen's life in a real terminal: a tmux pane that already shows a
+// shell's lines, the programs started at its bottom row, and what the pane
+// shows afterwards compared cell by cell with the model of a run that knew
+// every one of those lines (started through the screen hand-over on a copy
+// of the pane). Cells the program never wrote must still show what they
+// showed. Then stops from outside, Ctrl+C while the program is busy, and
+// the terminal's modes before and after. Skipped without tmux.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/screen_file.h"
+#include "testing/test_support.h"
+#include "testing/tmux_pane.h"
+
+namespace qfn::testing {
+namespace {
+
+// The shell's lines: 24 of them, and a 25th the cursor stands after.
+const char kPrefill[] =
+    "for i in $(seq 1 24); do echo \"shell line $i\"; done; printf 'shell line 25'; ";
+constexpr int kStartColumn = 14;
+
+// The screen modes tmux keeps for the pane, as "cursor wrap top bottom".
+const char kScreenModes[] = "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}";
+
+// What a pane shows, as a screen image every cell of which is known.
+ScreenImage image_of(const SeenScreen& seen, int row, int column) {
+  ScreenImage image;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const Seen& cell = seen[r - 1][c - 1];
+      const auto ch = static_cast<std::uint8_t>(cell.glyph.size() == 1 ? cell.glyph[0] : '?');
+      image.at(r, c) = Cell{ch, attribute_of(cell.foreground, cell.background, cell.blink)};
+    }
+  }
+  image.row = row;
+  image.column = column;
+  return image;
+}
+
+bool wait_for_file(const std::string& path) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (file_exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class TerminalLife : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // A pane that shows the shell's lines, waits for the test to say go, runs
+  // `command` and records its status and the terminal's modes after it.
+  std::string prefilled(const std::string& command) {
+    return "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
+           std::string(kPrefill) + "while [ ! -e go ]; do sleep 0.05; done; " + command +
+           "; echo $? > status; stty -a > after.txt; sleep 60";
+  }
+
+  // The final model of `program args` started on `start` with `input`.
+  ScreenImage model_of(const std::string& program, const std::vector<std::string>& args,
+                       const ScreenImage& start, const std::string& input = "") {
+    const std::string screen = dir_.file("model.screen");
+    write_screen_file(screen, start);
+    run(program, args, {.cwd = dir_.path(), .input = input, .env = {{"QFN_SCREEN", screen}}, .unset_env = {"COMSPEC"}});
+    const ScreenImage image = read_screen_file(screen).image;
+    std::remove(screen.c_str());
+    return image;
+  }
+
+  // Lets the pane's command start once the shell's lines are shown; returns
+  // the pane as it was then.
+  ScreenImage start_when_prefilled(TmuxPane& pane) {
+    EXPECT_TRUE(pane.wait_for_text("shell line 25")) << pane.text();
+    const ScreenImage before = image_of(pane.capture(), kScreenRows, kStartColumn);
+    write_file(dir_.file("go"), "");
+    return before;
+  }
+
+  void expect_modes_restored() {
+    ASSERT_TRUE(wait_for_file(dir_.file("after.txt")));
+    EXPECT_EQ(read_file(dir_.file("after.txt")), read_file(dir_.file("before.txt")));
+  }
+
+  ScratchDir dir_;
+};
+
+// --- Cursor codes of a colour file that does not clear the screen ------------
+
+struct CursorCode {
+  const char* name;
+  char code;
+};
+
+std::ostream& operator<<(std::ostream& out, const CursorCode& c) { return out << c.name; }
+
+class CursorCodeOnAShellScreen : public TerminalLife, public ::testing::WithParamInterface<CursorCode> {};
+
+TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
+  write_file(dir_.file("codes.vls"), std::string("0\r\n14AB") + GetParam().code + "CD\r\n");
+  TmuxPane pane(80, 25, dir_.path(), prefilled(bin_path("vell") + " codes.vls"));
+  const ScreenImage before = start_when_prefilled(pane);
+  const std::string modes_before = pane.display(kScreenModes);
+  ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
+  EXPECT_EQ(read_file(dir_.file("status")), "0\n");
+  const ScreenImage model = model_of(bin_path("vell"), {"codes.vls"}, before);
+  expect_seen(pane.capture(), seen_from_model(model, 80, 25), GetParam().name);
+  EXPECT_EQ(pane.display(kScreenModes), modes_before);
+  expect_modes_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
+                         ::testing::Values(CursorCode{"Home11", '\x0b'}, CursorCode{"ClearWindow12", '\x0c'},
+                                           CursorCode{"Right28", '\x1c'}, CursorCode{"Left29", '\x1d'},
+                                           CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The menu ----------------------------------------------------------------
+
+class MenuInATerminal : public TerminalLife {
+ protected:
+  void SetUp() override {
+    TerminalLife::SetUp();
+    if (IsSkipped()) return;
+    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    ASSERT_EQ(kit.status, 0) << kit.output;
+  }
+
+  // The model at the menu prompt, when its keys have run out: the break
+  // ending's "*Break*" at the prompt's cursor is left open.
+  SeenScreen menu_model(const ScreenImage& start, const std::string& keys) {
+    const std::string settings = read_file(dir_.file("rnkshr.cfg"));
+    const ScreenImage image = model_of(dir_.file("rnkshr"), {"/C"}, start, keys);
+    write_file(dir_.file("rnkshr.cfg"), settings);
+    SeenScreen seen = seen_from_model(image, 80, 25);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const std::size_t at = row_text(image, row).find("*Break*");
+      for (std::size_t i = 0; at != std::string::npos && i < 7; ++i) seen[row - 1][at + i].glyph.clear();
+    }
+    return seen;
+  }
+};
+
+TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrinted) {
+  std::remove(dir_.file("qfnbox.vls").c_str());
+  TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
+  const ScreenImage before = start_when_prefilled(pane);
+  SeenScreen expected = menu_model(before, "");
+  // The reader's message is ordinary output and ends with a line feed on
+  // row 24: the terminal's own line feed, not the console's scroll of rows
+  // 1-24, so row 25 does not keep what it showed.
+  for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
+  const SeenScreen shown = pane.wait_for(expected);
+  expect_seen(shown, expected, "menu without its frame");
+  EXPECT_NE(pane.text().find("Invalid Vell File!"), std::string::npos) << pane.text();
+  EXPECT_NE(pane.text().find("shell line 4"), std::string::npos) << pane.text();
+}
+
+// A stop from outside at `keys` (the menu prompt, an open dialog): the
+// terminal is the shell's again while the menu is stopped; after the
+// continue the whole screen comes back (over what was written meanwhile),
+// the keys work, and at the end the terminal is as before.
+struct StopPlace {
+  const char* name;
+  const char* keys;     // brings the menu there
+  const char* shows;    // then on the screen
+  const char* answer;   // goes on from there
+};
+
+std::ostream& operator<<(std::ostream& out, const StopPlace& place) { return out << place.name; }
+
+class StopFromOutside : public MenuInATerminal, public ::testing::WithParamInterface<StopPlace> {};
+
+int stopped_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+bool wait_for_state(pid_t pid, char state) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (stopped_state(pid) == state) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+TEST_P(StopFromOutside, GivesTheTerminalBackThenTakesItAgainAndRepaints) {
+  const StopPlace& place = GetParam();
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; "
+                "sh -c 'echo $$ > pid; exec ./rnkshr /C'; echo $? > status; stty -a > after.txt; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
+  ASSERT_TRUE(wait_for_file(dir_.file("pid")));
+  const pid_t pid = std::stoi(read_file(dir_.file("pid")));
+  const std::string tty = pane.display("#{pane_tty}");
+  const std::string shell_modes = read_file(dir_.file("before.txt"));
+  pane.send_literal(place.keys);
+  ASSERT_TRUE(pane.wait_for_text(place.shows)) << pane.text();
+  const SeenScreen menu = pane.capture();
+
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(wait_for_state(pid, 'T')) << "not stopped";
+  EXPECT_EQ(run("/bin/stty", {"-a", "-F", tty}, {}).output, shell_modes) << "modes while stopped";
+  EXPECT_EQ(pane.display(kScreenModes), "1 1 0 24") << "screen modes while stopped";
+  write_file(tty, "\x1b[Hwritten while stopped\r\n");
+
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  expect_seen(pane.wait_for(menu), menu, std::string(place.name) + " after the continue");
+  EXPECT_NE(run("/bin/stty", {"-a", "-F", tty}, {}).output, shell_modes) << "the menu's modes again";
+  pane.send_literal(place.answer);
+  ASSERT_TRUE(pane.wait_for_text("Save Changes?")) << pane.text();
+  pane.send_literal("n");
+  ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
+  EXPECT_EQ(read_file(dir_.file("status")), "0\n");
+  EXPECT_EQ(pane.display(kScreenModes), "1 1 0 24");
+  expect_modes_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StopFromOutside,
+    ::testing::Values(StopPlace{"AtTheMenuPrompt", "", "Enter item number", "Q\r"},
+                      StopPlace{"InADialog", "1\r", "Insert @PAUSE@", "nQ\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Ctrl+C while no key is awaited ------------------------------------------
+
+TEST_F(TerminalLife, CtrlCWhileTheReaderIsBusyIsTheBreakEnding) {
+  // Far more lines than the reader shows in the time the test waits.
+  std::string lines = "0\r\n";
+  for (int i = 0; i < 400000; ++i) lines += "07a line of the long file\r\n";
+  write_file(dir_.file("long.vls"), lines);
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
+                    bin_path("vell") + " long.vls; echo $? > status; stty -a > after.txt; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("a line of the long file")) << pane.text();
+  pane.send_key("C-c");
+  ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system")) << pane.text();
+  EXPECT_NE(pane.text().find("*Break*"), std::string::npos) << pane.text();
+  // Keys typed during the prompt's short pause are discarded: keep pressing.
+  for (int tries = 0; tries < 50 && !file_exists(dir_.file("status")); ++tries) {
+    pane.send_literal("k");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
+  EXPECT_EQ(read_file(dir_.file("status")), "130\n");
+  expect_modes_restored();
+}
+
+}  // namespace
+}  // namespace qfn::testing
