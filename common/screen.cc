@@ -43,8 +43,12 @@ void scroll_window(Console& console) {
   auto& cells = console.image.cells;
   std::copy(cells.begin() + kScreenColumns, cells.begin() + kWindowBottom * kScreenColumns,
             cells.begin());
-  std::bitset<kScreenCells> window;
-  for (int i = 0; i < kWindowBottom * kScreenColumns; ++i) window.set(i);
+  // Made once: a reader scrolls for every line of a long file.
+  static const std::bitset<kScreenCells> window = [] {
+    std::bitset<kScreenCells> rows;
+    for (int i = 0; i < kWindowBottom * kScreenColumns; ++i) rows.set(i);
+    return rows;
+  }();
   auto& unknown = console.image.unknown;
   unknown = (unknown & ~window) | ((unknown >> kScreenColumns) & window);
   blank_rows(console, kWindowBottom, kWindowBottom);
