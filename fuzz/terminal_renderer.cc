@@ -186,7 +186,8 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
       const int cell = (data[at] << 8 | data[at + 1]) % (kScreenRows * kScreenColumns);
       image.cells[static_cast<std::size_t>(cell)] = Cell{data[at + 2], data[at + 3]};
     }
-    const std::string out = render_screen(belief, image, scrolled, cursor_visible, target);
+    std::string out = render_screen(belief, image, scrolled, cursor_visible, target);
+    if (!cursor_visible) out += hide_cursor(belief, target);  // as before a key is awaited
     check_bytes(out, encoding);
     require(render_screen(belief, image, 0, cursor_visible, target).empty(),
             "a screen already shown is sent again");

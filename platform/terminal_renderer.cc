@@ -479,7 +479,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   cursor_visible = cursor_visible && image.row <= view.rows && std::min(image.column, kScreenColumns) <= view.columns;
   std::string prefix;
   const bool can_hide = !caps.cursor_hidden.empty();
-  if (!cursor_visible && can_hide && belief.cursor_shown != false) prefix += caps.cursor_hidden;
+  const bool hiding = !cursor_visible && can_hide && belief.cursor_shown != false;
   TerminalBelief start = belief;
   start.cursor_shown = cursor_visible || !can_hide ? belief.cursor_shown : false;
   if (!can_hide) start.cursor_shown = true;
@@ -520,8 +520,22 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     prefix += caps.autowrap_off;
     best->belief.autowrap_off = true;
   }
+  // The cursor is hidden before anything is painted; with nothing to paint
+  // hiding waits for hide_cursor (a key awaited), so that a child program
+  // run next finds it as it is.
+  if (hiding && (!prefix.empty() || !best->out.empty())) {
+    prefix.insert(0, caps.cursor_hidden);
+  } else if (hiding) {
+    best->belief.cursor_shown = belief.cursor_shown;
+  }
   belief = best->belief;
   return prefix + best->out;
+}
+
+std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target) {
+  if (target.caps.cursor_hidden.empty() || belief.cursor_shown == false) return "";
+  belief.cursor_shown = false;
+  return target.caps.cursor_hidden;
 }
 
 }  // namespace qfn

@@ -66,11 +66,16 @@ struct TerminalBelief {
 // made; a known belief is scrolled the same way when that is cheaper than
 // redrawing, and always when the scroll moves unknown cells. The cursor is
 // shown at the image's cursor when `cursor_visible` and the window shows
-// that cell, else hidden (where the terminal can hide it). Glyphs are
+// that cell, else hidden (where the terminal can hide it) before anything is
+// painted; a refresh that paints nothing leaves that to hide_cursor(). Glyphs are
 // written with autowrap off where the terminal can turn it off (and it is
 // left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target);
+
+// The bytes that hide the cursor, if it may be shown: a refresh with nothing
+// to paint leaves it as it is.
+std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target);
 
 enum class PenColours {
   kExact,             // every colour as itself (full-screen use)

@@ -36,6 +36,15 @@ const RenderTarget& xterm() {
   return target;
 }
 
+// A refresh as the terminal makes it before a key is awaited: the screen,
+// then the cursor hidden if it is not to be shown.
+std::string refresh(TerminalBelief& belief, const ScreenImage& image, int scrolled, bool visible,
+                    const RenderTarget& target) {
+  std::string bytes = render_screen(belief, image, scrolled, visible, target);
+  if (!visible) bytes += hide_cursor(belief, target);
+  return bytes;
+}
+
 // A terminal emulated in-process, fed what the renderer sends. Bold shows
 // as the bright colour, as on the terminals that have 8 colours.
 class Emulator {
@@ -185,7 +194,7 @@ void run_steps(Emulator& term, const std::vector<Step>& steps, const RenderTarge
   ScreenImage image;
   for (const Step& step : steps) {
     step.edit(image);
-    const std::string bytes = render_screen(belief, image, step.scrolls, step.cursor_visible, target);
+    const std::string bytes = refresh(belief, image, step.scrolls, step.cursor_visible, target);
     expect_only_own_controls(bytes, step.what, target);
     term.feed(bytes);
     term.expect_shows(image, step.cursor_visible, step.what);
@@ -292,7 +301,7 @@ TEST_P(RendererOn, RandomEditsStayExactAndUseOnlyTheEntrysSequences) {
     image.column = pick(1, 81);
     const bool visible = pick(0, 1);
     const std::string when = GetParam().name + " round " + std::to_string(round);
-    const std::string bytes = render_screen(belief, image, scrolls, visible, target);
+    const std::string bytes = refresh(belief, image, scrolls, visible, target);
     expect_only_own_controls(bytes, when, target);
     term.feed(bytes);
     term.expect_shows(image, visible, when);
@@ -344,7 +353,7 @@ TEST(TerminalRenderer, RandomEditsStayExact) {
       image.column = pick(1, 81);
       const bool visible = pick(0, 1);
       const std::string when = "seed " + std::to_string(seed) + " round " + std::to_string(round);
-      const std::string bytes = render_screen(belief, image, scrolls, visible, xterm());
+      const std::string bytes = refresh(belief, image, scrolls, visible, xterm());
       expect_only_own_controls(bytes, when);
       term.feed(bytes);
       term.expect_shows(image, visible, when);
@@ -358,7 +367,7 @@ TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
   term.feed("\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
   const ScreenImage image = text_screen();
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 3, false, xterm());
+  const std::string bytes = refresh(belief, image, 3, false, xterm());
   term.feed(bytes);
   term.expect_shows(image, false, "repaint");
 }
@@ -367,11 +376,11 @@ TEST(TerminalRenderer, ModelScrollArrivesAsATerminalScroll) {
   Emulator term(25, 80);
   ScreenImage image = text_screen();
   TerminalBelief belief;
-  const std::string repaint = render_screen(belief, image, 0, false, xterm());
+  const std::string repaint = refresh(belief, image, 0, false, xterm());
   term.feed(repaint);
   for (int i = 0; i < 3; ++i) scroll_window(image, 0x07);
   put_text(image, 24, 1, "new last line", 0x07);
-  const std::string bytes = render_screen(belief, image, 3, false, xterm());
+  const std::string bytes = refresh(belief, image, 3, false, xterm());
   EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
   EXPECT_LT(bytes.size() * 10, repaint.size()) << bytes.size() << " vs " << repaint.size();
   term.feed(bytes);
@@ -385,60 +394,77 @@ TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
   image.row = 5;
   image.column = 7;
   TerminalBelief belief;
-  render_screen(belief, image, 0, true, xterm());
-  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), "");
-  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), caps.cursor_hidden);
-  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), "");
+  refresh(belief, image, 0, true, xterm());
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), "");
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()), caps.cursor_hidden);
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()), "");
 
   image.at(17, 40).ch = '#';
-  EXPECT_LE(render_screen(belief, image, 0, false, xterm()).size(), 16u);
+  EXPECT_LE(refresh(belief, image, 0, false, xterm()).size(), 16u);
   image.at(17, 41) = Cell{'%', 0x9C};
-  EXPECT_LE(render_screen(belief, image, 0, false, xterm()).size(), 20u);
+  EXPECT_LE(refresh(belief, image, 0, false, xterm()).size(), 20u);
 
   // Typing at a prompt: the glyph alone, the cursor moves on by itself.
-  render_screen(belief, image, 0, true, xterm());
+  refresh(belief, image, 0, true, xterm());
   image.at(5, 7).ch = 'q';
   image.column = 8;
-  const std::string first = render_screen(belief, image, 0, true, xterm());
+  const std::string first = refresh(belief, image, 0, true, xterm());
   EXPECT_LE(first.size(), 12u) << ::testing::PrintToString(first);
   image.at(5, 8).ch = 'r';
   image.column = 9;
-  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), "r");
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), "r");
   // Backspace over it: a step back, a blank, a step back.
   image.at(5, 8).ch = ' ';
   image.column = 8;
-  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), caps.backspace + " " + caps.backspace);
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), caps.backspace + " " + caps.backspace);
+}
+
+TEST(TerminalRenderer, ARefreshWithNothingToPaintLeavesTheCursorAsItIs) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image = text_screen();
+  image.row = 3;
+  image.column = 4;
+  TerminalBelief belief;
+  refresh(belief, image, 0, true, xterm());
+  // Nothing changed: a child program run next finds the cursor shown.
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), "");
+  EXPECT_EQ(hide_cursor(belief, xterm()), caps.cursor_hidden);
+  EXPECT_EQ(hide_cursor(belief, xterm()), "");
+  // Something to paint: hidden first.
+  refresh(belief, image, 0, true, xterm());
+  image.at(9, 9).ch = '#';
+  EXPECT_TRUE(render_screen(belief, image, 0, false, xterm()).starts_with(caps.cursor_hidden));
 }
 
 TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
   const TerminalCaps& caps = xterm().caps;
   ScreenImage image;
   TerminalBelief belief;
-  render_screen(belief, image, 0, false, xterm());
+  refresh(belief, image, 0, false, xterm());
   put_text(image, 3, 1, std::string(30, '\xCD'), 0x07);  // a frame line
-  std::string bytes = render_screen(belief, image, 0, false, xterm());
+  std::string bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find("\u2550" + caps.repeat_last(29)), std::string::npos) << ::testing::PrintToString(bytes);
   EXPECT_LT(bytes.size(), 20u);
   // Without REP found working, the glyph is written every time.
   RenderTarget no_repeat = xterm();
   no_repeat.repeat_works = false;
   TerminalBelief fresh;
-  EXPECT_EQ(render_screen(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
+  EXPECT_EQ(refresh(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
 
   // Blanks over the frame line: a repeated blank, without REP an erase of
   // the run, and an erase to the end of the row.
   put_text(image, 3, 5, std::string(20, ' '), 0x07);
   TerminalBelief before = belief;
-  bytes = render_screen(belief, image, 0, false, xterm());
+  bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos) << ::testing::PrintToString(bytes);
-  bytes = render_screen(before, image, 0, false, no_repeat);
+  bytes = refresh(before, image, 0, false, no_repeat);
   EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
   put_text(image, 3, 1, std::string(80, ' '), 0x07);
-  bytes = render_screen(belief, image, 0, false, xterm());
+  bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find(caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
   Emulator term(25, 80);
   TerminalBelief replay;
-  term.feed(render_screen(replay, image, 0, false, xterm()));
+  term.feed(refresh(replay, image, 0, false, xterm()));
   term.expect_shows(image, false, "after the erases");
 }
 
@@ -448,24 +474,24 @@ TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
   put_text(image, 25, 80, "x", 0x07);
   TerminalBelief belief;
   belief.cursor_shown = false;
-  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
   const std::string start = caps.scroll_region(1, 25) + caps.autowrap_off;
   EXPECT_TRUE(bytes.starts_with(start)) << ::testing::PrintToString(bytes);
   EXPECT_EQ(bytes.find(caps.autowrap_off, start.size()), std::string::npos);
   image.at(25, 79).ch = 'y';
-  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()).find(caps.autowrap_off), std::string::npos);
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(caps.autowrap_off), std::string::npos);
   // A child turned it back on: only a refresh that writes needs it again.
   belief.autowrap_off = false;
-  EXPECT_EQ(render_screen(belief, image, 0, true, xterm()), caps.home + caps.cursor_shown);
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), caps.home + caps.cursor_shown);
   image.at(1, 1).ch = 'z';
-  EXPECT_TRUE(render_screen(belief, image, 0, true, xterm()).starts_with(caps.autowrap_off));
+  EXPECT_TRUE(refresh(belief, image, 0, true, xterm()).starts_with(caps.autowrap_off));
 }
 
 TEST(TerminalRenderer, AKnownScrollRegionIsNotResetAgain) {
   ScreenImage image = text_screen();
   TerminalBelief belief;
   belief.whole_screen_scrolls = true;
-  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)), std::string::npos);
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)), std::string::npos);
 }
 
 TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
@@ -473,7 +499,7 @@ TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEve
   fill(image, Cell{32, 0x17});
   put_text(image, 1, 1, "Top", 0x1F);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find(xterm().caps.clear), std::string::npos);
   EXPECT_LT(bytes.size(), 60u);
   Emulator term(25, 80);
@@ -488,7 +514,7 @@ TEST(TerminalRenderer, WithoutErasesInThePensColourBlackIsTheTerminalsOwnBackgro
   fill(image, Cell{32, 0x07});
   put_text(image, 3, 3, "Top", 0x1F);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, screen);
+  const std::string bytes = refresh(belief, image, 0, false, screen);
   EXPECT_NE(bytes.find(screen.caps.clear), std::string::npos);
   EXPECT_LT(bytes.size(), 60u);
   Emulator term(25, 80, screen);
@@ -502,7 +528,7 @@ TEST(TerminalRenderer, WithoutErasesInThePensColourBlanksAreWritten) {
   ScreenImage image;
   fill(image, Cell{32, 0x17});
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, screen);
+  const std::string bytes = refresh(belief, image, 0, false, screen);
   EXPECT_EQ(bytes.find(screen.caps.clear), std::string::npos);
   EXPECT_EQ(bytes.find(screen.caps.erase_to_line_end), std::string::npos);
   Emulator term(25, 80, screen);
@@ -520,7 +546,7 @@ TEST(TerminalRenderer, ControlCodesInCellsNeverReachTheTerminal) {
   }
   for (const NamedTarget& t : qfn::testing::every_target()) {
     TerminalBelief belief;
-    const std::string bytes = render_screen(belief, image, 0, true, t.target);
+    const std::string bytes = refresh(belief, image, 0, true, t.target);
     expect_only_own_controls(bytes, t.name, t.target);
     if (t.target.encoding == GlyphEncoding::kUtf8) {
       Emulator term(25, 80, t.target);
@@ -540,7 +566,7 @@ TEST(TerminalRenderer, RawModeSendsCp437BytesThemselves) {
   ScreenImage image;
   put_text(image, 1, 1, "\xC9\xCD\xBB\xB0\x80", 0x07);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
+  const std::string bytes = refresh(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
   EXPECT_NE(bytes.find("\xC9\xCD\xBB\xB0\x80"), std::string::npos);
   EXPECT_EQ(bytes.find("\xE2"), std::string::npos);
 }
@@ -550,11 +576,11 @@ TEST(TerminalRenderer, RawModeNeverSendsAByteThatOpensAC1SequenceUnlessForced) {
   ScreenImage image;
   put_text(image, 2, 1, openers + "\x80\x91\x9C", 0x07);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
+  const std::string bytes = refresh(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
   EXPECT_EQ(bytes.find_first_of(openers), std::string::npos) << ::testing::PrintToString(bytes);
   EXPECT_NE(bytes.find("??????\x80\x91\x9C"), std::string::npos);
   TerminalBelief forced;
-  EXPECT_NE(render_screen(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437)).find(openers + "\x80\x91\x9C"),
+  EXPECT_NE(refresh(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437)).find(openers + "\x80\x91\x9C"),
             std::string::npos);
 }
 
@@ -657,7 +683,7 @@ TEST(TerminalRenderer, CellsNobodyWroteKeepWhatTheTerminalShows) {
   write_known(image, 3, 5, "ABC", 0x1E);
   write_known(image, 25, 1, "Z", 0x07);
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, false, xterm());
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_EQ(bytes.find(xterm().caps.clear), std::string::npos);
   term.feed(bytes);
   term.expect_shows_part(image, 25, 80, "known cells");
@@ -672,11 +698,11 @@ TEST(TerminalRenderer, AScrollOfTheModelScrollsTheCellsNobodyWrote) {
   ScreenImage image = all_unknown();
   write_known(image, 10, 1, "mine", 0x07);
   TerminalBelief belief;
-  term.feed(render_screen(belief, image, 0, false, xterm()));
+  term.feed(refresh(belief, image, 0, false, xterm()));
   scroll_model(image, 0x07);
   scroll_model(image, 0x07);
   write_known(image, 24, 1, "new", 0x07);
-  const std::string bytes = render_screen(belief, image, 2, false, xterm());
+  const std::string bytes = refresh(belief, image, 2, false, xterm());
   EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
   term.feed(bytes);
   term.expect_shows_part(image, 25, 80, "after two scrolls");
@@ -707,7 +733,7 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
   image.row = 12;
   image.column = 70;
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, true, target);
+  const std::string bytes = refresh(belief, image, 0, true, target);
   expect_only_own_controls(bytes, window.name, target);
   term.feed(bytes);
   const int columns = std::min(window.columns, kScreenColumns);
@@ -721,7 +747,7 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
   }
   EXPECT_EQ(term.cursor_visible(), columns >= 70 && window.shown_rows >= 12);
   // Nothing changed: nothing to send, the notice included.
-  EXPECT_EQ(render_screen(belief, image, 0, true, target), "");
+  EXPECT_EQ(refresh(belief, image, 0, true, target), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -739,13 +765,13 @@ TEST(TerminalRenderer, TheNoticeOfAnEightyByTwentyFourWindowComesAndGoesWithRowT
   ScreenImage image = text_screen();
   std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
   TerminalBelief belief;
-  term.feed(render_screen(belief, image, 0, false, target));
+  term.feed(refresh(belief, image, 0, false, target));
   put_text(image, 25, 1, "bottom", 0x07);
-  term.feed(render_screen(belief, image, 0, false, target));
+  term.feed(refresh(belief, image, 0, false, target));
   EXPECT_NE(term.row_glyphs(24).find(U"80 x 25"), std::u32string::npos);
   term.expect_shows_part(image, 23, 80, "with the notice");
   std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
-  term.feed(render_screen(belief, image, 0, false, target));
+  term.feed(refresh(belief, image, 0, false, target));
   term.expect_shows_part(image, 24, 80, "notice gone");
 }
 
@@ -756,7 +782,7 @@ TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShow
   image.row = 5;
   image.column = 21;
   TerminalBelief belief;
-  const std::string bytes = render_screen(belief, image, 0, true, xterm());
+  const std::string bytes = refresh(belief, image, 0, true, xterm());
   EXPECT_EQ(bytes.find("\xE2\x96\x88"), std::string::npos) << "a full block was sent";
   Emulator term(25, 80);
   term.feed(bytes);
@@ -764,7 +790,7 @@ TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShow
   term.expect_shows(image, true, "entry field");
   // A full block in another colour than its background is itself.
   image.at(5, 22).attr = 0x0F;
-  EXPECT_NE(render_screen(belief, image, 0, true, xterm()).find("\xE2\x96\x88"), std::string::npos);
+  EXPECT_NE(refresh(belief, image, 0, true, xterm()).find("\xE2\x96\x88"), std::string::npos);
 }
 
 }  // namespace

@@ -239,6 +239,10 @@ class TtyTerminal final : public Terminal {
     if (take_break_request()) return kKeyCtrlC;
     // A key is awaited without a cursor, unless a line is being typed.
     if (!full_screen_ && !last_cursor_visible_ && !flow_cursor_hidden_) hide_flow_cursor();
+    if (full_screen_ && !last_cursor_visible_) {
+      out_ += hide_cursor(belief_, target_);
+      update_exit_text();
+    }
     flush();
     return keys_.read_key(g_wake_pipe[0], [this] {
       const Wakes wakes = take_wakes();
@@ -568,6 +572,11 @@ class TtyTerminal final : public Terminal {
     belief_.cells = image.cells;
     belief_.unsure = image.unknown;
     belief_.cursor_shown = true;
+    // A program of this project leaves the cursor where its screen has it.
+    if (full_screen && image.column <= kScreenColumns) {
+      belief_.cursor_row = image.row;
+      belief_.cursor_column = image.column;
+    }
     flow_.pen = 7;
     flow_.column = image.column;
     std::copy_n(&image.at(image.row, 1), kScreenColumns, flow_.line.begin());
