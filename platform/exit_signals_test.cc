@@ -126,6 +126,51 @@ TEST(ExitSignals, APathTooLongToKeepIsRefused) {
   EXPECT_TRUE(set_exit_file(""));
 }
 
+// A stop from outside gives the terminal back as the end would, then the
+// process stops; going on, it notes that the screen wants a repaint.
+TEST(ExitSignals, AStopGivesTheTerminalBackAndAContinueIsNoted) {
+  int channel[2], go[2];
+  ASSERT_EQ(pipe(channel), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(channel[0]);
+    install_exit_handlers();
+    set_exit_text(channel[1], "back");
+    set_resume_notice(channel[1]);
+    say(channel[1], "ready ");
+    char byte;
+    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);  // stopped and continued meanwhile
+    set_exit_text(channel[1], "");
+    say(channel[1], " after");
+    _exit(0);
+  }
+  close(channel[1]);
+  auto read_some = [&] {
+    char buffer[64];
+    const ssize_t n = read(channel[0], buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  };
+  EXPECT_EQ(read_some(), "ready ");
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(read_some(), "back");
+  kill(child, SIGCONT);
+  EXPECT_EQ(read_some(), "c");
+  say(go[1], "g");
+  std::string rest;
+  for (std::string part; !(part = read_some()).empty();) rest += part;
+  EXPECT_EQ(rest, " after");
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(channel[0]);
+  close(go[0]);
+  close(go[1]);
+}
+
 TEST(HeldExitSignals, ASignalDuringTheHoldArrivesWhenItEnds) {
   const Outcome outcome = in_child([](int out) {
     install_exit_handlers();

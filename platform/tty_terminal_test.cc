@@ -273,6 +273,27 @@ TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
   close_pty(pty);
 }
 
+// At a key wait Ctrl+C and Ctrl+Z are keys: the program's own, not signals.
+TEST(TtyTerminal, SignalKeysAreKeysWhileAKeyIsAwaited) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    const int first = terminal->read_key();
+    const int second = terminal->read_key();
+    tell(report, std::to_string(first) + " " + std::to_string(second));
+    terminal->finish();
+    return 0;
+  });
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
+  usleep(200'000);
+  send(pty.master, "\x03\x1a");
+  EXPECT_EQ(read_report(child), "3 26\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
 // Ctrl+C typed while no key is awaited (the terminal's signal keys are on
 // then) is read as Ctrl+C at the next wait, and does not end the process.
 TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
