@@ -114,7 +114,8 @@ menu_on() {  # name, pty_run options...
   shift
   $pty --cwd "$board" "$@" --keys "$session" --screens-out "$work/menu_$name.screens" -- ./rnkshr /C \
     >"$work/menu_$name.tsv" || die "the menu session could not be measured on $name"
-  add_command "cd BOARD && pty_run --settle $settle $* --keys '$session' --screens-out menu.screens -- ./rnkshr /C"
+  local options="$*"
+  add_command "cd BOARD && pty_run --settle $settle ${options//$work\//} --keys '$session' --screens-out menu_$name.screens -- ./rnkshr /C"
 }
 peer_on() {  # name, pty_run options...
   local name=$1
@@ -122,7 +123,7 @@ peer_on() {  # name, pty_run options...
   $pty --cwd "$board" "$@" --keys "$session x" --expect-screens "$work/menu_$name.screens" \
     -- "$tools/ncurses_peer" "$work/menu_$name.screens" >"$work/peer_$name.tsv" ||
     die "the ncurses peer could not be measured on $name"
-  add_command "pty_run --settle $settle $* --keys '$session x' --expect-screens menu.screens -- ncurses_peer menu.screens"
+  add_command "pty_run --settle $settle $* --keys '$session x' --expect-screens menu_$name.screens -- ncurses_peer menu_$name.screens"
 }
 
 menu_on xterm --term xterm-256color
@@ -162,7 +163,8 @@ add_row "Menu session against a full repaint per update" "$session_bytes" "$upda
   "$(ratio "$session_bytes" "$session_full")" "—" "—" "$menu"
 
 for term in screen-256color linux; do
-  menu_on "$term" --term "$term"
+  # Every screen as on xterm-256color: the same cells, colours and cursor.
+  menu_on "$term" --term "$term" --expect-screens "$work/menu_xterm.screens"
   on_menu=$letter
   peer_on "$term" --term "$term"
   on_peer=$letter
