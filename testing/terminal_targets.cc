@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace qfn::testing {
@@ -12,6 +13,7 @@ namespace {
 // programs use (an 80 x 25 screen in windows of up to 100 rows).
 struct Allowed {
   std::set<std::string> sequences;
+  std::size_t longest = 0;
   std::set<int> sgr_fields;
   bool sgr_joins = false;
 };
@@ -45,6 +47,7 @@ Allowed allowed_for(const TerminalCaps& caps) {
   for (int rows = 1; rows <= 100; ++rows) add(caps.scroll_region(1, rows));
   for (int i = 0; i < 16; ++i) add(caps.foreground(i));
   for (int i = 0; i < 8; ++i) add(caps.background(i));
+  for (const std::string& sequence : allowed.sequences) allowed.longest = std::max(allowed.longest, sequence.size());
   allowed.sgr_joins = caps.sgr_joins();
   if (allowed.sgr_joins) {
     for (const std::string& sequence : allowed.sequences) {
@@ -86,15 +89,19 @@ std::vector<NamedTarget> every_target() {
 }
 
 std::string foreign_sequence(std::string_view bytes, const TerminalCaps& caps) {
-  const Allowed allowed = allowed_for(caps);
+  // Made once per entry: the tests check many refreshes on the same few.
+  static std::map<std::string, Allowed> made;
+  auto found = made.find(caps.entry);
+  if (found == made.end()) found = made.emplace(caps.entry, allowed_for(caps)).first;
+  const Allowed& allowed = found->second;
   for (std::size_t i = 0; i < bytes.size();) {
     if (!is_control(static_cast<unsigned char>(bytes[i]))) {
       ++i;
       continue;
     }
     std::size_t longest = 0;
-    for (const std::string& sequence : allowed.sequences) {
-      if (sequence.size() > longest && bytes.substr(i).starts_with(sequence)) longest = sequence.size();
+    for (std::size_t length = 1; length <= allowed.longest && i + length <= bytes.size(); ++length) {
+      if (allowed.sequences.count(std::string(bytes.substr(i, length)))) longest = length;
     }
     if (allowed.sgr_joins && bytes.substr(i).starts_with("\x1b[")) {
       std::size_t j = i + 2;
