@@ -156,12 +156,14 @@ TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrin
   std::remove(dir_.file("qfnbox.vls").c_str());
   TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
   const ScreenImage before = start_when_prefilled(pane);
+  // The model's run renames vs.qfn in the same directory: only once the
+  // pane's menu is at its prompt (its renames done).
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   SeenScreen expected = menu_model(before, "");
   // The reader's message is ordinary output and ends with a line feed on
   // row 24: the terminal's own line feed, not the console's scroll of rows
   // 1-24, so row 25 does not keep what it showed.
   for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();
-  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   const SeenScreen shown = pane.wait_for(expected);
   expect_seen(shown, expected, "menu without its frame");
   EXPECT_NE(pane.text().find("Invalid Vell File!"), std::string::npos) << pane.text();
