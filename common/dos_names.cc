@@ -200,11 +200,10 @@ std::string written_file(HostFiles& host, const std::string& path) {
     if (host.lstat(at.c_str(), link) < 0 || link.kind != FileKind::symlink) return at;
     const std::size_t slash = at.find_last_of('/');
     const std::string dir = slash == 0 ? "/" : at.substr(0, slash);
-    FileStatus holder;
-    const bool owned = link.owner == host.user_id() ||
-                       (host.stat(dir.c_str(), holder) == 0 && holder.owner == link.owner);
     std::string target;
-    if (!owned || host.read_link(at.c_str(), target) < 0) raise_error(ErrorCode::kPathFileAccessError);
+    if (link.owner != host.user_id() || host.read_link(at.c_str(), target) < 0) {
+      raise_error(ErrorCode::kPathFileAccessError);
+    }
     at = target.starts_with('/') ? target : (dir == "/" ? "" : dir) + "/" + target;
   }
   raise_error(ErrorCode::kPathFileAccessError);

@@ -73,10 +73,11 @@ HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use);
 
 // The file that writing to host path `path` reaches: symlinks are followed
 // (operators link the truncated files into a menu directory), but only
-// those owned by the user the program runs as or by the owner of the
-// directory holding the link, the rule Linux applies in sticky
-// directories; another's link raises 75, as does a chain of more than 40
-// links. A dangling link gives the path its target would be created at.
+// those owned by the user the program runs as; another's link raises 75,
+// as does a chain of more than 40 links. Not even the directory owner's
+// links: root's run in a board would otherwise write wherever the board's
+// account pointed it. A dangling link gives the path its target would be
+// created at.
 std::string written_file(HostFiles& host, const std::string& path);
 
 // Both steps: the host entry a program's name stands for.

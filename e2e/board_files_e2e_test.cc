@@ -317,7 +317,7 @@ TEST(ExactNames, AScriptNamedLikeTheReaderIsNeverRun) {
 
 // ---- Symlinks of the outputs --------------------------------------------------
 
-TEST(OutputSymlinks, AreFollowedWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
+TEST(OutputSymlinks, AreFollowedOnlyWhenTheRunnerMadeThem) {
   std::optional<Account> other = other_account();
   if (!other) GTEST_SKIP() << kNoOtherAccount;
   struct Case {
@@ -329,7 +329,7 @@ TEST(OutputSymlinks, AreFollowedWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
   const Case cases[] = {
       {"the runner's link", false, false, true},
       {"another user's link", true, false, false},
-      {"the directory owner's link", true, true, true},
+      {"the directory owner's link", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
