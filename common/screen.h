@@ -10,8 +10,9 @@
 //    new line that printing starts to flow_newline, every move to the next
 //    row for a full row or a text that does not fit to flow_wrap (in both
 //    modes), code 7 to bell;
-//  - the first clear_screen, locate, or printed code 11, 12 or 28-31 sets
-//    full_screen and calls enter_full_screen, once;
+//  - the first clear_screen, locate, or printed code 11, 12 or 28-31 syncs
+//    (so the terminal knows what flowed), sets full_screen and calls
+//    enter_full_screen, once;
 //  - every scroll of rows 1-24 is counted in `scrolled` until the next sync;
 //  - read_key and prompt_line sync before every key they wait for.
 // A program that starts with the cursor on row 25 works on row 24; its

@@ -114,8 +114,8 @@ TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
   const std::string modes_before = pane.display(kScreenModes);
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
   EXPECT_EQ(read_file(dir_.file("status")), "0\n");
-  const ScreenImage model = model_of(bin_path("vell"), {"codes.vls"}, before);
-  expect_seen(pane.capture(), seen_from_model(model, 80, 25), GetParam().name);
+  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"codes.vls"}, before), 80, 25);
+  expect_seen(pane.wait_for(expected), expected, GetParam().name);
   EXPECT_EQ(pane.display(kScreenModes), modes_before);
   expect_modes_restored();
 }

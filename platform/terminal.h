@@ -104,8 +104,9 @@ class Terminal {
   virtual std::optional<TerminalFindings> findings() const { return std::nullopt; }
   virtual void take_findings(const TerminalFindings&) {}
 
-  // Where the terminal's cursor stood at start (1-based, clamped to 25 x 80),
-  // if the terminal can tell.
+  // Where the terminal's cursor stands (1-based, clamped to 25 x 80), if the
+  // terminal can tell: asked at start, and again after a program of another
+  // kind has had the screen.
   virtual std::optional<CursorPosition> start_position() = 0;
   // The screen is already showing `image` (handed over by a parent program).
   virtual void adopt(const ScreenImage& image, bool full_screen) = 0;

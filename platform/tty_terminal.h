@@ -3,10 +3,14 @@
 // text (into the scrollback, at any window size); from then on the model's
 // 80 x 25 screen is kept in the window's top-left corner by
 // platform/terminal_renderer.h, one write per refresh, and repainted after a
-// window size change. Keys come through platform/key_input.h. Every way out
-// (finish, before_child, the exit signals) leaves colours, scroll region,
-// autowrap, cursor and keyboard modes as they were, the screen's contents
-// as the program left them.
+// window size change or a stop. Cells the model does not know keep what the
+// terminal showed: going full-screen takes the flowed text over where it
+// stands (erasing only where that cannot be told). Keys come through
+// platform/key_input.h; Ctrl+C while no key is awaited asks for the break
+// ending. Every way out (finish, before_child, the exit signals, a stop)
+// leaves colours, scroll region, autowrap, cursor and keyboard modes as they
+// were, the screen's contents as the program left them, and a late answer
+// to the position query read and dropped.
 #pragma once
 
 #include <memory>
