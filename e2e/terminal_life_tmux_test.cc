@@ -79,14 +79,14 @@ class TerminalLife : public ::testing::Test {
     return image;
   }
 
-  // Lets the pane's command start once the shell's lines are shown; returns
-  // the pane as it was then.
-  ScreenImage start_when_prefilled(TmuxPane& pane) {
+  // The pane once the shell's lines are shown, before its command starts.
+  ScreenImage prefilled_screen(TmuxPane& pane) {
     EXPECT_TRUE(pane.wait_for_text("shell line 25")) << pane.text();
-    const ScreenImage before = image_of(pane.capture(), kScreenRows, kStartColumn);
-    write_file(dir_.file("go"), "");
-    return before;
+    return image_of(pane.capture(), kScreenRows, kStartColumn);
   }
+  // The pane's command starts (after the model's run: both may use the
+  // same files).
+  void go() { write_file(dir_.file("go"), ""); }
 
   void expect_modes_restored() {
     ASSERT_TRUE(wait_for_file(dir_.file("after.txt")));
@@ -110,11 +110,12 @@ class CursorCodeOnAShellScreen : public TerminalLife, public ::testing::WithPara
 TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
   write_file(dir_.file("codes.vls"), std::string("0\r\n14AB") + GetParam().code + "CD\r\n");
   TmuxPane pane(80, 25, dir_.path(), prefilled(bin_path("vell") + " codes.vls"));
-  const ScreenImage before = start_when_prefilled(pane);
+  const ScreenImage before = prefilled_screen(pane);
+  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"codes.vls"}, before), 80, 25);
   const std::string modes_before = pane.display(kScreenModes);
+  go();
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
   EXPECT_EQ(read_file(dir_.file("status")), "0\n");
-  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"codes.vls"}, before), 80, 25);
   expect_seen(pane.wait_for(expected), expected, GetParam().name);
   EXPECT_EQ(pane.display(kScreenModes), modes_before);
   expect_modes_restored();
@@ -155,15 +156,13 @@ class MenuInATerminal : public TerminalLife {
 TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrinted) {
   std::remove(dir_.file("qfnbox.vls").c_str());
   TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
-  const ScreenImage before = start_when_prefilled(pane);
-  // The model's run renames vs.qfn in the same directory: only once the
-  // pane's menu is at its prompt (its renames done).
-  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
-  SeenScreen expected = menu_model(before, "");
+  SeenScreen expected = menu_model(prefilled_screen(pane), "");
+  go();
   // The reader's message is ordinary output and ends with a line feed on
   // row 24: the terminal's own line feed, not the console's scroll of rows
   // 1-24, so row 25 does not keep what it showed.
   for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   const SeenScreen shown = pane.wait_for(expected);
   expect_seen(shown, expected, "menu without its frame");
   EXPECT_NE(pane.text().find("Invalid Vell File!"), std::string::npos) << pane.text();
