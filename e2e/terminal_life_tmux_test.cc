@@ -65,7 +65,7 @@ class TerminalLife : public ::testing::Test {
   std::string prefilled(const std::string& command) {
     return "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
            std::string(kPrefill) + "while [ ! -e go ]; do sleep 0.05; done; " + command +
-           "; echo $? > status; stty -a > after.txt; sleep 60";
+           "; status=$?; stty -a > after.txt; echo $status > status; sleep 60";
   }
 
   // The final model of `program args` started on `start` with `input`.
@@ -203,7 +203,7 @@ TEST_P(StopFromOutside, GivesTheTerminalBackThenTakesItAgainAndRepaints) {
   const StopPlace& place = GetParam();
   TmuxPane pane(80, 25, dir_.path(),
                 "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; "
-                "sh -c 'echo $$ > pid; exec ./rnkshr /C'; echo $? > status; stty -a > after.txt; sleep 60");
+                "sh -c 'echo $$ > pid; exec ./rnkshr /C'; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   ASSERT_TRUE(wait_for_file(dir_.file("pid")));
   const pid_t pid = std::stoi(read_file(dir_.file("pid")));
@@ -246,7 +246,7 @@ TEST_F(TerminalLife, CtrlCWhileTheReaderIsBusyIsTheBreakEnding) {
   write_file(dir_.file("long.vls"), lines);
   TmuxPane pane(80, 25, dir_.path(),
                 "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
-                    bin_path("vell") + " long.vls; echo $? > status; stty -a > after.txt; sleep 60");
+                    bin_path("vell") + " long.vls; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("a line of the long file")) << pane.text();
   pane.send_key("C-c");
   ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system")) << pane.text();
