@@ -171,8 +171,8 @@ std::string escaped(const std::string& bytes) {
 // program wrote before the step, and makes sure they show what the program
 // showed at the end of the step.
 void check_reproduces(const std::string& before, const std::string& bytes, const Screen& wanted,
-                      const std::string& yardstick, std::size_t step, bool utf8) {
-  TerminalEmulator terminal(utf8);
+                      const std::string& yardstick, std::size_t step, bool utf8, bool monochrome) {
+  TerminalEmulator terminal(utf8, monochrome);
   terminal.feed(before);
   terminal.feed(bytes);
   const std::string difference = first_difference(terminal.snapshot(), wanted);
@@ -182,7 +182,9 @@ void check_reproduces(const std::string& before, const std::string& bytes, const
   }
 }
 
-int measure(const Arguments& args) {
+int measure(Arguments& args) {
+  const TerminalCaps caps = terminfo_caps(args.session.term.c_str()).value_or(conservative_caps());
+  args.session.monochrome = caps.colours == ColourDepth::kNone;
   const SessionResult result = run_session(args.session);
   require_success(result, args.session.command[0]);
   std::vector<Screen> screens;
@@ -212,7 +214,8 @@ int measure(const Arguments& args) {
   // bright as bold where it has 8 colours or shows code page 437 bytes; the
   // bound repeats glyphs where the entry has REP, the other bound does not.
   Yardstick bound;
-  bound.caps = terminfo_caps(args.session.term.c_str()).value_or(conservative_caps());
+  bound.caps = caps;
+  bound.monochrome = args.session.monochrome;
   bound.bytes = !args.session.utf8;
   bound.bright_by_bold = bound.caps.colours == ColourDepth::kEight || !args.session.utf8;
   bound.repeat = !bound.caps.rep.empty();
@@ -229,9 +232,10 @@ int measure(const Arguments& args) {
       minimum = minimal_update(minimum_state, screens[i], bound);
       without_repeat = minimal_update(erase_state, screens[i], erase_only);
       full = full_repaint(full_state, screens[i], bound);
-      check_reproduces(before, minimum, screens[i], "the bound", i, utf8);
-      check_reproduces(before, without_repeat, screens[i], "the bound without REP", i, utf8);
-      check_reproduces(before, full, screens[i], "the full repaint", i, utf8);
+      const bool mono = args.session.monochrome;
+      check_reproduces(before, minimum, screens[i], "the bound", i, utf8, mono);
+      check_reproduces(before, without_repeat, screens[i], "the bound without REP", i, utf8, mono);
+      check_reproduces(before, full, screens[i], "the full repaint", i, utf8, mono);
     }
     before += result.steps[i].output;
     if (log.is_open()) {

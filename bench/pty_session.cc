@@ -59,7 +59,7 @@ class Session {
  public:
   explicit Session(const SessionOptions& options) : options_(options) {
     if (options.command.empty()) fail("no command");
-    if (options.emulate) emulator_ = std::make_unique<TerminalEmulator>(options.utf8);
+    if (options.emulate) emulator_ = std::make_unique<TerminalEmulator>(options.utf8, options.monochrome);
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;

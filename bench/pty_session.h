@@ -29,6 +29,7 @@ struct SessionOptions {
   std::vector<std::string> keys;     // typed one entry per step after the start
   std::string term = "xterm-256color";  // TERM for the program
   bool utf8 = true;  // LANG=C.UTF-8 and a UTF-8 terminal; else LANG=C and a byte terminal
+  bool monochrome = false;  // the emulated terminal's bold and reverse stand for colours
   int settle_ms = 250;
   int step_timeout_ms = 20000;
   bool emulate = true;

@@ -178,12 +178,15 @@ for term in screen-256color linux; do
     "$(ratio "$term_bytes" "$term_erase")" "at most 1.05" "$(verdict "$term_bytes <= 1.05 * $term_erase")" "$on_menu"
 done
 
-$pty --cwd "$board" --term vt100 --no-bounds --keys "$session" -- ./rnkshr /C >"$work/menu_vt100.tsv" ||
-  die "the menu session could not be measured on vt100"
-add_command "cd BOARD && pty_run --settle $settle --term vt100 --no-bounds --keys '$session' -- ./rnkshr /C"
+# No colours: the screens differ from the others (bold, reverse), and the
+# ncurses peer draws colours, so only the bound is beside it.
+menu_on vt100 --term vt100
+vt100_menu=$letter
 vt100_bytes=$(field "$work/menu_vt100.tsv" total 3)
-add_row "Menu session, vt100 (no colours: bold, reverse, blink), bytes" "$vt100_bytes" "xterm-256color $session_bytes" \
-  "$(ratio "$vt100_bytes" "$session_bytes")" "—" "—" "$letter"
+vt100_erase=$(field "$work/menu_vt100.tsv" total 6)
+add_row "Menu session, vt100 (no colours: bold, reverse, blink; no REP), against the bound (EL)" "$vt100_bytes" \
+  "bound $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most 1.05" \
+  "$(verdict "$vt100_bytes <= 1.05 * $vt100_erase")" "$vt100_menu"
 
 menu_on cp437 --term xterm-256color --cp437
 cp437_menu=$letter

@@ -48,6 +48,8 @@ struct Pen {
   std::optional<int> foreground, background;
   std::optional<bool> blink;
   bool other_attributes = false;  // bold, underline, reverse, ...: only a reset clears them
+  // On a terminal without colours: what stands for the colours.
+  bool bold = false, reverse = false;
 };
 
 }  // namespace qfn::bench

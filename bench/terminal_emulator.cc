@@ -27,7 +27,8 @@ const VTermScreenCallbacks kCallbacks = [] {
 
 }  // namespace
 
-TerminalEmulator::TerminalEmulator(bool utf8) : vt_(vterm_new(kRows, kColumns)) {
+TerminalEmulator::TerminalEmulator(bool utf8, bool monochrome)
+    : vt_(vterm_new(kRows, kColumns)), monochrome_(monochrome) {
   if (!vt_) throw std::runtime_error("libvterm: no terminal");
   vterm_set_utf8(vt_, utf8 ? 1 : 0);
   // Bold with one of the first 8 colours shows as its bright colour, as on
@@ -62,6 +63,13 @@ Screen TerminalEmulator::snapshot() const {
       out.foreground = colour_index(cell.fg, 7);
       out.background = colour_index(cell.bg, 0);
       out.blink = cell.attrs.blink;
+      if (monochrome_ && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+        out.foreground = cell.attrs.reverse ? (cell.attrs.bold ? 8 : 0) : (cell.attrs.bold ? 15 : 7);
+        out.background = cell.attrs.reverse ? 7 : 0;
+        out.blink = cell.attrs.blink;
+        out.other_attributes = cell.attrs.underline || cell.attrs.italic || cell.attrs.strike || cell.chars[1] != 0;
+        continue;
+      }
       const bool bright_by_bold = cell.attrs.bold && out.foreground >= 8;
       out.other_attributes = (cell.attrs.bold && !bright_by_bold) || cell.attrs.underline || cell.attrs.italic ||
                              cell.attrs.reverse || cell.attrs.strike || cell.chars[1] != 0;
@@ -89,8 +97,15 @@ Pen TerminalEmulator::pen() const {
   }
   vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
   pen.blink = value.boolean != 0;
+  if (monochrome_) {
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    pen.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    pen.reverse = value.boolean != 0;
+  }
   for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC,
                          VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
+    if (monochrome_ && (attr == VTERM_ATTR_BOLD || attr == VTERM_ATTR_REVERSE)) continue;
     vterm_state_get_penattr(state, attr, &value);
     if (attr == VTERM_ATTR_BOLD && pen.foreground && *pen.foreground >= 8) continue;  // the bright colour
     if (attr == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0)

@@ -17,7 +17,9 @@ class TerminalEmulator {
  public:
   // `utf8` false: a terminal that shows bytes (code page 437, as far as
   // libvterm goes: it takes 0x80-0x9F as controls).
-  explicit TerminalEmulator(bool utf8 = true);
+  // `monochrome`: a terminal without colours, whose bold and reverse stand
+  // for colours in snapshot() and pen() (see bench/update_cost.h).
+  explicit TerminalEmulator(bool utf8 = true, bool monochrome = false);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
@@ -34,6 +36,7 @@ class TerminalEmulator {
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursor_visible_ = true;
+  bool monochrome_;
 };
 
 }  // namespace qfn::bench

@@ -55,7 +55,25 @@ struct Painter {
   }
 
   // Whether writing the cell's glyph with the current pen shows it as wanted.
+  struct MonoLook {
+    bool bold, reverse, blink;
+    bool operator==(const MonoLook&) const = default;
+  };
+  static MonoLook mono_look(const Cell& cell) {
+    const bool glyph = !is_blank(cell.ch);
+    return {glyph && cell.foreground >= 8,
+            cell.background == 7 && (!glyph || (cell.foreground != 7 && cell.foreground != 15)),
+            glyph && cell.blink};
+  }
+  MonoLook pen_look() const { return {s.pen.bold, s.pen.reverse, s.pen.blink.value_or(false)}; }
+
   bool pen_paints(const Cell& want) const {
+    if (how.monochrome) {
+      const MonoLook look = mono_look(want);
+      const MonoLook pen = pen_look();
+      return !want.other_attributes && !s.pen.other_attributes && s.pen.blink.has_value() &&
+             (is_blank(want.ch) ? pen.reverse == look.reverse : pen == look);
+    }
     if (want.other_attributes || s.pen.other_attributes || s.pen.background != want.background)
       return false;
     return is_blank(want.ch) || (s.pen.foreground == want.foreground && s.pen.blink == want.blink);
@@ -142,7 +160,35 @@ struct Painter {
   // foreground is one of them.
   bool pen_bold() const { return how.bright_by_bold && s.pen.foreground && *s.pen.foreground >= 8; }
 
+  // Without colours: bold, reverse and blink on as wanted; off only by a
+  // reset.
+  void set_mono_pen(const Cell& want) {
+    const MonoLook look = mono_look(want);
+    const MonoLook pen = pen_look();
+    const bool glyph = !is_blank(want.ch);
+    const bool known = s.pen.blink.has_value() && !s.pen.other_attributes;
+    const bool must_reset = !known || (pen.reverse && !look.reverse) ||
+                            (glyph && ((pen.bold && !look.bold) || (pen.blink && !look.blink)));
+    std::vector<std::string> fields;
+    if (must_reset) fields.push_back("0");
+    const MonoLook from = must_reset ? MonoLook{false, false, false} : pen;
+    if (glyph && look.bold && !from.bold) fields.push_back("1");
+    if (look.reverse && !from.reverse) fields.push_back("7");
+    if (glyph && look.blink && !from.blink) fields.push_back("5");
+    if (!fields.empty()) out += sgr(fields);
+    s.pen.other_attributes = false;
+    s.pen.reverse = look.reverse;
+    if (glyph || must_reset) {
+      s.pen.bold = glyph && look.bold;
+      s.pen.blink = glyph && look.blink;
+    }
+  }
+
   void set_pen(const Cell& want) {
+    if (how.monochrome) {
+      set_mono_pen(want);
+      return;
+    }
     const bool glyph = !is_blank(want.ch);
     const bool want_bold = glyph && how.bright_by_bold && want.foreground >= 8;
     std::vector<std::string> delta;

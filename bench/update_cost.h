@@ -38,6 +38,11 @@ struct Yardstick {
   bool repeat = false;          // REP (where the entry has it)
   bool bytes = false;           // one byte per glyph: a code page 437 terminal
   bool bright_by_bold = false;  // colours 8-15 as bold and 30-37
+  // No colours: a screen of such a terminal stands for bold as foreground
+  // 15 (8 when reversed) and reverse as dark on light grey
+  // (TerminalEmulator's monochrome snapshot); painted with bold, reverse
+  // and blink.
+  bool monochrome = false;
 };
 
 // xterm-256color in UTF-8, erases allowed, no repeat.

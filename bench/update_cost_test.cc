@@ -175,6 +175,30 @@ TEST(UpdateCost, TheMinimumReproducesEveryScreenOnEveryTerminal) {
   }
 }
 
+// Without colours a screen holds bold (foreground 15, or 8 reversed) and
+// reverse (dark on light grey) only.
+TEST(UpdateCost, TheMinimumReproducesEveryScreenOfATerminalWithoutColours) {
+  Yardstick how;
+  how.caps = terminfo_caps("vt100").value_or(conservative_caps());
+  how.monochrome = true;
+  std::mt19937 random(11);
+  TerminalEmulator terminal(true, true);
+  PainterState state;
+  Screen screen = blank_screen();
+  for (int step = 0; step < 25; ++step) {
+    screen = random_screen(random, screen, step % 4 == 0 ? 1500 : 1 + step * 3);
+    for (Cell& cell : screen.cells) {
+      const bool reverse = cell.background >= 4;
+      const bool bold = cell.foreground >= 8;
+      cell.foreground = reverse ? (bold ? 8 : 0) : (bold ? 15 : 7);
+      cell.background = reverse ? 7 : 0;
+    }
+    screen.cursor_visible = true;  // vt100 cannot hide it
+    terminal.feed(minimal_update(state, screen, how));
+    ASSERT_EQ(first_difference(terminal.snapshot(), screen), "") << "step " << step;
+  }
+}
+
 TEST(UpdateCost, ARunGoesOutAsARepeatOrAnEraseWhereTheEntryHasThem) {
   Yardstick how = xterm_yardstick();
   how.repeat = true;

@@ -59,6 +59,7 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
       "Menu session, screen-256color, against the bound",
       "Menu session, linux (",
       "Menu session, linux, against the bound",
+      "Menu session, vt100",
       "Menu session, LANG=C on a code page 437 terminal",
       "Reader painting qfnbox.vls against the bound",
       "Reader, 400-line colour screen file, bytes",

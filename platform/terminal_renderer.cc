@@ -253,6 +253,11 @@ struct Painter {
     if (column < view.columns) {
       belief.cursor_row = row;
       belief.cursor_column = column + 1;
+    } else if (!caps().autowrap_off.empty() && column == how.window_columns) {
+      // Glyphs go out with autowrap off: the cursor stays in the window's
+      // last column.
+      belief.cursor_row = row;
+      belief.cursor_column = column;
     } else {
       belief.cursor_row = 0;  // at the last column terminals disagree where it is
     }

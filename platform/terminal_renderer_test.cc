@@ -318,8 +318,11 @@ TEST(TerminalRenderer, ScriptedEditsShowExactlyOnAn80By25Terminal) {
 }
 
 TEST(TerminalRenderer, ScriptedEditsShowInTheTopLeftOfALargerTerminal) {
-  Emulator term(40, 132);
-  run_steps(term, scripted_steps());
+  RenderTarget large = xterm();
+  large.window_columns = 132;
+  large.window_rows = 40;
+  Emulator term(40, 132, large);
+  run_steps(term, scripted_steps(), large);
 }
 
 TEST(TerminalRenderer, RandomEditsStayExact) {
@@ -353,7 +356,10 @@ TEST(TerminalRenderer, RandomEditsStayExact) {
       image.column = pick(1, 81);
       const bool visible = pick(0, 1);
       const std::string when = "seed " + std::to_string(seed) + " round " + std::to_string(round);
-      const std::string bytes = refresh(belief, image, scrolls, visible, xterm());
+      RenderTarget window = xterm();  // the terminal's size, as the terminal tells it
+      window.window_rows = seed % 2 ? 25 : 30;
+      window.window_columns = seed % 2 ? 80 : 90;
+      const std::string bytes = refresh(belief, image, scrolls, visible, window);
       expect_only_own_controls(bytes, when);
       term.feed(bytes);
       term.expect_shows(image, visible, when);
