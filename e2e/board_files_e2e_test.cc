@@ -23,6 +23,7 @@
 
 #include "testing/fault_run.h"
 #include "testing/other_account.h"
+#include "testing/sample_board.h"
 #include "testing/test_support.h"
 
 extern char** environ;
@@ -63,22 +64,8 @@ bool well_formed(const std::string& copy) {
          copy.ends_with("\r\n@PAUSE@\r\n");
 }
 
-class Board {
+class Board : public SampleBoard {
  public:
-  Board() {
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
-    if (kit.status != 0) ADD_FAILURE() << kit.output;
-    for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
-      write_file(file(name), read_file(source_path(std::string("data/board/") + name)));
-    }
-  }
-  std::string file(const std::string& name) const { return dir_.file(name); }
-  const std::string& path() const { return dir_.path(); }
-  std::set<std::string> names() const {
-    std::set<std::string> all;
-    for (const auto& entry : fs::directory_iterator(path())) all.insert(entry.path().filename().string());
-    return all;
-  }
   RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::string& input = "") const {
     RunOptions options;
@@ -87,17 +74,6 @@ class Board {
     options.unset_env = {"COMSPEC", "QFN_SCREEN"};
     return run(file(program), args, options);
   }
-  ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const {
-    ChildSetup setup;
-    setup.program = file(name);
-    setup.args = std::move(args);
-    setup.cwd = path();
-    setup.unset_env = {"QFN_SCREEN", "COMSPEC"};
-    return setup;
-  }
-
- private:
-  ScratchDir dir_;
 };
 
 // ---- One run or save at a time ------------------------------------------------

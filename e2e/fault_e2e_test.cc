@@ -12,12 +12,12 @@
 
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/terminal_codes.h"
 #include "testing/fault_run.h"
+#include "testing/sample_board.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {
@@ -30,24 +30,10 @@ constexpr char kDefaultsThenEndOfFile[] =
     " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n\x1a";
 constexpr char kChangeAndSave[] = "1\rnQ\ry";
 
-class Board {
+class Board : public SampleBoard {
  public:
-  Board() {
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
-    if (kit.status != 0) throw std::runtime_error(kit.output);
-    for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
-      write_file(file(name), read_file(source_path(std::string("data/board/") + name)));
-    }
-  }
-  std::string file(const std::string& name) const { return dir_.file(name); }
-  const std::string& path() const { return dir_.path(); }
-
   ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const {
-    ChildSetup setup;
-    setup.program = file(name);
-    setup.args = std::move(args);
-    setup.cwd = path();
-    setup.unset_env = {"QFN_SCREEN", "COMSPEC"};
+    ChildSetup setup = SampleBoard::program(name, std::move(args));
     setup.env = {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}};
     return setup;
   }
@@ -60,16 +46,6 @@ class Board {
     }
     fs::permissions(path(), fs::perms::all);
   }
-  std::set<std::string> names() const {
-    std::set<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(path())) {
-      all.insert(entry.path().filename().string());
-    }
-    return all;
-  }
-
- private:
-  ScratchDir dir_;
 };
 
 // --- A disk that fills up -------------------------------------------------

@@ -1,0 +1,34 @@
+#include "testing/sample_board.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+namespace qfn::testing {
+
+SampleBoard::SampleBoard() {
+  const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+  if (kit.status != 0) throw std::runtime_error(kit.output);
+  for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
+    write_file(file(name), read_file(source_path(std::string("data/board/") + name)));
+  }
+}
+
+std::set<std::string> SampleBoard::names() const {
+  std::set<std::string> all;
+  for (const auto& entry : std::filesystem::directory_iterator(path())) {
+    all.insert(entry.path().filename().string());
+  }
+  return all;
+}
+
+ChildSetup SampleBoard::program(const std::string& name, std::vector<std::string> args) const {
+  ChildSetup setup;
+  setup.program = file(name);
+  setup.args = std::move(args);
+  setup.cwd = path();
+  setup.unset_env = {"QFN_SCREEN", "COMSPEC"};
+  return setup;
+}
+
+}  // namespace qfn::testing

@@ -1,0 +1,30 @@
+// A board as the sysop lays it out: tools/install-board.sh run on the built
+// programs in a scratch directory, with the sample statistics files of
+// data/board beside them.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/fault_run.h"
+#include "testing/test_support.h"
+
+namespace qfn::testing {
+
+class SampleBoard {
+ public:
+  SampleBoard();  // throws std::runtime_error when the kit cannot be laid out
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& path() const { return dir_.path(); }
+  // The names the board directory holds.
+  std::set<std::string> names() const;
+  // The board's program `name`, to run in the board, with no screen
+  // hand-over file and no COMSPEC from the test's own environment.
+  ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const;
+
+ private:
+  ScratchDir dir_;
+};
+
+}  // namespace qfn::testing
