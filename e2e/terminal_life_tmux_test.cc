@@ -169,6 +169,18 @@ TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrin
   EXPECT_NE(pane.text().find("shell line 4"), std::string::npos) << pane.text();
 }
 
+// A window too small shows the notice; grown to 80 x 25 it shows the whole
+// menu, the notice gone.
+TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {
+  ScreenImage blank;
+  const SeenScreen expected = menu_model(blank, "");
+  TmuxPane pane(60, 20, dir_.path(), "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("need a window of 80 x 25")) << pane.text();
+  pane.resize(80, 25);
+  expect_seen(pane.wait_for(expected), expected, "grown to 80 x 25");
+  EXPECT_EQ(pane.text().find("need a window"), std::string::npos) << pane.text();
+}
+
 // A stop from outside at `keys` (the menu prompt, an open dialog): the
 // terminal is the shell's again while the menu is stopped; after the
 // continue the whole screen comes back (over what was written meanwhile),

@@ -163,6 +163,12 @@ SeenScreen TmuxPane::capture() {
 
 std::string TmuxPane::text() { return tmux({"capture-pane", "-p"}).output; }
 
+void TmuxPane::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  tmux({"resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
 std::string TmuxPane::display(const std::string& format) {
   std::string shown = tmux({"display-message", "-p", format}).output;
   while (!shown.empty() && shown.back() == '\n') shown.pop_back();

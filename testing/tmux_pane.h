@@ -57,6 +57,8 @@ class TmuxPane {
   // Polls until the pane's text holds `text`; false at the deadline.
   bool wait_for_text(const std::string& text);
   std::string text();
+  // The window takes a new size (the program gets SIGWINCH).
+  void resize(int width, int height);
   // A tmux format expanded for the pane ("#{cursor_flag} #{wrap_flag}").
   std::string display(const std::string& format);
 
