@@ -90,15 +90,11 @@ NewFile new_file_beside(HostFiles& host, const std::string& dir) {
   return file;
 }
 
-void write_all(HostFiles& host, int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = host.write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) raise_error(transfer_code(static_cast<int>(-put)));
-    // Fewer bytes than asked: the disk is full, as for the record files.
-    if (static_cast<std::size_t>(put) < bytes.size() - done) raise_error(ErrorCode::kDiskFull);
-    done += static_cast<std::size_t>(put);
-  }
+void write_whole(HostFiles& host, int fd, const std::string& bytes) {
+  const ssize_t put = host.write(fd, bytes.data(), bytes.size());
+  if (put < 0) raise_error(transfer_code(static_cast<int>(-put)));
+  // Fewer bytes than asked: the disk is full, as for the record files.
+  if (static_cast<std::size_t>(put) < bytes.size()) raise_error(ErrorCode::kDiskFull);
 }
 
 // Fills `file` and puts it in place of `target`: the old file's owner (as
@@ -106,7 +102,7 @@ void write_all(HostFiles& host, int fd, const std::string& bytes) {
 // the disk before the rename (or a power cut could leave an empty
 // rnkshr.cfg), then the rename.
 void replace_with(HostFiles& host, NewFile& file, const std::string& target, const std::string& bytes) {
-  write_all(host, file.fd, bytes);
+  write_whole(host, file.fd, bytes);
   FileStatus old;
   if (host.stat(target.c_str(), old) == 0) {
     host.fchown(file.fd, old.owner, old.group);  // refused unless permitted; the bits still follow
