@@ -257,7 +257,11 @@ class TtyTerminal final : public Terminal {
     });
   }
 
-  void discard_typeahead() override { keys_.discard_typeahead(); }
+  // A Ctrl+C typed while no key was awaited is typed ahead too.
+  void discard_typeahead() override {
+    keys_.discard_typeahead();
+    take_break_request();
+  }
 
   void before_child() override {
     // The child starts at the model's cursor: the output stands there.

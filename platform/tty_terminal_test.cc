@@ -323,6 +323,39 @@ TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
   close_pty(pty);
 }
 
+// The key prompt after an error discards what was typed before it: a Ctrl+C
+// typed while no key was awaited included.
+TEST(TtyTerminal, DiscardingTypeaheadDropsACtrlCTypedWhileBusy) {
+  Pty pty = open_pty(80, 25);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  Child child = spawn(pty, [&](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    tell(report, "busy");
+    char byte;
+    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+    terminal->discard_typeahead();
+    tell(report, "discarded");
+    tell(report, std::to_string(terminal->read_key()));
+    terminal->finish();
+    return 0;
+  });
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
+  EXPECT_EQ(read_report(child), "busy\n");
+  send(pty.master, "\x03");
+  usleep(100'000);
+  send(go[1], "g");
+  EXPECT_EQ(read_report(child), "discarded\n");
+  send(pty.master, "x");
+  EXPECT_EQ(read_report(child), "120\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close(go[0]);
+  close(go[1]);
+  close_pty(pty);
+}
+
 // How the terminal answers the start-up probe: the columns the cursor moved
 // between the two position reports, or no second report, or garbage.
 struct ProbeCase {
