@@ -7,11 +7,13 @@
 // the terminal's modes before and after. Skipped without tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
                                            CursorCode{"Right28", '\x1c'}, CursorCode{"Left29", '\x1d'},
                                            CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- A program of another kind run through run_command -----------------------
+
+// What it prints stays; the parent goes on where it left the cursor and
+// reads its cells back as spaces in colour 7.
+TEST_F(TerminalLife, AForeignChildsOutputStaysAndTheParentGoesOnWhereItEnded) {
+  write_file(dir_.file("noisy"), "#!/bin/sh\necho drawn by a stranger\n");
+  ASSERT_EQ(chmod(dir_.file("noisy").c_str(), 0755), 0);
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8 COMSPEC=./noisy; stty -a > before.txt; " +
+                    bin_path("console_probe") +
+                    " child anything; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
+  ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
+  EXPECT_EQ(read_file(dir_.file("status")), "0\n");
+  ASSERT_TRUE(pane.wait_for_text("cell 1,1 = 32 7")) << pane.text();
+  std::vector<std::string> rows;
+  std::istringstream lines(pane.text());
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 21u) << pane.text();
+  EXPECT_EQ(rows[0], "PARENTdrawn by a stranger");
+  EXPECT_EQ(rows[1], "AFTER");
+  EXPECT_EQ(rows[19], "cell 10,20 = 32 7");
+  EXPECT_EQ(rows[20], "cell 1,1 = 32 7");
+  expect_modes_restored();
+}
 
 // --- The menu ----------------------------------------------------------------
 
