@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/terminal_codes.h"
 #include "platform/terminfo.h"
 
 namespace qfn {
@@ -40,10 +41,10 @@ bool plain_sgr(const std::string& sequence) { return sgr_fields(sequence).has_va
 
 std::optional<std::vector<int>> sgr_fields(const std::string& sequence) {
   std::string_view rest = sequence;
-  if (rest.starts_with("\x1b(B")) rest.remove_prefix(3);
-  if (rest.ends_with('\x0f')) rest.remove_suffix(1);
-  if (!rest.starts_with("\x1b[") || !rest.ends_with('m') || rest.size() < 3) return std::nullopt;
-  rest = rest.substr(2, rest.size() - 3);
+  if (rest.starts_with(codes::kCharsetAscii)) rest.remove_prefix(codes::kCharsetAscii.size());
+  if (rest.ends_with(codes::kShiftIn)) rest.remove_suffix(1);
+  if (!rest.starts_with(codes::kCsi) || !rest.ends_with('m') || rest.size() < codes::kCsi.size() + 1) return std::nullopt;
+  rest = rest.substr(codes::kCsi.size(), rest.size() - codes::kCsi.size() - 1);
   std::vector<int> fields(1, 0);
   for (char c : rest) {
     if (c == ';') {
@@ -159,31 +160,33 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   return caps;
 }
 
+// The sequences of platform/terminal_codes.h; the parameterised ones in
+// terminfo's notation, formatted like an entry's.
 TerminalCaps conservative_caps() {
   TerminalCaps caps;
   caps.colours = ColourDepth::kEight;
   caps.erase_in_pen_colour = true;
   caps.last_column_holds = false;
-  caps.carriage_return = "\r";
-  caps.line_feed = "\n";
-  caps.scroll_forward = "\n";
-  caps.backspace = "\b";
-  caps.up_one = "\x1b[A";
-  caps.right_one = "\x1b[C";
-  caps.home = "\x1b[H";
-  caps.clear = "\x1b[H\x1b[2J";
-  caps.erase_to_line_end = "\x1b[K";
-  caps.cursor_hidden = "\x1b[?25l";
-  caps.cursor_shown = "\x1b[?25h";
-  caps.autowrap_off = "\x1b[?7l";
-  caps.autowrap_on = "\x1b[?7h";
-  caps.position_query = "\x1b[6n";
-  caps.save_cursor = "\x1b" "7";
-  caps.restore_cursor = "\x1b" "8";
-  caps.bell = "\a";
-  caps.sgr_reset = "\x1b[0m";
-  caps.sgr_bold = "\x1b[1m";
-  caps.sgr_blink = "\x1b[5m";
+  caps.carriage_return = codes::kCarriageReturn;
+  caps.line_feed = codes::kLineFeed;
+  caps.scroll_forward = codes::kLineFeed;
+  caps.backspace = codes::kBackspace;
+  caps.up_one = codes::cursor_up(1);
+  caps.right_one = codes::cursor_right(1);
+  caps.home = codes::cursor_to(1, 1);
+  caps.clear = codes::cursor_to(1, 1) + std::string(codes::kEraseScreen);
+  caps.erase_to_line_end = codes::kEraseToLineEnd;
+  caps.cursor_hidden = codes::kCursorHidden;
+  caps.cursor_shown = codes::kCursorShown;
+  caps.autowrap_off = codes::kAutowrapOff;
+  caps.autowrap_on = codes::kAutowrapOn;
+  caps.position_query = codes::kPositionQuery;
+  caps.save_cursor = codes::kSaveCursor;
+  caps.restore_cursor = codes::kRestoreCursor;
+  caps.bell = codes::kBell;
+  caps.sgr_reset = codes::kResetAttributes;
+  caps.sgr_bold = codes::sgr({codes::kSgrBold});
+  caps.sgr_blink = codes::sgr({codes::kSgrBlink});
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.cuu = "\x1b[%p1%dA";
   caps.cud = "\x1b[%p1%dB";

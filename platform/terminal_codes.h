@@ -14,6 +14,10 @@ namespace qfn::codes {
 inline constexpr char kEscape = '\x1b';
 inline constexpr std::string_view kCsi = "\x1b[";  // control sequence introducer
 inline constexpr std::string_view kSs3 = "\x1bO";  // single shift 3 (keypad and old cursor keys)
+// G0 as ASCII: some terminfo entries' attribute reset starts with it.
+inline constexpr std::string_view kCharsetAscii = "\x1b(B";
+// Shift in (G0): some entries' attribute reset ends with it.
+inline constexpr char kShiftIn = '\x0f';
 
 // Plain controls that move the cursor.
 inline constexpr char kCarriageReturn = '\r';  // column 1
@@ -28,6 +32,10 @@ inline constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kWholeScreenScrolls = "\x1b[r";  // scroll region reset
 
+// The cursor's place (and pen) saved and put back (DECSC / DECRC).
+inline constexpr std::string_view kSaveCursor = "\x1b" "7";
+inline constexpr std::string_view kRestoreCursor = "\x1b" "8";
+
 // Erases, in the current background.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kEraseToLineEnd = "\x1b[K";
@@ -39,6 +47,7 @@ inline constexpr char kPositionReportFinal = 'R';
 
 // SGR (CSI … m) fields.
 inline constexpr int kSgrReset = 0;
+inline constexpr int kSgrBold = 1;
 inline constexpr int kSgrBlink = 5;
 inline constexpr int kSgrBlinkOff = 25;
 inline constexpr int kSgrForeground = 30;        // + colour 0-7

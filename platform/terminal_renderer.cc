@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/terminal_codes.h"
+
 namespace qfn {
 namespace {
 
@@ -140,13 +142,7 @@ class SgrOut {
   void add_field(int field) { fields_.push_back(field); }
   void append_to(std::string& out) const {
     out += plain_;
-    if (fields_.empty()) return;
-    out += "\x1b[";
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (i > 0) out += ';';
-      out += std::to_string(fields_[i]);
-    }
-    out += 'm';
+    if (!fields_.empty()) out += codes::sgr(fields_.data(), fields_.size());
   }
   bool join() const { return join_; }
 
