@@ -36,6 +36,7 @@
 #include "bench/screen_file.h"
 #include "bench/terminal_emulator.h"
 #include "bench/update_cost.h"
+#include "platform/cp437.h"
 
 namespace qfn::bench {
 namespace {
@@ -167,6 +168,20 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
+// What a terminal that shows bytes, as libvterm does, shows for a screen of
+// code page 437 glyphs sent as their bytes: bytes from 0xA0 up as libvterm's
+// ASCII stand-ins (the low seven bits). Glyphs whose bytes libvterm takes
+// for C1 controls (0x80-0x9F) cannot be compared.
+Screen as_byte_terminal_shows(Screen screen) {
+  for (Cell& cell : screen.cells) {
+    if (cell.ch < 0x80) continue;
+    const int code = unicode_to_cp437_high(cell.ch);
+    if (code < 0xA0) throw std::runtime_error("a screen glyph a byte terminal cannot show here");
+    cell.ch = static_cast<char32_t>(code & 0x7F);
+  }
+  return screen;
+}
+
 // Plays a yardstick's bytes into a terminal that first got everything the
 // program wrote before the step, and makes sure they show what the program
 // showed at the end of the step.
@@ -191,7 +206,10 @@ int measure(Arguments& args) {
   for (const StepResult& step : result.steps) screens.push_back(step.screen);
 
   if (!args.expect_screens.empty()) {
-    const std::vector<Screen> expected = read_screens(args.expect_screens);
+    std::vector<Screen> expected = read_screens(args.expect_screens);
+    if (!args.session.utf8) {
+      for (Screen& screen : expected) screen = as_byte_terminal_shows(screen);
+    }
     if (expected.size() > screens.size())
       throw std::runtime_error("fewer steps than expected screens");
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -188,7 +188,8 @@ add_row "Menu session, vt100 (no colours: bold, reverse, blink; no REP), against
   "bound $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most 1.05" \
   "$(verdict "$vt100_bytes <= 1.05 * $vt100_erase")" "$vt100_menu"
 
-menu_on cp437 --term xterm-256color --cp437
+# Every screen as on xterm-256color, glyphs as the byte terminal shows them.
+menu_on cp437 --term xterm-256color --cp437 --expect-screens "$work/menu_xterm.screens"
 cp437_menu=$letter
 cp437_bytes=$(field "$work/menu_cp437.tsv" total 3)
 cp437_min=$(field "$work/menu_cp437.tsv" total 4)
