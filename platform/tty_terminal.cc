@@ -287,9 +287,17 @@ class TtyTerminal final : public Terminal {
     // The program's own break handling rests while a child runs.
     take_break_request();
     if (shown) {
+      // Where the child's flowing output left the terminal's cursor, if the
+      // terminal says (in full-screen use a child leaves it at its cursor;
+      // one that printed nothing left it where it was).
+      const bool printed = !have_flow_image_ || !(*shown == flow_image_);
+      const int row_before = flow_.row;
       take_screen(*shown, full_screen);
-      // Where the child left the terminal's cursor, if the terminal says.
-      flow_.row = position_answered_ ? ask_position().value_or(CursorPosition{0, 0}).row : shown->row;
+      if (!full_screen && printed && position_answered_) {
+        flow_.row = ask_position().value_or(CursorPosition{0, 0}).row;
+      } else {
+        flow_.row = printed ? shown->row : row_before;
+      }
       flow_trusted_ = window_.columns >= kScreenColumns;
       window_scroll_pending_ = shown->row == kScreenRows && flow_.row == kScreenRows;
     } else {
