@@ -155,7 +155,10 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
   std::uniform_real_distribution<double> moment(0, alone.wall_seconds * 1.5);
   int killed_before_the_end = 0;
   int left_behind = 0;  // new files of a save killed between naming and renaming them
-  for (int pair = 0; pair < 200; ++pair) {
+  // Each pair starts two menus, each running the interpreter and the reader
+  // three times: 200 pairs take about 13 s, nine times that with sanitizers.
+  const int pairs = kSanitizedBuild ? 40 : 200;
+  for (int pair = 0; pair < pairs; ++pair) {
     write_file(board.file("rnkshr.cfg"), kDefaults);
     Child first(board.program("rnkshr", {"/C"}));
     Child second(board.program("rnkshr", {"/C"}));

@@ -10,6 +10,15 @@
 
 namespace qfn::testing {
 
+// Built with AddressSanitizer (make sanitize): the programs under test run
+// several times slower, so the longest timing-bound tests do less there.
+inline constexpr bool kSanitizedBuild =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 // A fresh directory under $TMPDIR, removed with everything in it at the end.
 class ScratchDir {
  public:
