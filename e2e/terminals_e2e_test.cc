@@ -45,9 +45,10 @@ class ProgramsOnTerminal : public ::testing::TestWithParam<TermCase> {
   }
 
   // Everything `program args` wrote to its terminal while `keys` were typed
-  // one at a time.
+  // one at a time, the first once `ready` has been shown (the menu runs
+  // its commands first; a key typed meanwhile would meet a child program).
   std::string output_of(const std::string& program, std::vector<std::string> args,
-                        const std::vector<std::string>& keys) {
+                        const std::vector<std::string>& keys, const std::string& ready = "") {
     ChildSetup setup;
     setup.program = board_.file(program);
     setup.args = std::move(args);
@@ -61,12 +62,16 @@ class ProgramsOnTerminal : public ::testing::TestWithParam<TermCase> {
       setup.env["TERM"] = GetParam().term;
     }
     Child child(setup);
-    EXPECT_TRUE(child.wait_quiet(300, 10000));
+    EXPECT_TRUE(child.wait_quiet(300, 20000));
+    for (int waits = 0; waits < 200 && child.output().find(ready) == std::string::npos; ++waits) {
+      child.wait_quiet(100, 1000);
+    }
+    EXPECT_NE(child.output().find(ready), std::string::npos) << "never ready";
     for (const std::string& key : keys) {
       child.send(key);
       EXPECT_TRUE(child.wait_quiet(150, 10000));
     }
-    const std::optional<int> status = child.wait_exit(5000);
+    const std::optional<int> status = child.wait_exit(20000);
     EXPECT_EQ(status, std::optional<int>(0));
     return child.output();
   }
@@ -80,7 +85,7 @@ class ProgramsOnTerminal : public ::testing::TestWithParam<TermCase> {
 };
 
 TEST_P(ProgramsOnTerminal, SendOnlyTheSequencesOfTheirTerminfoEntry) {
-  const std::string menu = output_of("rnkshr", {"/C"}, {"1", "\r", "Y", "Q", "\r", "N"});
+  const std::string menu = output_of("rnkshr", {"/C"}, {"1", "\r", "Y", "Q", "\r", "N"}, "Quit ->");
   const std::string reader = output_of("vs.qfn", {"qfnbox.vls"}, {});
   const TerminalCaps caps = expected_caps();
   if (!caps.can_address()) {
