@@ -4,12 +4,14 @@
 
 #include "platform/cp437.h"
 #include "platform/plain_terminal.h"
+#include "platform/standard_files.h"
 #include "platform/terminal_caps.h"
 #include "platform/tty_terminal.h"
 
 namespace qfn {
 
 std::unique_ptr<Terminal> open_terminal() {
+  occupy_closed_standard_files();
   // Output whose reader has gone (rnkshr | true) is dropped by the writes
   // themselves; the run still finishes its files and ends with its own
   // status instead of by SIGPIPE. Programs started from here get the

@@ -1,0 +1,20 @@
+#include "platform/standard_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qfn {
+
+void occupy_closed_standard_files() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is this one: the lower ones are open by now.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0 && null != fd) ::close(null);
+    if (null == fd) ::fcntl(fd, F_SETFD, 0);  // children inherit it as well
+  }
+}
+
+}  // namespace qfn
