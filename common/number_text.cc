@@ -56,26 +56,40 @@ Text digits_form(const RoundedDigits& rounded) {
   if (std::abs(e) <= kSignificantDigits && n + e <= kSignificantDigits) {
     if (e >= 0) return d + std::string(e, '0');
     if (n + e > 0) return d.substr(0, n + e) + "." + d.substr(n + e);
-    return "." + std::string(-(n + e), '0') + d;
+    Text fraction(1, '.');
+    fraction.append(static_cast<std::size_t>(-(n + e)), '0');
+    return fraction + d;
   }
   const int power = e + n - 1;
   Text form = d.substr(0, 1);
-  if (n > 1) form += "." + d.substr(1);
+  if (n > 1) {
+    form += '.';
+    form += d.substr(1);
+  }
   form += power < 0 ? "E-" : "E+";
   const int magnitude = std::abs(power);
   if (magnitude < 10) form += '0';
   return form + std::to_string(magnitude);
 }
 
+// A sign or a blank in front, a blank behind. Built by appending: GCC 12
+// at -O3 warns falsely (-Wrestrict) about a literal joined to a temporary.
+Text signed_form(bool negative, const Text& magnitude) {
+  Text text(1, negative ? '-' : ' ');
+  text += magnitude;
+  text += ' ';
+  return text;
+}
+
 }  // namespace
 
 Text number_text(float value) {
-  return (value < 0 ? "-" : " ") + digits_form(round_to_single_digits(std::fabs(value))) + " ";
+  return signed_form(value < 0, digits_form(round_to_single_digits(std::fabs(value))));
 }
 
 Text number_text(int value) {
   const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  return signed_form(value < 0, std::to_string(magnitude));
 }
 
 }  // namespace qfn
