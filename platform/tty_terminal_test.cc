@@ -181,26 +181,45 @@ void answer_start(Pty& pty, Child& child, const termios& original, std::string& 
   EXPECT_EQ(read_report(child), "25,80 97 98\n");
 }
 
+// Holds the child at a point of its run until the test lets it go on.
+struct Gate {
+  int fds[2] = {-1, -1};
+  Gate() { EXPECT_EQ(pipe(fds), 0); }
+  ~Gate() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  void wait() const {  // in the child
+    char byte;
+    [[maybe_unused]] ssize_t n = read(fds[0], &byte, 1);
+  }
+  void open() const { send(fds[1], "g"); }
+};
+
+// Answers the start-up position query with the top-left corner.
+void answer_position(Pty& pty) {
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
+}
+
 TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   Pty pty = open_pty(80, 25);
   termios original{};
   ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
+  const Gate gate;
   Child child = spawn(pty, [&](int report) {
     auto terminal = make_tty_terminal(0, 1, xterm_setup());
     start_and_draw(*terminal, report);
-    char byte;
-    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+    gate.wait();
     terminal->finish();
     return 0;
   });
-  close(go[0]);
   std::string output;
   answer_start(pty, child, original, output);
-  send(go[1], "g");
+  gate.open();
   EXPECT_EQ(wait_for(child), 0);
-  close(go[1]);
   read_until(pty.master, "", 200, &output);
   termios after{};
   tcgetattr(pty.slave, &after);
@@ -285,8 +304,7 @@ TEST(TtyTerminal, SignalKeysAreKeysWhileAKeyIsAwaited) {
     terminal->finish();
     return 0;
   });
-  read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
+  answer_position(pty);
   usleep(200'000);
   send(pty.master, "\x03\x1a");
   EXPECT_EQ(read_report(child), "3 26\n");
@@ -298,28 +316,23 @@ TEST(TtyTerminal, SignalKeysAreKeysWhileAKeyIsAwaited) {
 // then) is read as Ctrl+C at the next wait, and does not end the process.
 TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
   Pty pty = open_pty(80, 25);
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
+  const Gate gate;
   Child child = spawn(pty, [&](int report) {
     auto terminal = make_tty_terminal(0, 1, xterm_setup());
     terminal->start_position();
     tell(report, "busy");
-    char byte;
-    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+    gate.wait();
     tell(report, std::to_string(terminal->read_key()));
     terminal->finish();
     return 0;
   });
-  read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
+  answer_position(pty);
   EXPECT_EQ(read_report(child), "busy\n");
   send(pty.master, "\x03");
   usleep(100'000);
-  send(go[1], "g");
+  gate.open();
   EXPECT_EQ(read_report(child), "3\n");
   EXPECT_EQ(wait_for(child), 0);
-  close(go[0]);
-  close(go[1]);
   close_pty(pty);
 }
 
@@ -327,32 +340,27 @@ TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
 // typed while no key was awaited included.
 TEST(TtyTerminal, DiscardingTypeaheadDropsACtrlCTypedWhileBusy) {
   Pty pty = open_pty(80, 25);
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
+  const Gate gate;
   Child child = spawn(pty, [&](int report) {
     auto terminal = make_tty_terminal(0, 1, xterm_setup());
     terminal->start_position();
     tell(report, "busy");
-    char byte;
-    [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+    gate.wait();
     terminal->discard_typeahead();
     tell(report, "discarded");
     tell(report, std::to_string(terminal->read_key()));
     terminal->finish();
     return 0;
   });
-  read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
+  answer_position(pty);
   EXPECT_EQ(read_report(child), "busy\n");
   send(pty.master, "\x03");
   usleep(100'000);
-  send(go[1], "g");
+  gate.open();
   EXPECT_EQ(read_report(child), "discarded\n");
   send(pty.master, "x");
   EXPECT_EQ(read_report(child), "120\n");
   EXPECT_EQ(wait_for(child), 0);
-  close(go[0]);
-  close(go[1]);
   close_pty(pty);
 }
 
@@ -437,8 +445,7 @@ TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
     const int key = terminal->read_key();
     return key == kKeyEndOfInput && terminal->read_key() == kKeyEndOfInput ? 0 : 1;
   });
-  read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
+  answer_position(pty);
   EXPECT_EQ(read_report(child), "waiting\n");
   close(pty.master);
   pty.master = -1;
