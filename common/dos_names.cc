@@ -120,15 +120,31 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
   DosPath path;
   path.other_drive = drive != 'C';
   if (relative && path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
+  const std::vector<std::string_view> given = split_parts(rest);
+  std::size_t first_given = 0;
   if (relative) {
     const std::string working = working_directory(host);
     for (const std::string_view part : split_parts(working)) {
       path.parts.emplace_back(part);
     }
     path.host_parts = path.parts.size();
+  } else if (!path.other_drive) {
+    // The working directory spelled out in full, as in C:\home\sysop\sbbs-3.20,
+    // keeps its long parts as a relative name does; otherwise they would be
+    // cut to 8.3 and looked for by alias, which other entries can share. A
+    // working directory that cannot be read simply does not count here.
+    std::string working;
+    if (host.working_directory(working) == 0) {
+      const std::vector<std::string_view> own = split_parts(working);
+      if (!own.empty() && own.size() <= given.size() &&
+          std::equal(own.begin(), own.end(), given.begin())) {
+        path.parts.assign(own.begin(), own.end());
+        path.host_parts = own.size();
+        first_given = own.size();
+      }
+    }
   }
-  const std::vector<std::string_view> given = split_parts(rest);
-  for (std::size_t i = 0; i < given.size(); ++i) {
+  for (std::size_t i = first_given; i < given.size(); ++i) {
     const std::string_view part = given[i];
     if (part == ".") continue;
     if (part == "..") {

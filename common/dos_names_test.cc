@@ -220,6 +220,11 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   EXPECT_EQ(host_entry(posix_files(), "c:Yearly.Ans", NameUse::reading).path, board + "/YEARLY.ANS");
   EXPECT_EQ(host_entry(posix_files(), "sub\\..\\new.txt", NameUse::reading).path, board + "/new.txt");
   EXPECT_EQ(host_entry(posix_files(), "..\\..\\..\\sbbs-3.20", NameUse::reading).path, scratch.path() + "/home/sysop/sbbs-3.20");
+  std::string spelled_out = "C:" + board + "\\yearly.ans";
+  std::replace(spelled_out.begin(), spelled_out.end(), '/', '\\');
+  EXPECT_EQ(host_entry(posix_files(), spelled_out, NameUse::writing).path, board + "/YEARLY.ANS");
+  EXPECT_EQ(parse_dos_name(posix_files(), spelled_out).full_name,
+            parse_dos_name(posix_files(), "yearly.ans").full_name);
   EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "nodir\\x.txt", NameUse::reading); }), 76);
   EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "a+b", NameUse::reading); }), 64);
   const DosPath path = parse_dos_name(posix_files(), "yearly.ans");
