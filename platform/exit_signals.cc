@@ -18,18 +18,26 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // complete, so a handler never writes half of one text and half of another.
 // The modes and the file are switched off before they change and on again
 // after.
+// Terminal modes a handler puts back, on the descriptor noted with them.
+struct ModesSlot {
+  termios modes{};
+  volatile sig_atomic_t fd = -1;  // -1: nothing to put back
+};
+
+void put_back(const ModesSlot& slot) {
+  if (slot.fd >= 0) ::tcsetattr(slot.fd, TCSANOW, &slot.modes);
+}
+
 struct ExitCleanup {
   volatile sig_atomic_t output_fd = -1;
   std::array<std::array<char, 96>, 2> text{};
   std::array<std::size_t, 2> length{};
   volatile sig_atomic_t live = 0;
-  termios modes{};
-  volatile sig_atomic_t modes_fd = -1;  // -1: nothing to put back
+  ModesSlot modes;
   char file[4096] = {};
   volatile sig_atomic_t file_set = 0;
   // Taken again when the process continues after a stop.
-  termios resume_modes{};
-  volatile sig_atomic_t resume_modes_fd = -1;
+  ModesSlot resume_modes;
   volatile sig_atomic_t resume_notice_fd = -1;
   volatile sig_atomic_t continues = 0;  // SIGCONT seen so far
   volatile sig_atomic_t break_keys = 0;
@@ -45,7 +53,7 @@ void give_terminal_back() {
     [[maybe_unused]] ssize_t ignored =
         ::write(g_cleanup.output_fd, g_cleanup.text[slot].data(), g_cleanup.length[slot]);
   }
-  if (g_cleanup.modes_fd >= 0) ::tcsetattr(g_cleanup.modes_fd, TCSANOW, &g_cleanup.modes);
+  put_back(g_cleanup.modes);
 }
 
 extern "C" void on_exit_signal(int signal_number, siginfo_t* info, void*) {
@@ -102,7 +110,7 @@ extern "C" void on_stop_signal(int signal_number, siginfo_t*, void*) {
 extern "C" void on_continue_signal(int, siginfo_t*, void*) {
   const int saved_errno = errno;
   g_cleanup.continues = g_cleanup.continues + 1;
-  if (g_cleanup.resume_modes_fd >= 0) ::tcsetattr(g_cleanup.resume_modes_fd, TCSANOW, &g_cleanup.resume_modes);
+  put_back(g_cleanup.resume_modes);
   if (g_cleanup.resume_notice_fd >= 0) {
     [[maybe_unused]] ssize_t ignored = ::write(g_cleanup.resume_notice_fd, "c", 1);
   }
@@ -120,6 +128,16 @@ void take_signal(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
 }
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+// Off while it changes, so a handler never applies half-copied modes.
+void fill(ModesSlot& slot, int fd, const termios* modes) {
+  slot.fd = -1;
+  fence();
+  if (!modes) return;
+  slot.modes = *modes;
+  fence();
+  slot.fd = fd;
+}
 
 }  // namespace
 
@@ -152,14 +170,7 @@ void set_exit_text(int output_fd, std::string_view text) {
   g_cleanup.live = next;
 }
 
-void set_exit_modes(int fd, const termios* modes) {
-  g_cleanup.modes_fd = -1;
-  fence();
-  if (!modes) return;
-  g_cleanup.modes = *modes;
-  fence();
-  g_cleanup.modes_fd = fd;
-}
+void set_exit_modes(int fd, const termios* modes) { fill(g_cleanup.modes, fd, modes); }
 
 bool set_exit_file(std::string_view path) {
   g_cleanup.file_set = 0;
@@ -173,14 +184,7 @@ bool set_exit_file(std::string_view path) {
   return true;
 }
 
-void set_resume_modes(int fd, const termios* modes) {
-  g_cleanup.resume_modes_fd = -1;
-  fence();
-  if (!modes) return;
-  g_cleanup.resume_modes = *modes;
-  fence();
-  g_cleanup.resume_modes_fd = fd;
-}
+void set_resume_modes(int fd, const termios* modes) { fill(g_cleanup.resume_modes, fd, modes); }
 
 void set_resume_notice(int fd) { g_cleanup.resume_notice_fd = fd; }
 
