@@ -36,7 +36,7 @@
 #include "bench/screen_file.h"
 #include "bench/terminal_emulator.h"
 #include "bench/update_cost.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace qfn::bench {
 namespace {

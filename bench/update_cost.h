@@ -27,7 +27,7 @@
 #include <string>
 
 #include "bench/screen_model.h"
-#include "platform/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 namespace qfn::bench {
 

@@ -1,6 +1,6 @@
 #include "common/line_editor.h"
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace qfn {
 namespace {

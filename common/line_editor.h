@@ -1,5 +1,5 @@
 // The typed-line editor behind prompt_line, as a state and a step function
-// over key codes (platform/terminal.h), and the rule that takes the one item
+// over key codes (terminal/terminal.h), and the rule that takes the one item
 // out of a finished line. Nothing here touches the screen: the console shows
 // the state after every key and sounds the bell when asked to.
 //

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "testing/case_name.h"
 
 namespace qfn {

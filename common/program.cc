@@ -12,11 +12,11 @@
 
 #include "common/runerror.h"
 #include "platform/child_process.h"
-#include "platform/cp437.h"
-#include "platform/error_log.h"
-#include "platform/screen_handover.h"
+#include "platform/environment.h"
+#include "terminal/cp437.h"
+#include "common/error_log.h"
+#include "common/screen_handover.h"
 
-extern char** environ;
 
 namespace qfn {
 namespace {
@@ -99,7 +99,7 @@ Text address_text(std::uint32_t location) {
 }
 
 void start_program_console(Runtime& rt) {
-  if (auto origin = handed_screen_from_environment()) {
+  if (auto origin = handed_screen_from_environment(*rt.files.host)) {
     if (origin->screen.findings) rt.terminal->take_findings(*origin->screen.findings);
     start_console(rt.console, *rt.terminal, origin->screen.image, origin->screen.full_screen);
     rt.screen_file = origin->file;
@@ -111,13 +111,13 @@ void start_program_console(Runtime& rt) {
 
 void hand_screen_back(const Runtime& rt) {
   if (rt.screen_file.path.empty()) return;
-  write_handover_file(rt.screen_file,
+  write_handover_file(*rt.files.host, rt.screen_file,
                       HandedScreen{rt.console.image, rt.console.full_screen, rt.screen_generation + 1,
                                    rt.terminal->findings()});
 }
 
-// Step 7 of the default error report, shared by the break ending: files
-// closed, then the key prompt on an unredirected console.
+// The end of an error report, shared by the break ending: files closed,
+// then the key prompt on an unredirected console.
 void end_after_error(Runtime& rt) {
   rt.console.ending = true;
   close_all_files(rt.files);
@@ -202,7 +202,7 @@ std::string directory_of(const std::string& path) {
 }
 
 std::string command_interpreter(const Runtime& rt) {
-  if (const char* comspec = std::getenv("COMSPEC")) return comspec;
+  if (auto comspec = environment::variable("COMSPEC")) return *comspec;
   return directory_of(rt.program_path) + "/qfncmd";
 }
 
@@ -211,8 +211,8 @@ std::string command_interpreter(const Runtime& rt) {
 std::vector<std::string> child_environment(const std::optional<HandoverFile>& file) {
   const std::string prefix = std::string(kScreenVariable) + "=";
   std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::string_view(*entry).substr(0, prefix.size()) != prefix) env.emplace_back(*entry);
+  for (std::string& entry : environment::entries()) {
+    if (!entry.starts_with(prefix)) env.push_back(std::move(entry));
   }
   if (file) env.push_back(prefix + file->path);
   return env;
@@ -313,13 +313,13 @@ void run_command(Runtime& rt, const Text& text) {
   sync_console(rt.console);
   // Generation 0 is ours; a child of this project writes back 1.
   const std::optional<HandoverFile> file =
-      create_handover_file(HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
+      create_handover_file(*rt.files.host, HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
   rt.terminal->before_child();
   const int failure = run_and_wait(interpreter, args, child_environment(file));
   std::optional<HandedScreen> back;
   if (file) {
-    back = read_handover_file(*file);
-    remove_handover_file(*file);
+    back = read_handover_file(*rt.files.host, *file);
+    remove_handover_file(*rt.files.host, *file);
   }
   if (failure != 0) {
     rt.terminal->after_child(rt.console.image, rt.console.full_screen);

@@ -13,8 +13,8 @@
 #include "common/records.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "platform/screen_handover.h"
-#include "platform/terminal.h"
+#include "common/screen_handover.h"
+#include "terminal/terminal.h"
 
 namespace qfn {
 
@@ -34,10 +34,10 @@ struct Runtime {
   int error = 0;          // error_code
   Text error_file;        // the file of the error being handled, if any
   // Where error reports are repeated as one line for the operator's log
-  // (platform/error_log.h); -1 for nowhere.
+  // (common/error_log.h); -1 for nowhere.
   int error_log = -1;
   // The hand-over file the program's screen came from, where the final
-  // screen goes back at the end (platform/screen_handover.h); no path if none.
+  // screen goes back at the end (common/screen_handover.h); no path if none.
   HandoverFile screen_file;
   std::uint32_t screen_generation = 0;
 };

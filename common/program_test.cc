@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "common/runerror.h"
-#include "platform/screen_handover.h"
+#include "common/screen_handover.h"
 #include "testing/fake_terminal.h"
 #include "testing/test_support.h"
 

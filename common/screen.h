@@ -1,7 +1,7 @@
 // The console: an 80 x 25 colour text screen model with cursor, current
 // colour, item placement, line wrap, scrolling of rows 1-24, control codes,
 // cell read-back, a key reader and a line editor. The model is the truth;
-// the Terminal (platform/terminal.h) only shows it. Argument errors raise
+// the Terminal (terminal/terminal.h) only shows it. Argument errors raise
 // RunError 5 and change nothing. Ctrl+C at a prompt and the end of input
 // throw BreakRequest (common/runerror.h).
 //
@@ -21,7 +21,7 @@
 #pragma once
 
 #include "common/text.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace qfn {
 

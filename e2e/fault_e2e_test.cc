@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_codes.h"
+#include "terminal/terminal_codes.h"
 #include "testing/fault_run.h"
 #include "testing/sample_board.h"
 #include "testing/test_support.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal_codes.h"
+#include "terminal/terminal_codes.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 #include "testing/fault_run.h"
 #include "testing/terminal_targets.h"
 #include "testing/test_support.h"

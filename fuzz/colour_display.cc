@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/program.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "common/dos_names.h"
-#include "platform/plain_terminal.h"
+#include "common/plain_terminal.h"
 #include "reader/reader_startup.h"
 #include "reader/reader_state.h"
 #include "testing/fuzz_entries.h"

@@ -6,8 +6,8 @@
 #include "common/line_editor.h"
 #include "common/runerror.h"
 #include "common/screen.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
 #include "testing/fake_terminal.h"
 #include "testing/fuzz_entries.h"
 

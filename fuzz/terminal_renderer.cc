@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_renderer.h"
 #include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/runerror.h"
-#include "platform/screen_handover.h"
+#include "common/screen_handover.h"
 #include "testing/fake_terminal.h"
 
 namespace qfn {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace qfn::testing {
 

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/terminal_codes.h"
+#include "terminal/terminal_codes.h"
 
 namespace qfn::testing {
 namespace {

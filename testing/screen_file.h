@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen_handover.h"
+#include "common/screen_handover.h"
 
 namespace qfn::testing {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_renderer.h"
 
 namespace qfn::testing {
 

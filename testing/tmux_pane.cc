@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace qfn::testing {
 namespace {

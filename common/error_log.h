@@ -1,0 +1,27 @@
+// The operator's log. A board's timed event or a cron job often keeps only
+// standard error, with standard output thrown away, so every error report
+// is repeated there as one plain line. Where standard error is the same open
+// file as standard output (a terminal, one pipe for both) the report is
+// already there, and nothing is repeated.
+#pragma once
+
+#include <string>
+
+#include "terminal/cp437.h"
+
+namespace qfn {
+
+// Whether both descriptors are open on the same file (same device and
+// inode); false when either is not open.
+bool same_open_file(int fd_a, int fd_b);
+
+// Standard error's descriptor when it is open and not the same file as
+// standard output, else -1.
+int separate_error_output();
+
+// Writes `line` (console bytes, each shown as `encoding` has it, so no
+// control byte reaches the log) and "\n" to `fd` in one write; nothing
+// when `fd` is negative.
+void write_log_line(int fd, const std::string& line, GlyphEncoding encoding);
+
+}  // namespace qfn

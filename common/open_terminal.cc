@@ -1,0 +1,33 @@
+// Picks the terminal for the process's standard input and output.
+#include <signal.h>
+#include <unistd.h>
+
+#include "terminal/cp437.h"
+#include "common/plain_terminal.h"
+#include "platform/standard_files.h"
+#include "terminal/terminal_caps.h"
+#include "common/tty_terminal.h"
+
+namespace qfn {
+
+std::unique_ptr<Terminal> open_terminal() {
+  occupy_closed_standard_files();
+  // Output whose reader has gone (rnkshr | true) is dropped by the writes
+  // themselves; the run still finishes its files and ends with its own
+  // status instead of by SIGPIPE. Programs started from here get the
+  // signal's default back (platform/child_process.cc).
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::optional<GlyphEncoding> forced = forced_encoding();
+  const GlyphEncoding encoding = forced.value_or(locale_encoding());
+  if (::isatty(STDOUT_FILENO) == 1) {
+    TerminalCaps caps = environment_caps();
+    // A terminal that cannot place the cursor (TERM=dumb) is written to as
+    // a pipe is.
+    if (caps.can_address()) {
+      return make_tty_terminal(STDIN_FILENO, STDOUT_FILENO, TerminalSetup{std::move(caps), encoding, forced.has_value()});
+    }
+  }
+  return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
+}
+
+}  // namespace qfn

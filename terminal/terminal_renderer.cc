@@ -1,0 +1,542 @@
+// Several ways of reaching the target are painted and the cheapest kept:
+// cell by cell over what is believed shown, after the terminal's own erase,
+// and after a terminal scroll where the model scrolled. Within a row a run
+// of cells that look alike goes out as one glyph and a repeat (where the
+// probe saw REP work), a run of blanks as an erase (ECH, or EL to the end of
+// the row) where the terminal erases in the pen's colour. A line feed is
+// never sent from row 25, so nothing scrolls but on purpose.
+#include "terminal/terminal_renderer.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "terminal/terminal_codes.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kWindowRows = 24;  // rows 1-24 scroll, row 25 never does
+// Longer runs of a one-byte move than this never beat its counted form.
+constexpr int kMaxRepeatedMove = 8;
+
+bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
+// A glyph in the colour of its own background shows nothing but that
+// background (a text-entry field's black full blocks on black): it goes out
+// as a blank, so that a block cursor over it can be seen.
+bool looks_blank(Cell cell) { return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr); }
+std::uint8_t glyph_sent(Cell cell) { return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch; }
+// The PC numbers colours blue 1, green 2, red 4; terminfo (as SGR) numbers
+// them red 1, green 2, blue 4.
+int terminfo_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+std::uint8_t with_background(std::uint8_t attr, int bg) {
+  return attribute_of(foreground_of(attr), bg, blinks(attr));
+}
+
+// The part of the model a window shows: its top-left `rows` x `columns`,
+// and on `notice_row` (0: none) the notice that the window is too small.
+struct View {
+  int rows;
+  int columns;
+  int notice_row;
+};
+
+// The last row that scrolls: rows 1-24, as far as the window shows them.
+int scroll_bottom(const View& view) { return std::min(kWindowRows, view.rows); }
+
+bool row_holds_something(const ScreenImage& image, int row) {
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    if (image.known(row, c) && !looks_same(image.at(row, c), Cell{})) return true;
+  }
+  return false;
+}
+
+// A window of 80 x 24 (the default of most terminals) shows rows 1-24; the
+// notice appears only when row 25 holds something.
+View view_of(const RenderTarget& how, const ScreenImage& image) {
+  const int rows = how.window_rows, columns = how.window_columns;
+  const bool wide = columns >= kScreenColumns;
+  if (wide && rows >= kScreenRows) return View{kScreenRows, kScreenColumns, 0};
+  if (wide && rows == kScreenRows - 1 && !row_holds_something(image, kScreenRows)) {
+    return View{rows, kScreenColumns, 0};
+  }
+  return View{std::clamp(rows - 1, 0, kScreenRows), std::min(columns, kScreenColumns), rows};
+}
+
+// The notice, cut short of the window's last column (which could scroll).
+std::string notice_text(const RenderTarget& how) {
+  const std::string text = " These programs need a window of 80 x 25; this one is " +
+                           std::to_string(how.window_columns) + " x " + std::to_string(how.window_rows) + " ";
+  return text.substr(0, static_cast<std::size_t>(std::max(how.window_columns - 1, 0)));
+}
+
+// A candidate sequence; nullopt when the terminal has no way to send it.
+using Way = std::optional<std::string>;
+
+Way cap(std::string text) { return text.empty() ? Way() : Way(std::move(text)); }
+
+Way repeated(const std::string& unit, int count) {
+  if (unit.empty() || count > kMaxRepeatedMove) return std::nullopt;
+  std::string out;
+  for (int i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+Way joined(const Way& a, const Way& b) { return a && b ? Way(*a + *b) : Way(); }
+
+Way cheapest(std::initializer_list<Way> ways) {
+  Way best;
+  for (const Way& way : ways) {
+    if (way && (!best || way->size() < best->size())) best = way;
+  }
+  return best;
+}
+
+// The attributes of the terminal's pen as SGR can set them.
+struct SgrState {
+  int foreground = -1;  // terminfo colour; -1 the terminal's own
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours colours) {
+  const TerminalCaps& caps = target.caps;
+  SgrState state;
+  const int fg = foreground_of(attr);
+  const int bg = background_of(attr);
+  const bool defaults = colours == PenColours::kTerminalDefaults;
+  if (caps.colours == ColourDepth::kNone) {
+    // Light grey behind dark text is the inverse bar of a monochrome screen.
+    state.reverse = !caps.sgr_reverse.empty() && bg == 7 && fg != 7 && fg != 15;
+    state.bold = !caps.sgr_bold.empty() && fg >= 8;
+  } else {
+    if (!(defaults && fg == 7)) {
+      if (target.bright_by_bold()) {
+        state.foreground = terminfo_colour(fg & 7);
+        state.bold = fg >= 8 && !caps.sgr_bold.empty();
+      } else {
+        state.foreground = terminfo_colour(fg & 7) + (fg & 8);
+      }
+    }
+    if (!((defaults || target.black_is_own_background()) && bg == 0)) state.background = terminfo_colour(bg);
+  }
+  state.blink = blinks(attr) && !caps.sgr_blink.empty();
+  return state;
+}
+
+// Collects SGR sequences, joined into one where the terminal's are plain.
+class SgrOut {
+ public:
+  explicit SgrOut(bool join) : join_(join) {}
+  void add(const std::string& sequence) {
+    if (sequence.empty()) return;
+    if (!join_) {
+      plain_ += sequence;
+      return;
+    }
+    const std::optional<std::vector<int>> fields = sgr_fields(sequence);
+    fields_.insert(fields_.end(), fields->begin(), fields->end());
+  }
+  void add_field(int field) { fields_.push_back(field); }
+  void append_to(std::string& out) const {
+    out += plain_;
+    if (!fields_.empty()) out += codes::sgr(fields_.data(), fields_.size());
+  }
+  bool join() const { return join_; }
+
+ private:
+  bool join_;
+  std::string plain_;
+  std::vector<int> fields_;
+};
+
+// Paints one candidate way of reaching the target; the cheapest is kept.
+struct Painter {
+  TerminalBelief belief;
+  const ScreenImage& target;
+  const RenderTarget& how;
+  View view;
+  std::string out;
+  bool wrote_glyph = false;
+
+  // Cells nobody wrote keep what the terminal shows; nothing goes past the
+  // window's last row or column.
+  bool paintable(int row, int column) const {
+    return row <= view.rows && column <= view.columns && target.known(row, column);
+  }
+  bool sure(int row, int column) const { return !belief.unsure[(row - 1) * kScreenColumns + column - 1]; }
+  bool shows(int row, int column) const { return sure(row, column) && looks_same(shown(row, column), wanted(row, column)); }
+  void now_shows(int row, int column, Cell cell) {
+    shown(row, column) = cell;
+    belief.unsure.reset((row - 1) * kScreenColumns + column - 1);
+  }
+
+  const TerminalCaps& caps() const { return how.caps; }
+  const Cell& wanted(int row, int column) const { return target.at(row, column); }
+  Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
+  const Cell& shown(int row, int column) const { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
+
+  // Rewrites cells [from, to) of `row` with the current pen, as a way of
+  // moving right; only possible where that leaves them looking as wanted
+  // (they are already painted: they come before the cell moved to). A move
+  // costs a few bytes, so longer runs are not tried.
+  Way write_through(int row, int from, int to) const {
+    if (!belief.pen || to - from > 4) return std::nullopt;
+    std::string bytes;
+    for (int c = from; c < to; ++c) {
+      const Cell cell = wanted(row, c);
+      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
+      append_glyph(bytes, glyph_sent(cell), how.encoding);
+    }
+    return bytes;
+  }
+
+  Way forward(int row, int from, int to) const {
+    if (from == to) return std::string();
+    const int n = to - from;
+    return cheapest({repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
+                     write_through(row, from, to)});
+  }
+
+  Way sideways(int row, int from, int to) const {
+    if (to >= from) return forward(row, from, to);
+    const int n = from - to;
+    return cheapest({repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
+                     joined(cap(caps().carriage_return), forward(row, 1, to))});
+  }
+
+  Way vertical(int from, int to) const {
+    if (from == to) return std::string();
+    if (to < from) return cheapest({repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to))});
+    return cheapest({repeated(caps().line_feed, to - from), cap(caps().down(to - from)), cap(caps().to_row(to))});
+  }
+
+  void move_to(int row, int column) {
+    const int from_row = belief.cursor_row;
+    const int from_column = belief.cursor_column;
+    if (from_row == row && from_column == column) return;
+    Way best = cheapest({cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way()});
+    if (from_row != 0) {
+      best = cheapest({best, joined(vertical(from_row, row), sideways(row, from_column, column))});
+      if (row > from_row) {
+        best = cheapest({best, joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                                      forward(row, 1, column))});
+      }
+    }
+    out += best.value_or(std::string());
+    belief.cursor_row = row;
+    belief.cursor_column = column;
+  }
+
+  void set_pen(std::uint8_t attr) {
+    append_pen_change(out, how, belief.pen, attr, PenColours::kExact);
+    belief.pen = attr;
+  }
+
+  bool repeat_usable() const { return how.repeat_works && !caps().rep.empty(); }
+
+  // Whether an erase leaves blanks that look like `want`.
+  bool erase_usable(Cell want) const {
+    const SgrState pen =
+        sgr_state(how, with_background(belief.pen.value_or(7), background_of(want.attr)), PenColours::kExact);
+    if (pen.reverse) return false;
+    return caps().erase_in_pen_colour || pen.background == -1;
+  }
+
+  void cursor_after_write(int row, int column) {
+    if (column < view.columns) {
+      belief.cursor_row = row;
+      belief.cursor_column = column + 1;
+    } else if (!caps().autowrap_off.empty() && column == how.window_columns) {
+      // Glyphs go out with autowrap off: the cursor stays in the window's
+      // last column.
+      belief.cursor_row = row;
+      belief.cursor_column = column;
+    } else {
+      belief.cursor_row = 0;  // at the last column terminals disagree where it is
+    }
+  }
+
+  // Writes cells [column, column + count) of `row`, which all look like the
+  // first.
+  void write_run(int row, int column, int count) {
+    const Cell cell = wanted(row, column);
+    const std::uint8_t sent = glyph_sent(cell);
+    const std::string glyph = [&] {
+      std::string g;
+      append_glyph(g, sent, how.encoding);
+      return g;
+    }();
+    out += glyph;
+    if (count > 1) {
+      const Way repeat = repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
+      if (repeat && repeat->size() < glyph.size() * (count - 1)) {
+        out += *repeat;
+      } else {
+        for (int i = 1; i < count; ++i) out += glyph;
+      }
+    }
+    wrote_glyph = true;
+    for (int c = column; c < column + count; ++c) now_shows(row, c, Cell{sent, *belief.pen});
+    cursor_after_write(row, column + count - 1);
+  }
+
+  // Paints the run of cells from (row, column) that look like that cell and
+  // returns the column after it.
+  int paint_run(int row, int column) {
+    const Cell want = wanted(row, column);
+    int last_changed = column;
+    int end = column + 1;
+    for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want); ++end) {
+      if (!shows(row, end)) last_changed = end;
+    }
+    const int count = last_changed - column + 1;
+    // An erase to the end of the line must not reach past the model.
+    const bool to_row_end = end > view.columns && view.columns == how.window_columns;
+    if (row == how.window_rows && last_changed == how.window_columns && caps().autowrap_off.empty() &&
+        !caps().last_column_holds) {
+      // Writing the last cell would scroll the whole screen.
+      now_shows(row, last_changed, wanted(row, last_changed));
+      if (count == 1) return end;
+      return paint_run_of(row, column, count - 1, false);
+    }
+    return paint_run_of(row, column, count, to_row_end);
+  }
+
+  int paint_run_of(int row, int column, int count, bool to_row_end) {
+    const Cell want = wanted(row, column);
+    move_to(row, column);
+    // A blank needs only its background; the rest of the pen can stay.
+    if (looks_blank(want) && belief.pen) {
+      set_pen(with_background(*belief.pen, background_of(want.attr)));
+    } else {
+      set_pen(want.attr);
+    }
+    if (looks_blank(want) && erase_usable(want)) {
+      const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
+      const Way erase_count = cap(caps().erase_characters(count));
+      const std::size_t written = repeat_usable() && count > 1
+                                      ? 1 + caps().repeat_last(count - 1).size()
+                                      : static_cast<std::size_t>(count);
+      // After an erase the cursor has not moved: count a step right.
+      const Way erase_and_step =
+          to_row_end ? erase_count : joined(erase_count, forward(row, column, column + count));
+      const bool whole_line = erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
+      const Way erase = whole_line ? erase_line : erase_and_step;
+      if (erase && erase->size() < written) {
+        out += whole_line ? *erase_line : *erase_count;
+        const int last = whole_line ? view.columns : column + count - 1;
+        for (int c = column; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
+        return column + count;
+      }
+    }
+    write_run(row, column, count);
+    return column + count;
+  }
+
+  void paint_differences() {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns;) {
+        c = !paintable(r, c) || shows(r, c) ? c + 1 : paint_run(r, c);
+      }
+    }
+  }
+
+  void show_notice() {
+    if (view.notice_row == 0 || belief.notice_row == view.notice_row) return;
+    move_to(view.notice_row, 1);
+    set_pen(0x70);
+    out += notice_text(how);
+    wrote_glyph = true;
+    belief.notice_row = view.notice_row;
+    belief.cursor_row = 0;
+  }
+
+  void place_cursor(bool visible) {
+    if (!visible) return;
+    move_to(target.row, std::min(target.column, kScreenColumns));
+    if (belief.cursor_shown != true) out += caps().cursor_shown;
+    belief.cursor_shown = true;
+  }
+
+  // The terminal's own erase: the whole screen in the most used background.
+  // Only where the window shows the model and nothing else, and every cell
+  // of it is known.
+  bool erase_screen() {
+    if (caps().clear.empty()) return false;
+    if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
+    std::array<int, 8> blanks{};
+    for (int r = 1; r <= view.rows; ++r) {
+      for (int c = 1; c <= view.columns; ++c) {
+        if (!target.known(r, c)) return false;
+        if (looks_blank(wanted(r, c))) ++blanks[background_of(wanted(r, c).attr)];
+      }
+    }
+    int bg = 0;
+    for (int i = 1; i < 8; ++i) {
+      if (blanks[i] > blanks[bg]) bg = i;
+    }
+    if (blanks[bg] == 0) return false;
+    if (!belief.pen || background_of(*belief.pen) != bg) {
+      set_pen(with_background(belief.pen.value_or(7), bg));
+    }
+    if (!erase_usable(Cell{32, *belief.pen})) return false;
+    out += caps().clear;
+    belief.cells.fill(Cell{32, *belief.pen});
+    belief.unsure.reset();
+    belief.screen_known = true;
+    belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
+    return true;
+  }
+
+  // Scrolls rows 1-24 (as far as the window shows them) up by `count` as
+  // the model did, new rows blank in the pen's background (not known where
+  // the terminal erases otherwise).
+  bool scroll_window(int count) {
+    if (caps().csr.empty() || caps().scroll_forward.empty()) return false;
+    const int bottom = scroll_bottom(view);
+    if (!belief.pen) set_pen(wanted(bottom, 1).attr);
+    out += caps().scroll_region(1, bottom);
+    belief.cursor_row = 0;  // setting the region moves the cursor
+    move_to(bottom, 1);
+    for (int i = 0; i < count; ++i) out += caps().scroll_forward;
+    out += caps().scroll_region(1, how.window_rows);
+    auto first = belief.cells.begin();
+    auto window_end = first + bottom * kScreenColumns;
+    std::copy(first + count * kScreenColumns, window_end, first);
+    const int moved = (bottom - count) * kScreenColumns;
+    for (int i = 0; i < moved; ++i) belief.unsure[i] = belief.unsure[i + count * kScreenColumns];
+    const bool blank_known = erase_usable(Cell{32, *belief.pen});
+    for (int i = moved; i < bottom * kScreenColumns; ++i) {
+      belief.cells[i] = Cell{32, *belief.pen};
+      belief.unsure[i] = !blank_known;
+    }
+    belief.cursor_row = 0;
+    return true;
+  }
+};
+
+// Cells nobody wrote that a scroll of the model moved: only a scroll of the
+// terminal keeps them where the model has them.
+bool scroll_moves_unknown_cells(const ScreenImage& image, const View& view, int scrolled) {
+  for (int r = 1; r <= scroll_bottom(view) - scrolled; ++r) {
+    for (int c = 1; c <= view.columns; ++c) {
+      if (!image.known(r, c)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool looks_same(Cell a, Cell b) {
+  if (looks_blank(a) && looks_blank(b)) return background_of(a.attr) == background_of(b.attr);
+  return a == b;
+}
+
+void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
+                       std::uint8_t to, PenColours colours) {
+  const TerminalCaps& caps = target.caps;
+  const SgrState want = sgr_state(target, to, colours);
+  SgrState have = from ? sgr_state(target, *from, colours) : SgrState{};
+  const std::optional<std::vector<int>> defaults = sgr_fields(caps.sgr_default_colours);
+  const bool join = caps.sgr_joins();
+  // The terminal's own colours back one at a time only where the entry's
+  // way back is "39;49", two fields that can go separately.
+  const bool separate_defaults = join && defaults && defaults->size() == 2;
+  const bool to_default = (have.foreground != -1 && want.foreground == -1) ||
+                          (have.background != -1 && want.background == -1);
+  // SGR has no capability for turning one attribute off: a reset does it.
+  const bool reset = !from || (have.bold && !want.bold) || (have.blink && !want.blink) ||
+                     (have.reverse && !want.reverse) || (to_default && caps.sgr_default_colours.empty());
+  SgrOut sgr(join);
+  if (reset) {
+    sgr.add(caps.sgr_reset);
+    have = SgrState{};
+  } else if (to_default && separate_defaults) {
+    if (have.foreground != -1 && want.foreground == -1) sgr.add_field((*defaults)[0]);
+    if (have.background != -1 && want.background == -1) sgr.add_field((*defaults)[1]);
+    if (want.foreground == -1) have.foreground = -1;
+    if (want.background == -1) have.background = -1;
+  } else if (to_default) {
+    sgr.add(caps.sgr_default_colours);
+    have.foreground = have.background = -1;
+  }
+  if (want.foreground != have.foreground) sgr.add(caps.foreground(want.foreground));
+  if (want.background != have.background) sgr.add(caps.background(want.background));
+  if (want.bold && !have.bold) sgr.add(caps.sgr_bold);
+  if (want.blink && !have.blink) sgr.add(caps.sgr_blink);
+  if (want.reverse && !have.reverse) sgr.add(caps.sgr_reverse);
+  sgr.append_to(out);
+}
+
+std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
+                          bool cursor_visible, const RenderTarget& target) {
+  const TerminalCaps& caps = target.caps;
+  const View view = view_of(target, image);
+  // A cursor outside the window is not shown.
+  cursor_visible = cursor_visible && image.row <= view.rows && std::min(image.column, kScreenColumns) <= view.columns;
+  std::string prefix;
+  const bool can_hide = !caps.cursor_hidden.empty();
+  const bool hiding = !cursor_visible && can_hide && belief.cursor_shown != false;
+  TerminalBelief start = belief;
+  start.cursor_shown = cursor_visible || !can_hide ? belief.cursor_shown : false;
+  if (!can_hide) start.cursor_shown = true;
+  // The notice came or went: its row shows something else now.
+  const bool known = start.screen_known && start.notice_row == view.notice_row;
+  if (!known) {
+    // Whatever was there may have left a scroll region behind.
+    if (!start.whole_screen_scrolls && !caps.csr.empty()) {
+      prefix += caps.scroll_region(1, target.window_rows);
+      start.cursor_row = 0;
+    }
+    start.whole_screen_scrolls = true;
+    start.notice_row = 0;
+    start.unsure.set();
+    start.screen_known = true;
+  }
+
+  std::optional<Painter> best;
+  auto consider = [&](Painter&& p) {
+    p.paint_differences();
+    p.show_notice();
+    p.place_cursor(cursor_visible);
+    if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
+  };
+  const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
+  Painter scrolling{start, image, target, view, {}};
+  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) && scrolling.scroll_window(scrolled)) {
+    consider(std::move(scrolling));
+  } else {
+    consider(Painter{start, image, target, view, {}});
+    if (Painter p{start, image, target, view, {}}; p.erase_screen()) consider(std::move(p));
+    if (can_scroll) {
+      if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled)) consider(std::move(p));
+    }
+  }
+  // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
+  if (best->wrote_glyph && !belief.autowrap_off && !caps.autowrap_off.empty()) {
+    prefix += caps.autowrap_off;
+    best->belief.autowrap_off = true;
+  }
+  // The cursor is hidden before anything is painted; with nothing to paint
+  // hiding waits for hide_cursor (a key awaited), so that a child program
+  // run next finds it as it is.
+  if (hiding && (!prefix.empty() || !best->out.empty())) {
+    prefix.insert(0, caps.cursor_hidden);
+  } else if (hiding) {
+    best->belief.cursor_shown = belief.cursor_shown;
+  }
+  belief = best->belief;
+  return prefix + best->out;
+}
+
+std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target) {
+  if (target.caps.cursor_hidden.empty() || belief.cursor_shown == false) return "";
+  belief.cursor_shown = false;
+  return target.caps.cursor_hidden;
+}
+
+}  // namespace qfn

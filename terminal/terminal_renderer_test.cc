@@ -1,0 +1,803 @@
+#include "terminal/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string_view>
+
+#include "terminal/terminal_codes.h"
+#include "testing/terminal_targets.h"
+
+namespace qfn {
+namespace {
+
+using namespace std::string_literals;
+
+// The terminal's palette index of a PC colour number.
+int ansi_index(int pc) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
+  return kAnsi[pc & 7] + (pc & 8);
+}
+
+using qfn::testing::NamedTarget;
+
+// xterm-256color in UTF-8 with REP: the terminal most tests speak to.
+const RenderTarget& xterm() {
+  static const RenderTarget target = [] {
+    RenderTarget t;
+    t.caps = qfn::testing::caps_for("xterm-256color");
+    t.repeat_works = true;
+    return t;
+  }();
+  return target;
+}
+
+// A refresh as the terminal makes it before a key is awaited: the screen,
+// then the cursor hidden if it is not to be shown.
+std::string refresh(TerminalBelief& belief, const ScreenImage& image, int scrolled, bool visible,
+                    const RenderTarget& target) {
+  std::string bytes = render_screen(belief, image, scrolled, visible, target);
+  if (!visible) bytes += hide_cursor(belief, target);
+  return bytes;
+}
+
+// A terminal emulated in-process, fed what the renderer sends. Bold shows
+// as the bright colour, as on the terminals that have 8 colours.
+class Emulator {
+ public:
+  Emulator(int rows, int columns, const RenderTarget& target = xterm()) : vt_(vterm_new(rows, columns)), target_(target) {
+    vterm_set_utf8(vt_, 1);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // Every cell of the top-left 80 x 25 looks like the image's, and the
+  // cursor stands where the image has it (or is hidden).
+  void expect_shows(const ScreenImage& image, bool cursor_visible, const std::string& when) const {
+    expect_shows_part(image, kScreenRows, kScreenColumns, when);
+    // A terminal that cannot hide its cursor shows it wherever it is.
+    EXPECT_EQ(cursor_visible_, cursor_visible || target_.caps.cursor_hidden.empty()) << when;
+    if (cursor_visible) {
+      VTermPos pos;
+      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+      EXPECT_EQ(pos.row + 1, image.row) << when;
+      EXPECT_EQ(pos.col + 1, std::min(image.column, kScreenColumns)) << when;
+    }
+  }
+
+  // The image's known cells in its top-left `rows` x `columns`.
+  void expect_shows_part(const ScreenImage& image, int rows, int columns, const std::string& when) const {
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns && wrong < 5; ++c) {
+        if (!image.known(r, c)) continue;
+        const std::string problem = compare(image.at(r, c), r, c);
+        if (!problem.empty()) {
+          ++wrong;
+          ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
+        }
+      }
+    }
+  }
+
+  // The glyphs of row `r` (1-based), blanks as spaces.
+  std::u32string row_glyphs(int r) const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    std::u32string glyphs;
+    for (int c = 0; c < columns; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
+      glyphs += cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    }
+    return glyphs;
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+
+ private:
+  std::string compare(Cell want, int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+    // A glyph in its own background's colour is sent as a blank.
+    const bool hidden = (want.attr & 15) == ((want.attr >> 4) & 7);
+    const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
+    const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
+    if (target_.caps.colours == ColourDepth::kNone) return compare_monochrome(want, cell);
+    const bool own_black = target_.black_is_own_background() && ((want.attr >> 4) & 7) == 0;
+    if (own_black ? !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+                  : !VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
+      return "background of attribute " + std::to_string(want.attr);
+    }
+    if (glyph == U' ') return "";  // a blank shows neither foreground nor blink
+    if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || cell.fg.indexed.idx != ansi_index(want.attr & 15)) {
+      return "foreground of attribute " + std::to_string(want.attr);
+    }
+    if (cell.attrs.blink != ((want.attr & 128) != 0)) return "blink of attribute " + std::to_string(want.attr);
+    return "";
+  }
+
+  // Without colours: the terminal's own colours everywhere, bright text
+  // bold, dark text on light grey reversed.
+  std::string compare_monochrome(Cell want, const VTermScreenCell& cell) const {
+    const int fg = want.attr & 15;
+    const int bg = (want.attr >> 4) & 7;
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg) || VTERM_COLOR_IS_INDEXED(&cell.fg)) return "a colour on a monochrome terminal";
+    const bool reverse = bg == 7 && fg != 7 && fg != 15;
+    if (cell.chars[0] == 0 || cell.chars[0] == U' ') return "";
+    if (cell.attrs.reverse != reverse) return "reverse of attribute " + std::to_string(want.attr);
+    if (cell.attrs.bold != (fg >= 8)) return "bold of attribute " + std::to_string(want.attr);
+    return "";
+  }
+
+  VTerm* vt_;
+  RenderTarget target_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+void put_text(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) image.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+}
+
+void fill(ScreenImage& image, Cell cell) { image.cells.fill(cell); }
+
+// Rows 1-24 move up by one; the new row 24 is blank in `attr`.
+void scroll_window(ScreenImage& image, std::uint8_t attr) {
+  for (int r = 1; r < 24; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) image.at(r, c) = image.at(r + 1, c);
+  }
+  for (int c = 1; c <= kScreenColumns; ++c) image.at(24, c) = Cell{32, attr};
+}
+
+ScreenImage text_screen() {
+  ScreenImage image;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      image.at(r, c) = Cell{static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
+                            static_cast<std::uint8_t>(1 + (r + c / 10) % 15)};
+    }
+  }
+  return image;
+}
+
+// Fails unless every control byte starts a sequence the terminal's entry has.
+void expect_only_own_controls(std::string_view bytes, const std::string& when, const RenderTarget& target = xterm()) {
+  EXPECT_EQ(qfn::testing::foreign_sequence(bytes, target.caps), "") << when;
+}
+
+struct Step {
+  const char* what;
+  std::function<void(ScreenImage&)> edit;
+  int scrolls = 0;
+  bool cursor_visible = false;
+};
+
+void run_steps(Emulator& term, const std::vector<Step>& steps, const RenderTarget& target = xterm()) {
+  TerminalBelief belief;
+  ScreenImage image;
+  for (const Step& step : steps) {
+    step.edit(image);
+    const std::string bytes = refresh(belief, image, step.scrolls, step.cursor_visible, target);
+    expect_only_own_controls(bytes, step.what, target);
+    term.feed(bytes);
+    term.expect_shows(image, step.cursor_visible, step.what);
+  }
+}
+
+const std::vector<Step>& scripted_steps() {
+  static const std::vector<Step> steps = {
+      {"clear in yellow on blue", [](ScreenImage& s) { fill(s, Cell{32, 0x1E}); }},
+      {"title", [](ScreenImage& s) { put_text(s, 1, 30, "Configuration", 0x1F); }},
+      {"colours and blink",
+       [](ScreenImage& s) {
+         put_text(s, 3, 1, "dim", 0x04);
+         put_text(s, 3, 5, "bright", 0x4C);
+         put_text(s, 3, 12, "blinking", 0x9A);
+         put_text(s, 3, 21, "plain", 0x07);
+       }},
+      {"overwrite part of a word", [](ScreenImage& s) { put_text(s, 3, 6, "RIG", 0x4C); }},
+      {"column 80 then column 1 below",
+       [](ScreenImage& s) {
+         put_text(s, 5, 78, "xyz", 0x0F);
+         put_text(s, 6, 1, "next", 0x0F);
+       }},
+      {"row 25 up to column 80", [](ScreenImage& s) { put_text(s, 25, 71, "0123456789", 0x70); }},
+      {"box drawing and control glyphs",
+       [](ScreenImage& s) {
+         put_text(s, 10, 10, "\xC9\xCD\xCD\xBB\x01\x02\x1B\x7F\x0D\x0A", 0x0B);
+         s.at(11, 10) = Cell{0, 0x3F};
+         s.at(11, 11) = Cell{255, 0x3F};
+       }},
+      {"prompt with cursor",
+       [](ScreenImage& s) {
+         put_text(s, 12, 1, "Name? abc", 0x07);
+         s.row = 12;
+         s.column = 10;
+       },
+       0, true},
+      {"typed one more", [](ScreenImage& s) {
+         put_text(s, 12, 10, "d", 0x07);
+         s.column = 11;
+       }, 0, true},
+      {"cursor in pending wrap column", [](ScreenImage& s) {
+         put_text(s, 14, 73, "12345678", 0x07);
+         s.row = 14;
+         s.column = 81;
+       }, 0, true},
+      {"two scrolls",
+       [](ScreenImage& s) {
+         scroll_window(s, 0x1E);
+         scroll_window(s, 0x02);
+         put_text(s, 24, 1, "after scroll", 0x02);
+       },
+       2},
+      {"clear to black", [](ScreenImage& s) { fill(s, Cell{32, 0x07}); }},
+  };
+  return steps;
+}
+
+// Every checked terminal in UTF-8 (raw code page 437 cannot be read back
+// from the emulator cell by cell; its bytes are checked below).
+std::vector<NamedTarget> utf8_targets() {
+  std::vector<NamedTarget> targets;
+  for (NamedTarget& t : qfn::testing::every_target()) {
+    if (t.target.encoding == GlyphEncoding::kUtf8) targets.push_back(std::move(t));
+  }
+  return targets;
+}
+
+class RendererOn : public ::testing::TestWithParam<NamedTarget> {};
+
+TEST_P(RendererOn, ScriptedEditsShowExactlyOnAn80By25Terminal) {
+  Emulator term(25, 80, GetParam().target);
+  run_steps(term, scripted_steps(), GetParam().target);
+}
+
+TEST_P(RendererOn, RandomEditsStayExactAndUseOnlyTheEntrysSequences) {
+  const RenderTarget& target = GetParam().target;
+  std::mt19937 random(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  Emulator term(25, 80, target);
+  TerminalBelief belief;
+  ScreenImage image;
+  for (int round = 0; round < 60; ++round) {
+    int scrolls = 0;
+    for (int edits = pick(0, 20); edits > 0; --edits) {
+      const int kind = pick(0, 99);
+      if (kind < 3) {
+        fill(image, Cell{32, static_cast<std::uint8_t>(pick(0, 255))});
+      } else if (kind < 8) {
+        scroll_window(image, static_cast<std::uint8_t>(pick(0, 255)));
+        ++scrolls;
+      } else {
+        const int row = pick(1, 25);
+        const int column = pick(1, 80);
+        const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+        const auto ch = static_cast<std::uint8_t>(pick(0, 2) ? pick(32, 126) : pick(0, 255));
+        const bool run = pick(0, 1);
+        for (int c = column; c <= std::min(80, column + pick(0, 30)); ++c) {
+          image.at(row, c) = Cell{run ? ch : static_cast<std::uint8_t>(pick(32, 126)), attr};
+        }
+      }
+    }
+    image.row = pick(1, 25);
+    image.column = pick(1, 81);
+    const bool visible = pick(0, 1);
+    const std::string when = GetParam().name + " round " + std::to_string(round);
+    const std::string bytes = refresh(belief, image, scrolls, visible, target);
+    expect_only_own_controls(bytes, when, target);
+    term.feed(bytes);
+    term.expect_shows(image, visible, when);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererOn, ::testing::ValuesIn(utf8_targets()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(TerminalRenderer, ScriptedEditsShowExactlyOnAn80By25Terminal) {
+  Emulator term(25, 80);
+  run_steps(term, scripted_steps());
+}
+
+TEST(TerminalRenderer, ScriptedEditsShowInTheTopLeftOfALargerTerminal) {
+  RenderTarget large = xterm();
+  large.window_columns = 132;
+  large.window_rows = 40;
+  Emulator term(40, 132, large);
+  run_steps(term, scripted_steps(), large);
+}
+
+TEST(TerminalRenderer, RandomEditsStayExact) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 random(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Emulator term(seed % 2 ? 25 : 30, seed % 2 ? 80 : 90);
+    TerminalBelief belief;
+    ScreenImage image;
+    for (int round = 0; round < 150; ++round) {
+      int scrolls = 0;
+      for (int edits = pick(0, 30); edits > 0; --edits) {
+        const int kind = pick(0, 99);
+        if (kind < 2) {
+          fill(image, Cell{32, static_cast<std::uint8_t>(pick(0, 255))});
+        } else if (kind < 6) {
+          const int n = pick(1, 5);
+          for (int i = 0; i < n; ++i) scroll_window(image, static_cast<std::uint8_t>(pick(0, 255)));
+          scrolls += n;
+        } else {
+          const int row = pick(1, 25);
+          const int column = pick(1, 80);
+          const auto attr = static_cast<std::uint8_t>(pick(0, 255));
+          for (int c = column; c <= std::min(80, column + pick(0, 12)); ++c) {
+            image.at(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 3) ? pick(32, 126) : pick(0, 255)), attr};
+          }
+        }
+      }
+      if (pick(0, 20) == 0) belief = TerminalBelief{};  // a resize or a child forgot it
+      image.row = pick(1, 25);
+      image.column = pick(1, 81);
+      const bool visible = pick(0, 1);
+      const std::string when = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+      RenderTarget window = xterm();  // the terminal's size, as the terminal tells it
+      window.window_rows = seed % 2 ? 25 : 30;
+      window.window_columns = seed % 2 ? 80 : 90;
+      const std::string bytes = refresh(belief, image, scrolls, visible, window);
+      expect_only_own_controls(bytes, when);
+      term.feed(bytes);
+      term.expect_shows(image, visible, when);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
+  Emulator term(25, 80);
+  term.feed("\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
+  const ScreenImage image = text_screen();
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 3, false, xterm());
+  term.feed(bytes);
+  term.expect_shows(image, false, "repaint");
+}
+
+TEST(TerminalRenderer, ModelScrollArrivesAsATerminalScroll) {
+  Emulator term(25, 80);
+  ScreenImage image = text_screen();
+  TerminalBelief belief;
+  const std::string repaint = refresh(belief, image, 0, false, xterm());
+  term.feed(repaint);
+  for (int i = 0; i < 3; ++i) scroll_window(image, 0x07);
+  put_text(image, 24, 1, "new last line", 0x07);
+  const std::string bytes = refresh(belief, image, 3, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
+  EXPECT_LT(bytes.size() * 10, repaint.size()) << bytes.size() << " vs " << repaint.size();
+  term.feed(bytes);
+  term.expect_shows(image, false, "after scroll");
+}
+
+TEST(TerminalRenderer, ByteCountsOfSmallRefreshes) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image = text_screen();
+  put_text(image, 5, 1, "Name?   ", 0x07);
+  image.row = 5;
+  image.column = 7;
+  TerminalBelief belief;
+  refresh(belief, image, 0, true, xterm());
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), "");
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()), caps.cursor_hidden);
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()), "");
+
+  image.at(17, 40).ch = '#';
+  EXPECT_LE(refresh(belief, image, 0, false, xterm()).size(), 16u);
+  image.at(17, 41) = Cell{'%', 0x9C};
+  EXPECT_LE(refresh(belief, image, 0, false, xterm()).size(), 20u);
+
+  // Typing at a prompt: the glyph alone, the cursor moves on by itself.
+  refresh(belief, image, 0, true, xterm());
+  image.at(5, 7).ch = 'q';
+  image.column = 8;
+  const std::string first = refresh(belief, image, 0, true, xterm());
+  EXPECT_LE(first.size(), 12u) << ::testing::PrintToString(first);
+  image.at(5, 8).ch = 'r';
+  image.column = 9;
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), "r");
+  // Backspace over it: a step back, a blank, a step back.
+  image.at(5, 8).ch = ' ';
+  image.column = 8;
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), caps.backspace + " " + caps.backspace);
+}
+
+TEST(TerminalRenderer, ARefreshWithNothingToPaintLeavesTheCursorAsItIs) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image = text_screen();
+  image.row = 3;
+  image.column = 4;
+  TerminalBelief belief;
+  refresh(belief, image, 0, true, xterm());
+  // Nothing changed: a child program run next finds the cursor shown.
+  EXPECT_EQ(render_screen(belief, image, 0, false, xterm()), "");
+  EXPECT_EQ(hide_cursor(belief, xterm()), caps.cursor_hidden);
+  EXPECT_EQ(hide_cursor(belief, xterm()), "");
+  // Something to paint: hidden first.
+  refresh(belief, image, 0, true, xterm());
+  image.at(9, 9).ch = '#';
+  EXPECT_TRUE(render_screen(belief, image, 0, false, xterm()).starts_with(caps.cursor_hidden));
+}
+
+TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image;
+  TerminalBelief belief;
+  refresh(belief, image, 0, false, xterm());
+  put_text(image, 3, 1, std::string(30, '\xCD'), 0x07);  // a frame line
+  std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find("\u2550" + caps.repeat_last(29)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_LT(bytes.size(), 20u);
+  // Without REP found working, the glyph is written every time.
+  RenderTarget no_repeat = xterm();
+  no_repeat.repeat_works = false;
+  TerminalBelief fresh;
+  EXPECT_EQ(refresh(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
+
+  // Blanks over the frame line: a repeated blank, without REP an erase of
+  // the run, and an erase to the end of the row.
+  put_text(image, 3, 5, std::string(20, ' '), 0x07);
+  TerminalBelief before = belief;
+  bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos) << ::testing::PrintToString(bytes);
+  bytes = refresh(before, image, 0, false, no_repeat);
+  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
+  put_text(image, 3, 1, std::string(80, ' '), 0x07);
+  bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
+  Emulator term(25, 80);
+  TerminalBelief replay;
+  term.feed(refresh(replay, image, 0, false, xterm()));
+  term.expect_shows(image, false, "after the erases");
+}
+
+TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image;
+  put_text(image, 25, 80, "x", 0x07);
+  TerminalBelief belief;
+  belief.cursor_shown = false;
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  const std::string start = caps.scroll_region(1, 25) + caps.autowrap_off;
+  EXPECT_TRUE(bytes.starts_with(start)) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find(caps.autowrap_off, start.size()), std::string::npos);
+  image.at(25, 79).ch = 'y';
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(caps.autowrap_off), std::string::npos);
+  // A child turned it back on: only a refresh that writes needs it again.
+  belief.autowrap_off = false;
+  EXPECT_EQ(refresh(belief, image, 0, true, xterm()), caps.home + caps.cursor_shown);
+  image.at(1, 1).ch = 'z';
+  EXPECT_TRUE(refresh(belief, image, 0, true, xterm()).starts_with(caps.autowrap_off));
+}
+
+TEST(TerminalRenderer, AKnownScrollRegionIsNotResetAgain) {
+  ScreenImage image = text_screen();
+  TerminalBelief belief;
+  belief.whole_screen_scrolls = true;
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)), std::string::npos);
+}
+
+TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
+  ScreenImage image;
+  fill(image, Cell{32, 0x17});
+  put_text(image, 1, 1, "Top", 0x1F);
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.clear), std::string::npos);
+  EXPECT_LT(bytes.size(), 60u);
+  Emulator term(25, 80);
+  term.feed(bytes);
+  term.expect_shows(image, false, "erased");
+}
+
+TEST(TerminalRenderer, WithoutErasesInThePensColourBlackIsTheTerminalsOwnBackground) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");  // no bce
+  ScreenImage image;
+  fill(image, Cell{32, 0x07});
+  put_text(image, 3, 3, "Top", 0x1F);
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_NE(bytes.find(screen.caps.clear), std::string::npos);
+  EXPECT_LT(bytes.size(), 60u);
+  Emulator term(25, 80, screen);
+  term.feed(bytes);
+  term.expect_shows(image, false, "erased");
+}
+
+TEST(TerminalRenderer, WithoutErasesInThePensColourBlanksAreWritten) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");  // no bce
+  ScreenImage image;
+  fill(image, Cell{32, 0x17});
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_EQ(bytes.find(screen.caps.clear), std::string::npos);
+  EXPECT_EQ(bytes.find(screen.caps.erase_to_line_end), std::string::npos);
+  Emulator term(25, 80, screen);
+  term.feed(bytes);
+  term.expect_shows(image, false, "written");
+}
+
+TEST(TerminalRenderer, ControlCodesInCellsNeverReachTheTerminal) {
+  ScreenImage image;
+  int code = 0;
+  for (Cell& cell : image.cells) {
+    const std::uint8_t controls[] = {0, 1, 7, 8, 9, 10, 12, 13, 14, 24, 26, 27, 31, 127, 255, 155};
+    cell = Cell{controls[code % 16], static_cast<std::uint8_t>(code * 37)};
+    ++code;
+  }
+  for (const NamedTarget& t : qfn::testing::every_target()) {
+    TerminalBelief belief;
+    const std::string bytes = refresh(belief, image, 0, true, t.target);
+    expect_only_own_controls(bytes, t.name, t.target);
+    if (t.target.encoding == GlyphEncoding::kUtf8) {
+      Emulator term(25, 80, t.target);
+      term.feed(bytes);
+      term.expect_shows(image, true, t.name);
+    }
+  }
+}
+
+RenderTarget raw(GlyphEncoding encoding) {
+  RenderTarget target = xterm();
+  target.encoding = encoding;
+  return target;
+}
+
+TEST(TerminalRenderer, RawModeSendsCp437BytesThemselves) {
+  ScreenImage image;
+  put_text(image, 1, 1, "\xC9\xCD\xBB\xB0\x80", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
+  EXPECT_NE(bytes.find("\xC9\xCD\xBB\xB0\x80"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xE2"), std::string::npos);
+}
+
+TEST(TerminalRenderer, RawModeNeverSendsAByteThatOpensAC1SequenceUnlessForced) {
+  const std::string openers = "\x90\x98\x9B\x9D\x9E\x9F";
+  ScreenImage image;
+  put_text(image, 2, 1, openers + "\x80\x91\x9C", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, raw(GlyphEncoding::kRawCp437));
+  EXPECT_EQ(bytes.find_first_of(openers), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("??????\x80\x91\x9C"), std::string::npos);
+  TerminalBelief forced;
+  EXPECT_NE(refresh(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437)).find(openers + "\x80\x91\x9C"),
+            std::string::npos);
+}
+
+TEST(TerminalRenderer, PenChangesNameOnlyWhatChanges) {
+  RenderTarget linux_console;
+  linux_console.caps = qfn::testing::caps_for("linux");
+  RenderTarget vt100;
+  vt100.caps = qfn::testing::caps_for("vt100");
+  const RenderTarget cp437 = raw(GlyphEncoding::kRawCp437);
+  const struct {
+    const char* what;
+    const RenderTarget& target;
+    std::optional<std::uint8_t> from;
+    std::uint8_t to;
+    PenColours colours;
+    std::string bytes;
+  } cases[] = {
+      {"reset then every field", xterm(), std::nullopt, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {"bright blinking on blue", xterm(), std::nullopt, 0x9E, PenColours::kExact, codes::sgr({0, 93, 44, 5})},
+      {"nothing changes", xterm(), 0x07, 0x07, PenColours::kExact, ""},
+      {"bright foreground", xterm(), 0x07, 0x0F, PenColours::kExact, codes::sgr({97})},
+      {"background", xterm(), 0x07, 0x17, PenColours::kExact, codes::sgr({44})},
+      {"blink on", xterm(), 0x07, 0x87, PenColours::kExact, codes::sgr({5})},
+      {"blink off resets", xterm(), 0x9E, 0x1E, PenColours::kExact, codes::sgr({0, 93, 44})},
+      {"both colours", xterm(), 0x70, 0x08, PenColours::kExact, codes::sgr({90, 40})},
+      {"the terminal's own colours", xterm(), std::nullopt, 0x07, PenColours::kTerminalDefaults, codes::sgr({0})},
+      {"own background stays", xterm(), 0x07, 0x0E, PenColours::kTerminalDefaults, codes::sgr({93})},
+      {"back to the own colours", xterm(), 0x1E, 0x07, PenColours::kTerminalDefaults, codes::sgr({39, 49})},
+      {"dark foreground on blue", xterm(), 0x07, 0x10, PenColours::kTerminalDefaults, codes::sgr({30, 44})},
+      {"8 colours: bright as bold", linux_console, 0x07, 0x0F, PenColours::kExact, codes::sgr({1})},
+      {"8 colours: yellow", linux_console, 0x07, 0x0E, PenColours::kExact, codes::sgr({33, 1})},
+      {"8 colours: bold off resets", linux_console, 0x0F, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {"code page 437: bright as bold", cp437, 0x07, 0x0C, PenColours::kExact, codes::sgr({31, 1})},
+      {"no colours: bright as bold", vt100, 0x07, 0x1F, PenColours::kExact, codes::sgr({1})},
+      {"no colours: the inverse bar", vt100, 0x07, 0x70, PenColours::kExact, codes::sgr({7})},
+      {"no colours: colours alone change nothing", vt100, 0x07, 0x12, PenColours::kExact, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_pen_change(out, c.target, c.from, c.to, c.colours);
+    EXPECT_EQ(out, c.bytes) << c.what;
+  }
+}
+
+TEST(TerminalRenderer, TheSequenceCheckCatchesWhatAnEntryLacks) {
+  using qfn::testing::caps_for;
+  using qfn::testing::foreign_sequence;
+  const TerminalCaps linux_console = caps_for("linux");
+  const TerminalCaps screen = caps_for("screen-256color");
+  const TerminalCaps vt100 = caps_for("vt100");
+  EXPECT_EQ(foreign_sequence("ab" + codes::sgr({0, 33, 1}) + "\r\n", linux_console), "");
+  EXPECT_NE(foreign_sequence(codes::sgr({93}), linux_console), "");      // 16 colours
+  EXPECT_NE(foreign_sequence(codes::sgr({25}), linux_console), "");      // no way to switch blink off alone
+  EXPECT_NE(foreign_sequence("\x1b[4X", screen), "");                   // no ECH
+  EXPECT_NE(foreign_sequence(std::string(codes::kCursorHidden), vt100), "");  // no cursor hiding
+  EXPECT_NE(foreign_sequence(codes::sgr({31}), vt100), "");              // no colour
+  EXPECT_NE(foreign_sequence("\x1b[H", caps_for("dumb")), "");  // no cursor addressing
+}
+
+// --- Cells nobody wrote, and windows of other sizes --------------------------
+
+std::u32string u32(std::string_view text) { return std::u32string(text.begin(), text.end()); }
+
+// A terminal that shows a shell's lines before the program starts.
+void feed_shell_lines(Emulator& term, int rows) {
+  for (int r = 1; r <= rows; ++r) term.feed("\x1b[" + std::to_string(r) + "Hshell line " + std::to_string(r));
+}
+
+ScreenImage all_unknown() {
+  ScreenImage image;
+  image.unknown.set();
+  return image;
+}
+
+void write_known(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) {
+    image.unknown.reset((row - 1) * kScreenColumns + column - 1);
+    image.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+  }
+}
+
+// The model's scroll of rows 1-24, the unknown cells moving with the rest.
+void scroll_model(ScreenImage& image, std::uint8_t attr) {
+  scroll_window(image, attr);
+  for (int i = 0; i < 23 * kScreenColumns; ++i) image.unknown[i] = image.unknown[i + kScreenColumns];
+  for (int i = 23 * kScreenColumns; i < 24 * kScreenColumns; ++i) image.unknown.reset(i);
+}
+
+RenderTarget xterm_window(int columns, int rows) {
+  RenderTarget target = xterm();
+  target.window_columns = columns;
+  target.window_rows = rows;
+  return target;
+}
+
+TEST(TerminalRenderer, CellsNobodyWroteKeepWhatTheTerminalShows) {
+  Emulator term(25, 80);
+  feed_shell_lines(term, 25);
+  ScreenImage image = all_unknown();
+  write_known(image, 3, 5, "ABC", 0x1E);
+  write_known(image, 25, 1, "Z", 0x07);
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_EQ(bytes.find(xterm().caps.clear), std::string::npos);
+  term.feed(bytes);
+  term.expect_shows_part(image, 25, 80, "known cells");
+  EXPECT_TRUE(term.row_glyphs(3).starts_with(U"shelABCine 3")) << "row 3";
+  EXPECT_TRUE(term.row_glyphs(25).starts_with(U"Zhell line 25")) << "row 25";
+  for (int r : {1, 2, 4, 24}) EXPECT_TRUE(term.row_glyphs(r).starts_with(u32("shell line " + std::to_string(r)))) << r;
+}
+
+TEST(TerminalRenderer, AScrollOfTheModelScrollsTheCellsNobodyWrote) {
+  Emulator term(25, 80);
+  feed_shell_lines(term, 25);
+  ScreenImage image = all_unknown();
+  write_known(image, 10, 1, "mine", 0x07);
+  TerminalBelief belief;
+  term.feed(refresh(belief, image, 0, false, xterm()));
+  scroll_model(image, 0x07);
+  scroll_model(image, 0x07);
+  write_known(image, 24, 1, "new", 0x07);
+  const std::string bytes = refresh(belief, image, 2, false, xterm());
+  EXPECT_NE(bytes.find(xterm().caps.scroll_region(1, 24)), std::string::npos);
+  term.feed(bytes);
+  term.expect_shows_part(image, 25, 80, "after two scrolls");
+  EXPECT_TRUE(term.row_glyphs(1).starts_with(U"shell line 3"));
+  EXPECT_TRUE(term.row_glyphs(8).starts_with(U"mine"));
+  EXPECT_TRUE(term.row_glyphs(22).starts_with(U"shell line 24"));
+  EXPECT_TRUE(term.row_glyphs(25).starts_with(U"shell line 25")) << "row 25 never scrolls";
+}
+
+struct Window {
+  const char* name;
+  int columns, rows;
+  bool row_25_used;
+  int shown_rows;  // of the model
+  int notice_row;  // 0: none
+};
+
+std::ostream& operator<<(std::ostream& out, const Window& window) { return out << window.name; }
+
+class RendererInAWindow : public ::testing::TestWithParam<Window> {};
+
+TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
+  const Window& window = GetParam();
+  const RenderTarget target = xterm_window(window.columns, window.rows);
+  Emulator term(window.rows, window.columns, target);
+  ScreenImage image = text_screen();
+  if (!window.row_25_used) std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  image.row = 12;
+  image.column = 70;
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, true, target);
+  expect_only_own_controls(bytes, window.name, target);
+  term.feed(bytes);
+  const int columns = std::min(window.columns, kScreenColumns);
+  term.expect_shows_part(image, window.shown_rows, columns, window.name);
+  if (window.notice_row > 0) {
+    EXPECT_NE(term.row_glyphs(window.notice_row).find(U"need a window of 80 x 25"), std::u32string::npos)
+        << ::testing::PrintToString(bytes);
+  }
+  for (int r = window.shown_rows + 1; r <= window.rows && window.notice_row == 0; ++r) {
+    EXPECT_EQ(term.row_glyphs(r), std::u32string(window.columns, U' ')) << "row " << r << " is outside the model";
+  }
+  EXPECT_EQ(term.cursor_visible(), columns >= 70 && window.shown_rows >= 12);
+  // Nothing changed: nothing to send, the notice included.
+  EXPECT_EQ(refresh(belief, image, 0, true, target), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererInAWindow,
+    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20},
+                      Window{"Default80x24RowTwentyFiveEmpty", 80, 24, false, 24, 0},
+                      Window{"Default80x24RowTwentyFiveUsed", 80, 24, true, 23, 24},
+                      Window{"Flat100x10", 100, 10, true, 9, 10},
+                      Window{"Large120x40", 120, 40, true, 25, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalRenderer, TheNoticeOfAnEightyByTwentyFourWindowComesAndGoesWithRowTwentyFive) {
+  const RenderTarget target = xterm_window(80, 24);
+  Emulator term(24, 80, target);
+  ScreenImage image = text_screen();
+  std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  TerminalBelief belief;
+  term.feed(refresh(belief, image, 0, false, target));
+  put_text(image, 25, 1, "bottom", 0x07);
+  term.feed(refresh(belief, image, 0, false, target));
+  EXPECT_NE(term.row_glyphs(24).find(U"80 x 25"), std::u32string::npos);
+  term.expect_shows_part(image, 23, 80, "with the notice");
+  std::fill(&image.at(25, 1), &image.at(25, 80) + 1, Cell{});
+  term.feed(refresh(belief, image, 0, false, target));
+  term.expect_shows_part(image, 24, 80, "notice gone");
+}
+
+TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShows) {
+  ScreenImage image;
+  put_text(image, 5, 20, "\xDB\xDB\xDB\xDB", 0x00);  // an entry field: black full blocks on black
+  put_text(image, 6, 20, "\xDB\xDB", 0x44);
+  image.row = 5;
+  image.column = 21;
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, true, xterm());
+  EXPECT_EQ(bytes.find("\xE2\x96\x88"), std::string::npos) << "a full block was sent";
+  Emulator term(25, 80);
+  term.feed(bytes);
+  EXPECT_EQ(term.row_glyphs(5).substr(19, 4), U"    ");
+  term.expect_shows(image, true, "entry field");
+  // A full block in another colour than its background is itself.
+  image.at(5, 22).attr = 0x0F;
+  EXPECT_NE(refresh(belief, image, 0, true, xterm()).find("\xE2\x96\x88"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qfn
