@@ -11,14 +11,6 @@
 
 namespace qfn {
 
-// Whether both descriptors are open on the same file (same device and
-// inode); false when either is not open.
-bool same_open_file(int fd_a, int fd_b);
-
-// Standard error's descriptor when it is open and not the same file as
-// standard output, else -1.
-int separate_error_output();
-
 // Writes `line` (console bytes, each shown as `encoding` has it, so no
 // control byte reaches the log) and "\n" to `fd` in one write; nothing
 // when `fd` is negative.

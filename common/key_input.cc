@@ -1,17 +1,13 @@
 #include "common/key_input.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <ctime>
-
+#include "platform/clock.h"
 #include "platform/exit_signals.h"
+#include "platform/tty_device.h"
 #include "terminal/terminal.h"
 
 namespace qfn {
 
-KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(::isatty(fd) == 1) {
+KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(tty::is_terminal(fd)) {
   decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
   decoder_.line_ends = !terminal_;
 }
@@ -19,7 +15,7 @@ KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(::isatty
 KeyInput::~KeyInput() { leave_raw(); }
 
 void KeyInput::enter_raw() {
-  if (!terminal_ || raw_ || ::tcgetattr(fd_, &saved_) != 0) return;
+  if (!terminal_ || raw_ || !tty::get_modes(fd_, saved_)) return;
   install_exit_handlers();
   quiet_ = saved_;
   quiet_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -33,7 +29,7 @@ void KeyInput::enter_raw() {
   keys_only_.c_lflag &= ~ISIG;
   set_exit_modes(fd_, &saved_);
   // TCSANOW: keys typed ahead stay for us (or for a child) to read.
-  if (::tcsetattr(fd_, TCSANOW, &quiet_) != 0) {
+  if (!tty::set_modes(fd_, quiet_)) {
     set_exit_modes(fd_, nullptr);
     return;
   }
@@ -44,7 +40,7 @@ void KeyInput::enter_raw() {
 
 void KeyInput::leave_raw() {
   if (!raw_) return;
-  ::tcsetattr(fd_, TCSANOW, &saved_);
+  tty::set_modes(fd_, saved_);
   set_exit_modes(fd_, nullptr);
   set_resume_modes(fd_, nullptr);
   raw_ = false;
@@ -53,7 +49,7 @@ void KeyInput::leave_raw() {
 void KeyInput::use_signal_keys(bool on) {
   if (!raw_ || signal_keys_ == on) return;
   const termios& modes = on ? quiet_ : keys_only_;
-  if (::tcsetattr(fd_, TCSANOW, &modes) != 0) return;
+  if (!tty::set_modes(fd_, modes)) return;
   set_resume_modes(fd_, &modes);
   signal_keys_ = on;
 }
@@ -84,29 +80,21 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
     enter_raw();
     // While a key is awaited Ctrl+C, Ctrl+Z and the like are keys.
     use_signal_keys(false);
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
-    if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) ended_ = true;
-      continue;
-    }
-    if (ready == 0) {
-      settle_keys(decoder_, keys_);
-      continue;
-    }
-    if (wake_fd >= 0 && (fds[1].revents & POLLIN) && on_wake) on_wake();
-    if (fds[0].revents == 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    const tty::Readiness ready = tty::wait_readable(fd_, wake_fd, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
+    if (ready.failed) ended_ = true;
+    if (ready.timed_out) settle_keys(decoder_, keys_);
+    if (ready.woken && on_wake) on_wake();
+    if (!ready.input) continue;
+    std::string bytes;
+    const int n = tty::read_available(fd_, bytes);
     if (n > 0) {
-      std::string bytes(buffer, static_cast<std::size_t>(n));
       for (; late_replies_ > 0; --late_replies_) {
         const auto span = late_reply_(bytes);
         if (!span) break;
         bytes.erase(span->first, span->second - span->first);
       }
       decode_keys(decoder_, bytes, keys_);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    } else if (n != -1) {
       ended_ = true;
     }
   }
@@ -114,7 +102,7 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
 
 void KeyInput::discard_typeahead() {
   if (!terminal_) return;
-  ::tcflush(fd_, TCIFLUSH);
+  tty::discard_input(fd_);
   keys_.clear();
   unread_.clear();
   decoder_.pending.clear();
@@ -124,25 +112,19 @@ std::string KeyInput::read_reply(int timeout_ms, const std::function<bool(std::s
   std::string bytes;
   if (ended_) return bytes;
   enter_raw();
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const long start = monotonic_ms();
   for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const long waited = monotonic_ms() - start;
     if (waited >= timeout_ms) break;
-    pollfd fd{fd_, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, static_cast<int>(timeout_ms - waited));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[512];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const tty::Readiness ready = tty::wait_readable(fd_, -1, static_cast<int>(timeout_ms - waited));
+    if (ready.failed || ready.timed_out) break;
+    if (!ready.input) continue;
+    const int n = tty::read_available(fd_, bytes);
+    if (n == -1) continue;
     if (n <= 0) {
       ended_ = true;
       break;
     }
-    bytes.append(buffer, static_cast<std::size_t>(n));
     if (complete(bytes)) break;
   }
   return bytes;

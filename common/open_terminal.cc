@@ -1,12 +1,12 @@
 // Picks the terminal for the process's standard input and output.
-#include <signal.h>
 #include <unistd.h>
 
-#include "terminal/cp437.h"
 #include "common/plain_terminal.h"
-#include "platform/standard_files.h"
-#include "terminal/terminal_caps.h"
 #include "common/tty_terminal.h"
+#include "platform/standard_files.h"
+#include "platform/tty_device.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal_caps.h"
 
 namespace qfn {
 
@@ -16,10 +16,10 @@ std::unique_ptr<Terminal> open_terminal() {
   // themselves; the run still finishes its files and ends with its own
   // status instead of by SIGPIPE. Programs started from here get the
   // signal's default back (platform/child_process.cc).
-  ::signal(SIGPIPE, SIG_IGN);
+  tty::ignore_broken_pipes();
   const std::optional<GlyphEncoding> forced = forced_encoding();
   const GlyphEncoding encoding = forced.value_or(locale_encoding());
-  if (::isatty(STDOUT_FILENO) == 1) {
+  if (tty::is_terminal(STDOUT_FILENO)) {
     TerminalCaps caps = environment_caps();
     // A terminal that cannot place the cursor (TERM=dumb) is written to as
     // a pipe is.

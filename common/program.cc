@@ -13,6 +13,7 @@
 #include "common/runerror.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/standard_files.h"
 #include "terminal/cp437.h"
 #include "common/error_log.h"
 #include "common/screen_handover.h"

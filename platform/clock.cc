@@ -21,3 +21,13 @@ LocalTime read_clock() {
 }
 
 }  // namespace qfn
+
+namespace qfn {
+
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace qfn

@@ -17,3 +17,10 @@ struct LocalTime {
 LocalTime read_clock();
 
 }  // namespace qfn
+
+namespace qfn {
+
+// Milliseconds on a clock that only goes forward, for measuring waits.
+long monotonic_ms();
+
+}  // namespace qfn

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
+
 namespace qfn {
 namespace {
 
@@ -45,6 +47,27 @@ TEST(StandardFiles, ClosedOnesAreTakenByDevNullSoNoFileGetsTheirNumbers) {
     for (const int fd : closed) names += std::to_string(fd) + ' ';
     EXPECT_EQ(check_in_child(closed), 0) << "closed: " << names;
   }
+}
+
+TEST(StandardFiles, SameOpenFileComparesTheFileNotTheDescriptor) {
+  testing::ScratchDir dir;
+  testing::write_file(dir.file("log"), "");
+  int first[2], second[2];
+  ASSERT_EQ(pipe(first), 0);
+  ASSERT_EQ(pipe(second), 0);
+  const int copy = dup(first[1]);
+  const int log_a = open(dir.file("log").c_str(), O_WRONLY);
+  const int log_b = open(dir.file("log").c_str(), O_WRONLY | O_APPEND);
+  const int closed = dup(first[1]);
+  close(closed);
+
+  EXPECT_TRUE(same_open_file(first[1], copy));     // 2>&1 onto one pipe
+  EXPECT_TRUE(same_open_file(log_a, log_b));       // one log file opened twice
+  EXPECT_FALSE(same_open_file(first[1], second[1]));
+  EXPECT_FALSE(same_open_file(first[1], log_a));
+  EXPECT_FALSE(same_open_file(first[1], closed));  // a closed descriptor is no file
+  EXPECT_FALSE(same_open_file(closed, closed));
+  for (int fd : {first[0], first[1], second[0], second[1], copy, log_a, log_b}) close(fd);
 }
 
 }  // namespace
