@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/memory_files.h"
 #include "testing/test_support.h"
 
 namespace qfn {
@@ -76,6 +77,44 @@ TEST(ScreenHandover, ParentFileIsPrivateReadableAndRemoved) {
   EXPECT_EQ(read_handover_file(posix_files(), *file), sample_screen());
   remove_handover_file(posix_files(), *file);
   EXPECT_FALSE(testing::file_exists(file->path));
+}
+
+// The whole lending, parent and child, on a host held in memory: nothing
+// of it touches the disk.
+TEST(ScreenHandover, ParentAndChildMeetOnAnyHost) {
+  testing::MemoryFiles host;
+  host.directories.insert("/tmp");
+  ScopedVariable tmp("TMPDIR", "/tmp");
+  const auto file = create_handover_file(host, sample_screen());
+  ASSERT_TRUE(file);
+  ASSERT_EQ(host.files.size(), 1u);
+  {
+    ScopedVariable named(kScreenVariable, file->path);
+    const auto origin = handed_screen_from_environment(host);
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->screen, sample_screen());
+    HandedScreen back = origin->screen;
+    back.generation += 1;
+    back.image.at(1, 1) = Cell{'X', 0x1F};
+    ASSERT_TRUE(write_handover_file(host, origin->file, back));
+  }
+  const auto back = read_handover_file(host, *file);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->generation, sample_screen().generation + 1);
+  EXPECT_EQ(back->image.at(1, 1), (Cell{'X', 0x1F}));
+  remove_handover_file(host, *file);
+  EXPECT_TRUE(host.files.empty());
+  EXPECT_EQ(host.open_handles(), 0);
+}
+
+TEST(ScreenHandover, AFileThatCannotBeFilledIsNotLent) {
+  testing::MemoryFiles host;
+  host.directories.insert("/tmp");
+  host.space = 100;  // less than one screen
+  ScopedVariable tmp("TMPDIR", "/tmp");
+  EXPECT_FALSE(create_handover_file(host, sample_screen()));
+  EXPECT_TRUE(host.files.empty());
+  EXPECT_EQ(host.open_handles(), 0);
 }
 
 // The file as a child meets it: named in its environment.
