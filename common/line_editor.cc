@@ -1,5 +1,7 @@
 #include "common/line_editor.h"
 
+#include <algorithm>
+
 #include "terminal/terminal.h"
 
 namespace qfn {
@@ -48,10 +50,12 @@ EditResult edit_line(LineEdit& edit, int key) {
       if (edit.cursor < end) edit.text.erase(edit.cursor, 1);
       return EditResult::kEditing;
     case kKeyTab: {
-      bool room = true;
-      do room = put_char(edit, ' ');
-      while (room && edit.cursor % kTabWidth != 0);
-      return bell_unless(room);
+      // All the blanks up to the next tab stop, or none.
+      const std::size_t blanks = kTabWidth - edit.cursor % kTabWidth;
+      const std::size_t covered = edit.insert_mode ? 0 : std::min(blanks, end - edit.cursor);
+      if (end + blanks - covered > kMaxTypedLength) return EditResult::kBell;
+      for (std::size_t i = 0; i < blanks; ++i) put_char(edit, ' ');
+      return EditResult::kEditing;
     }
     default:
       break;
@@ -61,6 +65,7 @@ EditResult edit_line(LineEdit& edit, int key) {
   // What is left either moves or erases, and goes back to overwrite mode.
   switch (key) {
     case kKeyEnter:
+    case kKeyLineFeed:  // Ctrl+J, the Enter of some clients
       edit.insert_mode = false;
       return EditResult::kEntered;
     case kKeyLeft:

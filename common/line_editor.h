@@ -31,8 +31,10 @@ enum class EditResult {
 };
 
 // Applies one key. Printable bytes (32-255) replace the character under the
-// cursor in overwrite mode and push the rest right in insert mode. Moving
-// keys, Escape, Ctrl+End and Enter return to overwrite mode.
+// cursor in overwrite mode and push the rest right in insert mode. Tab puts
+// blanks up to the next multiple of 8, all of them or, where they would pass
+// the limit, none. LF (Ctrl+J) is Enter. Moving keys, Escape, Ctrl+End and
+// Enter return to overwrite mode.
 EditResult edit_line(LineEdit& edit, int key);
 
 // The one item of a finished line: leading blanks skipped; a double-quoted

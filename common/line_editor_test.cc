@@ -139,13 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"AfterBackspace", keys({kKeyBackspace, "bc"}), 1, 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineEditor, TabStopsAtTheLimit) {
-  std::vector<int> script(250, 'a');
-  script.push_back(kKeyTab);
-  int bells = 0;
-  const LineEdit edit = run_keys(script, &bells);
-  EXPECT_EQ(bells, 1);
-  EXPECT_EQ(edit.text, std::string(250, 'a') + "     ");
+// A Tab whose blanks do not all fit only sounds the bell.
+TEST(LineEditor, TabNearTheLimitAddsAllItsBlanksOrNone) {
+  const std::string a247(247, 'a'), a248(248, 'a'), a250(250, 'a'), a255(255, 'a');
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    int bells;
+    std::size_t length;
+  } cases[] = {
+      {"at 250 characters", keys({a250.c_str(), kKeyTab}), 1, 250},
+      {"at 248 characters", keys({a248.c_str(), kKeyTab}), 1, 248},
+      {"at 247 characters", keys({a247.c_str(), kKeyTab}), 0, 248},
+      {"overwriting a full line", keys({a255.c_str(), kKeyHome, kKeyTab}), 0, 255},
+      {"overwriting into the end", keys({a250.c_str(), kKeyLeft, kKeyTab}), 1, 250},
+      {"inserting into a full line", keys({a255.c_str(), kKeyHome, kKeyInsert, kKeyTab}), 1, 255},
+  };
+  for (const auto& c : cases) {
+    int bells = 0;
+    const LineEdit edit = run_keys(c.keys, &bells);
+    EXPECT_EQ(bells, c.bells) << c.name;
+    EXPECT_EQ(edit.text.size(), c.length) << c.name;
+  }
+}
+
+TEST(LineEditor, LineFeedFinishesTheLineAsEnterDoes) {
+  LineEdit edit = run_keys(keys({"ab", kKeyInsert}));
+  EXPECT_EQ(edit_line(edit, kKeyLineFeed), EditResult::kEntered);
+  EXPECT_FALSE(edit.insert_mode);
+  EXPECT_EQ(edit.text, "ab");
 }
 
 struct ItemCase {

@@ -115,11 +115,12 @@ void write_glyph(Console& console, std::uint8_t ch) {
   ++image.column;
 }
 
-// Codes 28-31. A pending wrap counts as column 80, the column the cursor is
-// seen in; where a move is refused nothing changes.
+// Codes 28-31. A pending wrap is column 81: one column left of it is 80,
+// one column right of it the next row's first, and a move up or down keeps
+// it pending. Where a move is refused nothing changes.
 void move_cursor(ScreenImage& image, std::uint8_t code) {
   const int row = image.row;
-  const int column = std::min(image.column, kScreenColumns);
+  const int column = image.column;
   switch (code) {
     case kCursorRight:
       if (column < kScreenColumns) {
@@ -138,16 +139,10 @@ void move_cursor(ScreenImage& image, std::uint8_t code) {
       }
       return;
     case kCursorUp:
-      if (row > 1 && row < kScreenRows) {
-        image.row = row - 1;
-        image.column = column;
-      }
+      if (row > 1 && row < kScreenRows) image.row = row - 1;
       return;
     default:  // kCursorDown
-      if (row < kWindowBottom) {
-        image.row = row + 1;
-        image.column = column;
-      }
+      if (row < kWindowBottom) image.row = row + 1;
       return;
   }
 }
@@ -211,18 +206,21 @@ void check_colour(int number, int highest) {
 }
 
 // Shows the line being typed on the cursor's row, from the column where
-// typing began to column 80. A line wider than that scrolls sideways so the
-// cursor stays in view; cells the line no longer covers turn back to spaces.
+// typing began to column 79. Column 80 is left to what the screen has there
+// (the menu's frame edge): only the cursor may stand in it, past the line's
+// end. A line wider than that scrolls sideways so the cursor stays in view;
+// cells the line no longer covers turn back to spaces.
 struct TypedLineView {
   int row;
   int first_column;
-  std::size_t width;
+  std::size_t width;        // the line's cells, first_column to 79
   std::size_t offset = 0;   // index of the line's first shown character
   std::size_t painted = 0;  // cells written by the last show
 
   void show(Console& console, const LineEdit& edit) {
+    const std::size_t reach = edit.cursor == edit.text.size() ? width : width - 1;
     if (edit.cursor < offset) offset = edit.cursor;
-    if (edit.cursor >= offset + width) offset = edit.cursor - width + 1;
+    if (edit.cursor > offset + reach) offset = edit.cursor - reach;
     const std::size_t shown = std::min(width, edit.text.size() - offset);
     for (std::size_t i = 0; i < std::max(shown, painted); ++i) {
       const std::uint8_t ch = i < shown ? static_cast<std::uint8_t>(edit.text[offset + i]) : 32;
@@ -234,9 +232,11 @@ struct TypedLineView {
 };
 
 Text read_typed_line(Console& console) {
-  if (console.image.column == kPendingWrap) wrap_line(console);
+  // A prompt that leaves no cell before column 80 has the line typed on the
+  // next row.
+  if (console.image.column >= kScreenColumns) wrap_line(console);
   TypedLineView view{console.image.row, console.image.column,
-                     static_cast<std::size_t>(kPendingWrap - console.image.column)};
+                     static_cast<std::size_t>(kScreenColumns - console.image.column)};
   LineEdit edit;
   console.cursor_visible = true;
   for (;;) {

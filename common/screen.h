@@ -81,8 +81,9 @@ int cell_colour(const Console& console, int row, int column);
 Text read_key(Console& console);
 // Writes the prompt as it stands (no placement, nothing added), then edits a
 // line (common/line_editor.h) on the cursor's row with the cursor shown: the
-// line is shown from where typing began to column 80 and scrolls sideways
-// when longer. After Enter: cursor hidden, echo_line, a new line. A line
+// line is shown from where typing began to column 79 and scrolls sideways
+// when longer (column 80 holds at most the cursor, past the line's end; a
+// prompt reaching column 80 has the line typed on the next row). After Enter: cursor hidden, echo_line, a new line. A line
 // that is not one item gets "Redo from start" and the prompt again. Ctrl+C
 // and the end of input throw BreakRequest.
 Text prompt_line(Console& console, const Text& prompt);

@@ -435,15 +435,31 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{24, 81}, 28, {24, 81}}, MoveCase{{10, 5}, 29, {10, 4}},
                       MoveCase{{10, 1}, 29, {9, 80}}, MoveCase{{1, 1}, 29, {1, 1}},
                       MoveCase{{25, 1}, 29, {25, 1}}, MoveCase{{25, 5}, 29, {25, 4}},
-                      MoveCase{{10, 81}, 29, {10, 79}}, MoveCase{{10, 5}, 30, {9, 5}},
+                      MoveCase{{10, 81}, 29, {10, 80}}, MoveCase{{10, 5}, 30, {9, 5}},
                       MoveCase{{1, 5}, 30, {1, 5}}, MoveCase{{25, 5}, 30, {25, 5}},
-                      MoveCase{{10, 81}, 30, {9, 80}}, MoveCase{{10, 5}, 31, {11, 5}},
+                      MoveCase{{10, 81}, 30, {9, 81}}, MoveCase{{10, 5}, 31, {11, 5}},
                       MoveCase{{24, 5}, 31, {24, 5}}, MoveCase{{25, 5}, 31, {25, 5}},
-                      MoveCase{{23, 5}, 31, {24, 5}}, MoveCase{{10, 5}, 11, {1, 1}},
+                      MoveCase{{23, 5}, 31, {24, 5}}, MoveCase{{10, 81}, 31, {11, 81}},
+                      MoveCase{{24, 81}, 31, {24, 81}}, MoveCase{{10, 5}, 11, {1, 1}},
                       MoveCase{{25, 5}, 11, {1, 1}}),
     [](const auto& info) {
       return "Code" + std::to_string(info.param.code) + "From" + position_name(info.param.from);
     });
+
+// A move up or down keeps the wrap pending: the next glyph starts the row
+// below the one moved to.
+TEST_F(Screen, AGlyphAfterAnUpOrDownFromAPendingWrapStartsTheNextRow) {
+  const struct {
+    char code;
+    int glyph_row;
+  } cases[] = {{30, 10}, {31, 12}};
+  for (const auto& c : cases) {
+    fill_rows(console);
+    print_up_to(console, 10, 81, Text(1, c.code) + "x");
+    EXPECT_EQ(cell_char(console, c.glyph_row, 1), 'x') << "code " << int{c.code};
+    expect_cursor(c.glyph_row, 2);
+  }
+}
 
 TEST_F(Screen, FormFeedClearsTheWindowOnly) {
   fill_rows(console);
@@ -758,6 +774,43 @@ TEST_F(Screen, LongTypedLineScrollsSidewaysWithinItsRow) {
   EXPECT_EQ(row_text(console, 1), "? " + text.substr(23, 77));
   EXPECT_EQ(row_text(console, 2), "");
   expect_cursor(2, 1);
+}
+
+// Column 80 is the frame's edge in the menu: a line longer than its field
+// never writes it, whichever part of the line is in view.
+TEST_F(Screen, ALongTypedLineNeverWritesColumnEighty) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    std::size_t first_shown;  // index of the line's character in column 3
+  } cases[] = {
+      {"typed forward", {}, 23},
+      {"after Home", {kKeyHome}, 0},
+      {"after Home and Right", {kKeyHome, kKeyRight}, 0},
+      {"after Home and End", {kKeyHome, kKeyEnd}, 23},
+      {"after Left", {kKeyLeft}, 23},
+  };
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
+  for (const auto& c : cases) {
+    start_console(console, terminal);
+    fill_rows(console);
+    locate(console, 1, 1);
+    terminal.type(text);
+    for (int key : c.keys) terminal.press(key);
+    terminal.press(3);
+    EXPECT_THROW(prompt_line(console, "? "), BreakRequest);
+    EXPECT_EQ(cell_char(console, 1, 80), 'A') << c.name;
+    EXPECT_EQ(row_text(console, 1), "? " + text.substr(c.first_shown, 77) + "A") << c.name;
+    EXPECT_LE(console.image.column, kScreenColumns) << c.name;
+  }
+}
+
+TEST_F(Screen, APromptEndingInColumnSeventyNineTypesOnTheNextRow) {
+  terminal.type("ok\r");
+  EXPECT_EQ(prompt_line(console, Text(79, '>')), "ok");
+  EXPECT_EQ(row_text(console, 1), Text(79, '>'));
+  EXPECT_EQ(row_text(console, 2), "ok");
 }
 
 TEST_F(Screen, PromptFillingItsRowTypesOnTheNext) {

@@ -64,6 +64,7 @@ enum KeyCode : int {
   kKeyCtrlC = 3,
   kKeyBackspace = 8,
   kKeyTab = 9,
+  kKeyLineFeed = 10,  // Ctrl+J
   kKeyEnter = 13,
   kKeyEscape = 27,
   kKeyUp = 256,
