@@ -1,6 +1,7 @@
 // The command interpreter qfncmd as run_command starts it: "qfncmd /C text".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "testing/screen_file.h"
@@ -34,20 +35,25 @@ class InterpreterE2eTest : public ::testing::Test {
   RunOptions options;
 };
 
-TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseAndNeverOverwrites) {
+TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseKeepsTheStoredOneAndNeverOverwrites) {
   testing::write_file(dir.file("VS.QFN"), "reader");
   RunResult result = qfncmd("rename vs.qfn vell.exe");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(testing::read_file(dir.file("vell.exe")), "reader");
+  EXPECT_EQ(testing::read_file(dir.file("VELL.EXE")), "reader");
   EXPECT_FALSE(testing::file_exists(dir.file("VS.QFN")));
 
   testing::write_file(dir.file("VS.QFN"), "other");
-  result = qfncmd("REN VELL.EXE vs.qfn");
+  result = qfncmd("REN vell.exe vs.qfn");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "Duplicate file name or file not found\n");
-  EXPECT_EQ(testing::read_file(dir.file("vell.exe")), "reader");
+  EXPECT_EQ(testing::read_file(dir.file("VELL.EXE")), "reader");
   EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "other");
+
+  std::remove(dir.file("VS.QFN").c_str());
+  result = qfncmd("rename vell.exe vs.qfn");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "reader") << "the menu's rename back keeps the stored case";
 }
 
 TEST_F(InterpreterE2eTest, FailuresAreOneLine) {
@@ -75,7 +81,7 @@ TEST_F(InterpreterE2eTest, WithoutACommandItRunsTypedCommandsUntilExit) {
   options.input = "rename a.txt b.txt\r\rren missing c\rexit\r";
   const RunResult result = testing::run(bin_path("qfncmd"), {}, options);
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_TRUE(testing::file_exists(dir.file("b.txt")));
+  EXPECT_TRUE(testing::file_exists(dir.file("B.TXT")));
   EXPECT_FALSE(testing::file_exists(dir.file("A.TXT")));
   EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find(">exit"), std::string::npos) << result.output;

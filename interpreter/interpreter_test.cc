@@ -63,8 +63,12 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
     Files after;
   } cases[] = {
       {{{"vs.qfn", "R"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}}},
-      {{{"VS.QFN", "R"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}}},
-      {{{"vell.exe", "R"}}, "VELL.EXE", "VS.QFN", "", {{"VS.QFN", "R"}}},
+      // NEW takes the letter case OLD is stored in.
+      {{{"VS.QFN", "R"}}, "vs.qfn", "vell.exe", "", {{"VELL.EXE", "R"}}},
+      {{{"VELL.EXE", "R"}}, "vell.exe", "vs.qfn", "", {{"VS.QFN", "R"}}},
+      {{{"vell.exe", "R"}}, "VELL.EXE", "VS.QFN", "", {{"vs.qfn", "R"}}},
+      {{{"Vs.Qfn", "R"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}}},
+      {{{"VS.QFN", "R"}}, "vs.qfn", "sub\\Vell.exe", "", {{"sub/VELL.EXE", "R"}}},
       {{{"vs.qfn", "R"}}, "vs.qfn", "ABCDEFGHIJ", "", {{"ABCDEFGH.IJ", "R"}}},
       {{{"sub/a.txt", "A"}}, "sub\\a.txt", "b.txt", "", {{"sub/b.txt", "A"}}},
       {{{"a.txt", "A"}}, "a.txt", "sub\\b.txt", "", {{"sub/b.txt", "A"}}},
