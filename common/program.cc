@@ -99,6 +99,22 @@ Text address_text(std::uint32_t location) {
   return digits;
 }
 
+// The lines a help or version request asks for, if the tail is one.
+const std::vector<Text>* asked_about(const Runtime& rt, const ProgramAbout& about) {
+  const Text tail = command_tail(rt);
+  if (tail == "--HELP" || tail == "-H" || tail == "/?") return about.usage.empty() ? nullptr : &about.usage;
+  if (tail == "--VERSION") return about.version.empty() ? nullptr : &about.version;
+  return nullptr;
+}
+
+// Help needs nothing from the terminal: the text goes out at once, from
+// the start of the line the cursor is on, without asking where that is.
+void answer_about(Runtime& rt, const std::vector<Text>& lines) {
+  start_console_without_asking(rt.console, *rt.terminal);
+  for (const Text& line : lines) print_line(rt.console, line);
+  sync_console(rt.console);
+}
+
 void start_program_console(Runtime& rt) {
   if (auto origin = handed_screen_from_environment(*rt.files.host)) {
     if (origin->screen.findings) rt.terminal->take_findings(*origin->screen.findings);
@@ -235,13 +251,18 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
   return rt;
 }
 
-int run_program(Runtime& rt, const Step& main) {
+int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
   rt.handler = nullptr;
   rt.handling = false;
   rt.error = 0;
   rt.error_file.clear();
   int status = 1;
   try {
+    if (const std::vector<Text>* lines = asked_about(rt, about)) {
+      answer_about(rt, *lines);
+      rt.terminal->finish();
+      return 0;
+    }
     start_program_console(rt);
     status = run_main_sequence(rt, main);
     sync_console(rt.console);
@@ -290,16 +311,6 @@ Text command_tail(const Runtime& rt) {
   }
   const auto first = line.find_first_not_of(' ');
   return upper_case(first == Text::npos ? Text() : line.substr(first));
-}
-
-void answer_help_request(Runtime& rt, const ProgramAbout& about) {
-  const Text tail = command_tail(rt);
-  const std::vector<Text>* lines = nullptr;
-  if (tail == "--HELP" || tail == "-H" || tail == "/?") lines = &about.usage;
-  if (tail == "--VERSION") lines = &about.version;
-  if (!lines) return;
-  for (const Text& line : *lines) print_line(rt.console, line);
-  end_program(rt);
 }
 
 void run_command(Runtime& rt, const Text& text) {

@@ -48,6 +48,12 @@ struct Runtime {
 Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
                      char** argv);
 
+// What a program prints when asked for help or for its version.
+struct ProgramAbout {
+  std::vector<Text> usage;
+  std::vector<Text> version;
+};
+
 // Runs `main` to the program's end and returns the exit status:
 // 0 normal end, 1 end through an error report, 130 the break ending.
 // Starts the console (on the screen handed over through QFN_SCREEN, if any)
@@ -59,7 +65,11 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
 // A main step that returns is a normal end; a handler that returns raises 19.
 // end_program, end_program_after_error and resume_at work by unwinding to
 // run_program: they may only be called from inside the steps it runs.
-int run_program(Runtime& rt, const Step& main);
+// A command tail of exactly --help, -h or /? (any letter case) prints
+// `about.usage`, of exactly --version `about.version`, and ends the program
+// (exit status 0) instead of `main`, asking the terminal nothing (where
+// `about` has such lines); any other tail keeps its meaning.
+int run_program(Runtime& rt, const Step& main, const ProgramAbout& about = {});
 
 void error_trap(Runtime& rt, Step handler);
 int error_code(const Runtime& rt);
@@ -84,17 +94,6 @@ void log_error(const Runtime& rt, const Text& message);
 // The arguments joined with single blanks, leading blanks dropped, a-z
 // upper-cased; trailing blanks stay.
 Text command_tail(const Runtime& rt);
-// What a program prints when asked for help or for its version.
-struct ProgramAbout {
-  std::vector<Text> usage;
-  std::vector<Text> version;
-};
-// A command tail of exactly --help, -h or /? (any letter case) prints
-// `about.usage`, of exactly --version `about.version`, and ends the program
-// (exit status 0) before anything else is read or written; any other tail
-// returns and keeps its meaning.
-void answer_help_request(Runtime& rt, const ProgramAbout& about);
-
 // Runs `text` through the command interpreter (COMSPEC, else the project's
 // interpreter beside the running executable) on the shared screen, and waits.
 // Raises 5 for texts over 124 characters or when it cannot start (7 for

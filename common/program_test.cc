@@ -356,6 +356,7 @@ TEST(ErrorMessage, NamesTheCodeItsDefaultTextAndTheFileWhenKnown) {
 
 TEST_F(ProgramTest, HelpAndVersionAnswerOnlyTheWholeTail) {
   const ProgramAbout about{{"usage 1", "usage 2"}, {"version 1"}};
+  terminal->start = CursorPosition{5, 30};
   const struct {
     std::vector<std::string> args;
     const char* shown;
@@ -376,13 +377,14 @@ TEST_F(ProgramTest, HelpAndVersionAnswerOnlyTheWholeTail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     terminal->flowed.clear();
+    terminal->positions_asked = 0;
     rt.args = c.args;
-    const int status = run([&about](Runtime& r) {
-      answer_help_request(r, about);
-      print_line(r.console, "went on");
-    });
+    const int status = run_program(rt, [](Runtime& r) { print_line(r.console, "went on"); }, about);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(terminal->flowed, c.shown);
+    // Help asks the terminal nothing; a program that goes on asks where the
+    // cursor is.
+    EXPECT_EQ(terminal->positions_asked, c.shown == std::string("went on\n") ? 1 : 0);
   }
 }
 

@@ -268,6 +268,13 @@ void start_console(Console& console, Terminal& terminal) {
   start_on_row(console);
 }
 
+void start_console_without_asking(Console& console, Terminal& terminal) {
+  console = Console{};
+  console.terminal = &terminal;
+  console.image.unknown.set();
+  take_cursor(console, 1, 1);
+}
+
 void start_console(Console& console, Terminal& terminal, const ScreenImage& image,
                    bool full_screen) {
   console = Console{};

@@ -45,6 +45,9 @@ struct Console {
 // Takes the cursor position the terminal reports (1,1 when unknown); every
 // cell starts unknown (ScreenImage::unknown).
 void start_console(Console& console, Terminal& terminal);
+// The same without asking the terminal anything: the cursor starts at row 1,
+// column 1, as where the terminal cannot tell.
+void start_console_without_asking(Console& console, Terminal& terminal);
 // Takes a screen handed over by the parent program instead, and tells the
 // terminal it is showing it (adopt). A cursor left past column 80 (a wrap
 // pending in the parent) starts in column 80.

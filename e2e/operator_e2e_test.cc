@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fault_run.h"
 #include "testing/test_support.h"
 #include "testing/tmux_pane.h"
 
@@ -191,6 +192,31 @@ TEST(HelpAndVersion, AnswerOnStandardOutputAndLeaveEveryFileAsItWas) {
       const std::string first = ask == "--version" ? versions[p] : programs[p].first_line;
       EXPECT_EQ(result.output.substr(0, first.size() + 1), first + "\n") << result.output;
       EXPECT_EQ(directory_state(dir.path()), before);
+    }
+  }
+}
+
+// A terminal that never answers a question (the pseudo-terminal here has
+// nobody on its other side) costs help nothing: the text comes at once,
+// with no escape sequence before it.
+TEST(HelpAndVersion, OnATerminalThatNeverAnswersComeAtOnceWithoutAQuestion) {
+  ScratchDir dir;
+  ChildSetup setup;
+  setup.cwd = dir.path();
+  setup.terminal = true;
+  setup.env = {{"TERM", "xterm-256color"}, {"LANG", "C"}};
+  setup.unset_env = {"QFN_SCREEN", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  const double limit = kSanitizedBuild ? 0.25 : 0.05;
+  for (const char* program : {"rnkshr", "vell", "qfncmd"}) {
+    for (const char* ask : {"--version", "--help"}) {
+      SCOPED_TRACE(std::string(program) + " " + ask);
+      setup.program = bin_path(program);
+      setup.args = {ask};
+      const ChildRun run = run_child(setup, "");
+      EXPECT_EQ(run.status, 0);
+      EXPECT_LT(run.wall_seconds, limit);
+      EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << ::testing::PrintToString(run.output);
+      EXPECT_NE(run.output.find("\r\n"), std::string::npos);
     }
   }
 }

@@ -21,7 +21,9 @@ const Text kDuplicate = "Duplicate file name or file not found";
 const Text kAccessDenied = "Access denied";
 const Text kBadCommand = "Bad command or file name";
 
-const ProgramAbout kAbout = {
+}  // namespace
+
+const ProgramAbout kInterpreterAbout = {
     {
         "Usage: qfncmd [/C COMMAND]",
         "The command interpreter the truncator runs its commands through:",
@@ -35,6 +37,8 @@ const ProgramAbout kAbout = {
     },
     {"qfncmd 1.0, the command interpreter of Rankshear", kMakerNotice},
 };
+
+namespace {
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
@@ -193,7 +197,6 @@ void interactive_session(Runtime& rt) {
 }  // namespace
 
 void interpreter_main(Runtime& rt) {
-  answer_help_request(rt, kAbout);
   if (rt.args.empty()) interactive_session(rt);
   const std::vector<std::string> words = command_words(rt.args);
   if (words.empty()) fail(rt, kUsage, words);

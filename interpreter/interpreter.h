@@ -23,6 +23,9 @@
 namespace qfn {
 
 // The interpreter program's main step.
+// What --help and --version print.
+extern const ProgramAbout kInterpreterAbout;
+
 void interpreter_main(Runtime& rt);
 
 std::vector<std::string> split_words(const Text& line);

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   qfn::Runtime rt = qfn::make_runtime("qfncmd", "QFNCMD  ", argc, argv);
-  return qfn::run_program(rt, qfn::interpreter_main);
+  return qfn::run_program(rt, qfn::interpreter_main, qfn::kInterpreterAbout);
 }

@@ -18,7 +18,9 @@ const char* const kUsageBlock[] = {
     "No drop file or command line parems found...interactive mode enabled",
 };
 
-const ProgramAbout kAbout = {
+}  // namespace
+
+const ProgramAbout kReaderAbout = {
     {
         "Usage: vell [FILE.VLS]",
         "Shows a colour screen file: the one named, else the one the first item of",
@@ -32,6 +34,8 @@ const ProgramAbout kAbout = {
     {"Vellscope 3.0", kMakerNotice},
 };
 
+namespace {
+
 // Reached only through the error trap, once the drop file has failed.
 void ask_for_name(Runtime& rt, ReaderState& state) {
   print_line(rt.console, "");
@@ -43,7 +47,6 @@ void ask_for_name(Runtime& rt, ReaderState& state) {
 }  // namespace
 
 void reader_main(Runtime& rt, ReaderState& state) {
-  answer_help_request(rt, kAbout);
   error_trap(rt, [&state](Runtime& r) { reader_error_trap(r, state); });
   state.file_name = command_tail(rt);
   if (state.file_name.empty()) {

@@ -11,6 +11,9 @@ namespace qfn {
 // The program's main step. Installs reader_error_trap first; never returns
 // normally (the display stage ends the program). `state` must outlive the
 // run: the trap and the steps it resumes keep referring to it.
+// What --help and --version print.
+extern const ProgramAbout kReaderAbout;
+
 void reader_main(Runtime& rt, ReaderState& state);
 
 // The handler for every trapped RunError, by stage:

@@ -5,7 +5,8 @@
 //  - flowed: every flowed glyph as its byte, "\n" for every flowed new line
 //    and every wrap, as a screen shows them (typed lines given to echo_line
 //    are kept apart, in `echoed`); wraps: the wraps among them;
-//  - bells, full_screen_entries, syncs, discards, finishes: call counts;
+//  - bells, full_screen_entries, syncs, discards, finishes, positions_asked:
+//    call counts;
 //  - image / cursor_visible: what the last sync showed; scrolled: the sum of
 //    the scroll counts passed to sync;
 //  - adopted / adopted_full_screen: the last screen handed over by adopt();
@@ -32,7 +33,10 @@ struct FakeTerminal : Terminal {
   void type(std::string_view typed);
   void press(int key) { keys.push_back(key); }
 
-  std::optional<CursorPosition> start_position() override { return start; }
+  std::optional<CursorPosition> start_position() override {
+    ++positions_asked;
+    return start;
+  }
   void adopt(const ScreenImage& shown, bool full_screen) override;
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override;
   void flow_newline() override { flowed += '\n'; }
@@ -63,6 +67,7 @@ struct FakeTerminal : Terminal {
   std::string flowed;
   std::vector<std::string> echoed;
   int wraps = 0;
+  int positions_asked = 0;
   int bells = 0;
   int full_screen_entries = 0;
   int syncs = 0;

@@ -34,7 +34,9 @@ void print_banner(Console& console) {
   print_line(console, "Creating truncated ASC/ANS files...");
 }
 
-const ProgramAbout kAbout = {
+}  // namespace
+
+const ProgramAbout kTruncatorAbout = {
     {
         "Usage: rnkshr [/C | /CONFIG]",
         "Cuts the board's call-statistics screens yearly.ans, yearly.asc, monthly.ans",
@@ -51,6 +53,8 @@ const ProgramAbout kAbout = {
     },
     {concat(concat("Rankshear ", version_text), " by Quillfen Systems"), kMakerNotice},
 };
+
+namespace {
 
 void read_head(ChannelTable& files, Truncator& state, const StatsFile& row) {
   state.pause_found = false;
@@ -99,7 +103,6 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
 }
 
 void truncation_run(Runtime& rt, Truncator& state) {
-  answer_help_request(rt, kAbout);  // before the settings: asking changes nothing
   // Held from before the settings are read to the end of the run, so that
   // a second run or a save waits instead of writing over this one.
   BoardLock lock(*rt.files.host);

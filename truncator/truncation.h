@@ -32,6 +32,9 @@ struct Truncator {
 };
 
 // The main step. Ends the program through end_program, the menu or a report.
+// What --help and --version print.
+extern const ProgramAbout kTruncatorAbout;
+
 [[noreturn]] void truncation_run(Runtime& rt, Truncator& state);
 
 // One row: reads up to 23 items of the source (stopping at the pause code),
