@@ -1,6 +1,7 @@
 #include "common/plain_terminal.h"
 
 #include "common/key_input.h"
+#include "platform/tty_device.h"
 #include "platform/write_out.h"
 
 namespace qfn {
@@ -11,7 +12,10 @@ constexpr std::size_t kFlushAt = 8192;
 class PlainTerminal final : public Terminal {
  public:
   PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
-      : output_fd_(output_fd), encoding_(encoding), keys_(input_fd, encoding) {}
+      : output_fd_(output_fd),
+        output_terminal_(tty::is_terminal(output_fd)),
+        encoding_(encoding),
+        keys_(input_fd, encoding) {}
   ~PlainTerminal() override { finish(); }
 
   std::optional<CursorPosition> start_position() override { return std::nullopt; }
@@ -21,7 +25,9 @@ class PlainTerminal final : public Terminal {
     append_glyph(out_, ch, encoding_);
     if (out_.size() >= kFlushAt) flush();
   }
-  void flow_newline() override { out_ += '\n'; }
+  // While a key is awaited the terminal's output processing is off (raw
+  // mode): a bare LF would only go down a row.
+  void flow_newline() override { out_ += output_terminal_ && keys_.is_raw() ? "\r\n" : "\n"; }
   void flow_wrap() override {}
   void bell() override {}
 
@@ -52,12 +58,13 @@ class PlainTerminal final : public Terminal {
   }
 
   bool input_is_terminal() const override { return keys_.is_terminal(); }
-  bool output_is_terminal() const override { return false; }
+  bool output_is_terminal() const override { return output_terminal_; }
 
  private:
   void flush() { write_out(output_fd_, out_); }
 
   int output_fd_;
+  bool output_terminal_;
   GlyphEncoding encoding_;
   KeyInput keys_;
   std::string out_;

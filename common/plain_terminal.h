@@ -1,8 +1,10 @@
-// The terminal when standard output is a file, a pipe or a log: what is
-// printed goes out as plain text, "\n" ending each printed line (a line
-// longer than the screen's 80 columns stays one line), glyphs as the
-// locale's character set has them (printable ASCII always as itself), never
-// a control byte or an escape sequence. Full-screen placement is not shown:
+// The terminal when standard output is a file, a pipe or a log, or a
+// terminal that cannot place the cursor (TERM=dumb): what is printed goes
+// out as plain text, each printed line ended (a line longer than the
+// screen's 80 columns stays one line) by "\n", or by "\r\n" on a terminal
+// while its keys are read raw (its output processing off then), glyphs as
+// the locale's character set has them (printable ASCII always as itself),
+// never another control byte or an escape sequence. Full-screen placement is not shown:
 // the text appears in the order it is printed. Bells are dropped. Keys come
 // from the input (common/key_input.h), a terminal or not.
 #pragma once

@@ -37,6 +37,17 @@ std::vector<TermCase> term_cases() {
   return cases;
 }
 
+// The first line feed without a carriage return before it, with what
+// came before it; empty when there is none.
+std::string bare_line_feed(const std::string& output) {
+  for (std::size_t at = output.find('\n'); at != std::string::npos; at = output.find('\n', at + 1)) {
+    if (at == 0 || output[at - 1] != '\r') {
+      return ::testing::PrintToString(output.substr(at < 60 ? 0 : at - 60, std::min<std::size_t>(at, 60) + 1));
+    }
+  }
+  return "";
+}
+
 class ProgramsOnTerminal : public ::testing::TestWithParam<TermCase> {
  protected:
   void SetUp() override {
@@ -90,6 +101,8 @@ TEST_P(ProgramsOnTerminal, SendOnlyTheSequencesOfTheirTerminfoEntry) {
   const TerminalCaps caps = expected_caps();
   if (!caps.can_address()) {
     EXPECT_EQ(menu.find('\x1b'), std::string::npos) << ::testing::PrintToString(menu.substr(0, 200));
+    EXPECT_EQ(bare_line_feed(menu), "") << "the menu";
+    EXPECT_EQ(bare_line_feed(reader), "") << "the reader";
     EXPECT_EQ(reader.find('\x1b'), std::string::npos) << ::testing::PrintToString(reader.substr(0, 200));
     EXPECT_NE(menu.find("Configuration"), std::string::npos);
     return;
@@ -97,6 +110,33 @@ TEST_P(ProgramsOnTerminal, SendOnlyTheSequencesOfTheirTerminfoEntry) {
   EXPECT_EQ(foreign_sequence(menu, caps), "") << "the menu";
   EXPECT_EQ(foreign_sequence(reader, caps), "") << "the reader";
   EXPECT_NE(menu.find("Configuration"), std::string::npos);
+}
+
+// A terminal that cannot place the cursor still is one: the break ending
+// asks for a key on it.
+TEST(DumbTerminal, ShowsTheKeyPromptWithEveryLineEndedByCrLf) {
+  ScratchDir dir;
+  ChildSetup setup;
+  setup.program = bin_path("vell");
+  setup.cwd = dir.path();
+  setup.terminal = true;
+  setup.env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+  setup.unset_env = {"QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  Child child(setup);
+  for (int waits = 0; waits < 100 && child.output().find("dislpayed: ") == std::string::npos; ++waits) {
+    child.wait_quiet(100, 1000);
+  }
+  child.send("\x03");
+  for (int waits = 0; waits < 100 && child.output().find("Hit any key to return to system") == std::string::npos;
+       ++waits) {
+    child.wait_quiet(100, 1000);
+  }
+  EXPECT_NE(child.output().find("Hit any key to return to system"), std::string::npos)
+      << ::testing::PrintToString(child.output());
+  child.wait_quiet(400, 2000);  // keys typed at the moment of the ending are dropped
+  child.send("x");
+  EXPECT_EQ(child.wait_exit(10000), std::optional<int>(130));
+  EXPECT_EQ(bare_line_feed(child.output()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ProgramsOnTerminal, ::testing::ValuesIn(term_cases()),
