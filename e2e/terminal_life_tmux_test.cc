@@ -196,6 +196,22 @@ TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrin
   EXPECT_NE(pane.text().find("shell line 4"), std::string::npos) << pane.text();
 }
 
+// Closing a dialog paints back only what the box covered: the shell's lines
+// and the commands' messages around it stay as they were.
+TEST_F(MenuInATerminal, ADialogClosedWithoutItsFrameLeavesEveryCellOutsideTheBoxAsItWas) {
+  std::remove(dir_.file("qfnbox.vls").c_str());
+  TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
+  SeenScreen expected = menu_model(prefilled_screen(pane), "1\rn");
+  go();
+  for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();  // as without the dialog
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
+  pane.send_literal("1\r");
+  ASSERT_TRUE(pane.wait_for_text("Insert @PAUSE@")) << pane.text();
+  pane.send_literal("n");
+  expect_seen(pane.wait_for(expected), expected, "after a Y/N dialog");
+  EXPECT_NE(pane.text().find("Invalid Vell File!"), std::string::npos) << pane.text();
+}
+
 // A window too small shows the notice; grown to 80 x 25 it shows the whole
 // menu, the notice gone.
 TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {

@@ -33,6 +33,7 @@ void save_region(const Console& console, SavedRegion& saved) {
     for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
       saved.cells[i].ch = static_cast<std::uint8_t>(cell_char(console, row, column));
       saved.cells[i].attr = static_cast<std::uint8_t>(cell_colour(console, row, column));
+      saved.unknown[i] = !console.image.known(row, column);
       ++i;
     }
   }
@@ -60,7 +61,8 @@ void restore_region(Console& console, const SavedRegion& saved) {
       const int foreground = foreground_of(attr) + (blinks(attr) ? 16 : 0);
       const int background = background_of(attr);
       set_colour(console, foreground, background);
-      print_line_at(console, row, column, char_of_code(saved.cells[i].ch));
+      const bool left_alone = saved.unknown[i] && !console.image.known(row, column);
+      print_line_at(console, row, column, left_alone ? Text() : char_of_code(saved.cells[i].ch));
       ++i;
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "common/screen.h"
@@ -22,12 +23,16 @@ inline constexpr int kSavedCells =
 
 // One copy of the rectangle in row-major order, each cell as cell_char and
 // cell_colour read it (so a code 0 is held as 32).
+// Cells nobody had written when it was saved (the terminal still shows
+// what was there before the program) are marked: a restore leaves them to
+// the terminal unless something wrote them meanwhile.
 struct SavedRegion {
   struct Entry {
     std::uint8_t ch = 32;
     std::uint8_t attr = 7;
   };
   std::array<Entry, kSavedCells> cells{};
+  std::bitset<kSavedCells> unknown;
 };
 
 // Copies the rectangle into `saved`, overwriting all of it. The screen, the
@@ -41,8 +46,10 @@ void save_region(const Console& console, SavedRegion& saved);
 void draw_popup_box(Console& console, int last_inside_row);
 
 // Writes every saved cell back with its own colour, cell by cell through
-// locate and print_line. Leaves the colour of the last cell (row 19,
-// column 79) current and the cursor at row 20, column 1.
+// locate and print_line; a cell unknown at the save and still unknown gets
+// an empty print_line instead, so that the terminal keeps showing what it
+// had there. Leaves the colour of the last cell (row 19, column 79) current
+// and the cursor at row 20, column 1.
 void restore_region(Console& console, const SavedRegion& saved);
 
 }  // namespace qfn

@@ -142,6 +142,34 @@ TEST_F(PopupBoxTest, CodeZeroComesBackAsBlank) {
   EXPECT_EQ(console.image.at(5, 5), (Cell{32, 0x1E}));
 }
 
+// What nobody wrote before the box opened (another program's lines) is
+// left to the terminal; only the cells the box covered are painted back.
+TEST_F(PopupBoxTest, RestoreLeavesCellsNobodyWroteUnknownUnlessTheBoxCoveredThem) {
+  // Only row 4 known; an unknown cell reads back as a blank in colour 7.
+  ScreenImage image = patterned_screen(6);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns && row != 4; ++column) {
+      image.at(row, column) = Cell{};
+      image.unknown.set((row - 1) * kScreenColumns + column - 1);
+    }
+  }
+  start_on(image);
+  const ScreenImage before = console.image;
+  save_region(console, saved);
+  draw_popup_box(console, 9);
+  restore_region(console, saved);
+  for (int row = kSavedFirstRow; row <= kSavedLastRow; ++row) {
+    for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
+      const bool covered = row >= 6 && row <= 10 && column >= 20 && column <= 61;
+      EXPECT_EQ(console.image.known(row, column), row == 4 || covered) << "row " << row << ", column " << column;
+      EXPECT_EQ(cell_char(console, row, column), row == 4 ? before.at(row, column).ch : 32);
+    }
+  }
+  EXPECT_EQ(console.image.row, 20);
+  EXPECT_EQ(console.image.column, 1);
+  EXPECT_EQ(console.attribute, 7);
+}
+
 TEST_F(PopupBoxTest, ASecondSaveReplacesTheFirst) {
   start_on(patterned_screen(5));
   save_region(console, saved);
