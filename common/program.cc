@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -154,15 +155,18 @@ void end_after_error(Runtime& rt) {
 
 void default_error_report(Runtime& rt, const RunError& error) {
   rt.console.ending = true;
-  log_error(rt, error_message(error.code, error.file));
+  log_error(rt, error_message(error.code, error.file, error.note));
   print_line(rt.console, "");
   print_line(rt.console, default_text(error.code) + " in line No line number in module " +
                              rt.module_name + " at address " + address_text(error.location));
   end_after_error(rt);
 }
 
-void break_ending(Runtime& rt) {
+void break_ending(Runtime& rt, const BreakRequest& request) {
   rt.console.ending = true;
+  // With no terminal (a timed event started the menu) nobody typed Ctrl+C:
+  // the log says why the program ended.
+  if (request.input_ended) log_error(rt, "*Break*: the input ended while a key was awaited");
   rt.terminal->discard_typeahead();
   print_characters(rt.console, "*Break*");  // right at the cursor, never on a new row
   end_after_error(rt);
@@ -199,14 +203,16 @@ int run_main_sequence(Runtime& rt, Step step) {
       if (rt.handler && !rt.handling) {
         rt.error = error.code;
         rt.error_file = error.file;
+        rt.error_note = error.note;
+        rt.error_status = error.exit_status;
         rt.handling = true;
         step = rt.handler;
       } else {
         default_error_report(rt, error);
-        return 1;
+        return error.exit_status;
       }
-    } catch (const BreakRequest&) {
-      break_ending(rt);
+    } catch (const BreakRequest& request) {
+      break_ending(rt, request);
       return 130;
     }
   }
@@ -256,6 +262,8 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
   rt.handling = false;
   rt.error = 0;
   rt.error_file.clear();
+  rt.error_note.clear();
+  rt.error_status = 1;
   int status = 1;
   try {
     if (const std::vector<Text>* lines = asked_about(rt, about)) {
@@ -281,21 +289,26 @@ int error_code(const Runtime& rt) { return rt.error; }
 
 const Text& error_file(const Runtime& rt) { return rt.error_file; }
 
+const std::string& error_note(const Runtime& rt) { return rt.error_note; }
+
 void resume_at(Runtime& rt, Step step) {
   if (!rt.handling) raise_error(ErrorCode::kResumeWithoutError);
   rt.handling = false;
   rt.error = 0;
   rt.error_file.clear();
+  rt.error_note.clear();
+  rt.error_status = 1;
   throw Resumption{std::move(step)};
 }
 
 void end_program(Runtime&) { throw ProgramEnd{0}; }
 
-void end_program_after_error(Runtime&) { throw ProgramEnd{1}; }
+void end_program_after_error(Runtime& rt) { throw ProgramEnd{rt.handling ? rt.error_status : 1}; }
 
-Text error_message(int code, const Text& file) {
+Text error_message(int code, const Text& file, const std::string& note) {
   Text message = "error " + std::to_string(code) + ": " + default_text(code);
-  if (!file.empty()) message += " (" + file + ")";
+  if (!file.empty() && !note.empty()) return message + " (" + file + ": " + note + ")";
+  if (!file.empty() || !note.empty()) message += " (" + file + note + ")";
   return message;
 }
 
@@ -335,7 +348,11 @@ void run_command(Runtime& rt, const Text& text) {
   }
   if (failure != 0) {
     rt.terminal->after_child(rt.console.image, rt.console.full_screen);
-    raise_error(failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall);
+    // "Illegal function call" alone would send the operator to the program.
+    const char* comspec = std::getenv("COMSPEC");
+    const std::string named = comspec ? "COMSPEC=" + interpreter : interpreter;
+    raise_noted_error(failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall,
+                      "the command interpreter " + named + " cannot be started: " + std::strerror(failure), 1);
   }
 
   std::optional<ScreenImage> shown;

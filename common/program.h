@@ -33,6 +33,8 @@ struct Runtime {
   bool handling = false;  // a handler is running
   int error = 0;          // error_code
   Text error_file;        // the file of the error being handled, if any
+  std::string error_note;  // its note for the log (RunError::note)
+  int error_status = 1;    // its exit status (RunError::exit_status)
   // Where error reports are repeated as one line for the operator's log
   // (common/error_log.h); -1 for nowhere.
   int error_log = -1;
@@ -55,7 +57,8 @@ struct ProgramAbout {
 };
 
 // Runs `main` to the program's end and returns the exit status:
-// 0 normal end, 1 end through an error report, 130 the break ending.
+// 0 normal end, 1 end through an error report (75 for an error raised as
+// one a later run may not meet), 130 the break ending.
 // Starts the console (on the screen handed over through QFN_SCREEN, if any)
 // and at the end closes every file, brings the terminal up to date, hands the
 // screen back and finishes the terminal. A RunError goes to the handler when
@@ -76,17 +79,20 @@ int error_code(const Runtime& rt);
 // Inside a handler, the file the error concerns as the program named it;
 // empty when it concerns none.
 const Text& error_file(const Runtime& rt);
+// Inside a handler, the error's note for the log; empty when it has none.
+const std::string& error_note(const Runtime& rt);
 // Leaves the handler and continues the program at `step`. Raises 20 when no
 // handler is running.
 [[noreturn]] void resume_at(Runtime& rt, Step step);
 // Ends the program: files closed, screen left as it is.
 [[noreturn]] void end_program(Runtime& rt);
-// Ends the program after a report of its own (exit status 1).
+// Ends the program after a report of its own: exit status 1, or the
+// handled error's own (75 for a busy board).
 [[noreturn]] void end_program_after_error(Runtime& rt);
 
 // The error log's text for an error: "error 53: File not found (yearly.ans)",
-// the code with its default text and, when known, the file.
-Text error_message(int code, const Text& file);
+// the code with its default text and, when known, the file and the note.
+Text error_message(int code, const Text& file, const std::string& note);
 // Writes "<program name>: <message>" as one line to the error log, if any.
 // Every error report of a program calls it once.
 void log_error(const Runtime& rt, const Text& message);

@@ -347,11 +347,29 @@ TEST_F(ErrorLogTest, NormalEndsAndTheBreakEndingLogNothing) {
   EXPECT_EQ(logged(), "");
 }
 
-TEST(ErrorMessage, NamesTheCodeItsDefaultTextAndTheFileWhenKnown) {
-  EXPECT_EQ(error_message(53, "C:\\SBBS\\TEXT\\TRNYRLY.ANS"),
+TEST(ErrorMessage, NamesTheCodeItsDefaultTextAndTheFileAndNoteWhenKnown) {
+  EXPECT_EQ(error_message(53, "C:\\SBBS\\TEXT\\TRNYRLY.ANS", ""),
             "error 53: File not found (C:\\SBBS\\TEXT\\TRNYRLY.ANS)");
-  EXPECT_EQ(error_message(62, ""), "error 62: Input past end of file");
-  EXPECT_EQ(error_message(200, "x"), "error 200: Unprintable error (x)");
+  EXPECT_EQ(error_message(62, "", ""), "error 62: Input past end of file");
+  EXPECT_EQ(error_message(200, "x", ""), "error 200: Unprintable error (x)");
+  EXPECT_EQ(error_message(70, "", "the board is busy"), "error 70: Permission denied (the board is busy)");
+  EXPECT_EQ(error_message(75, "x", "why"), "error 75: Path/File access error (x: why)");
+}
+
+TEST_F(ErrorLogTest, AnErrorWithItsOwnStatusEndsWithItThroughEitherReport) {
+  const auto busy = [] { raise_noted_error(ErrorCode::kPermissionDenied, "busy", 75); };
+  EXPECT_EQ(run([&](Runtime&) { busy(); }), 75);
+  EXPECT_EQ(run([&](Runtime& r) {
+              error_trap(r, [](Runtime& h) { end_program_after_error(h); });
+              busy();
+            }),
+            75);
+  EXPECT_EQ(logged(), "testprog: error 70: Permission denied (busy)\n");
+}
+
+TEST_F(ErrorLogTest, ABreakEndingForWantOfInputSaysSoInTheLog) {
+  EXPECT_EQ(run([](Runtime&) { throw BreakRequest{true}; }), 130);
+  EXPECT_EQ(logged(), "testprog: *Break*: the input ended while a key was awaited\n");
 }
 
 TEST_F(ProgramTest, HelpAndVersionAnswerOnlyTheWholeTail) {
@@ -439,12 +457,18 @@ TEST_F(RunCommandTest, OverlongTextRaises5WithoutStartingAnything) {
   EXPECT_EQ(terminal->children, 0);
 }
 
-TEST_F(RunCommandTest, InterpreterThatCannotStartRaises5) {
-  setenv("COMSPEC", dir.file("missing").c_str(), 1);
-  EXPECT_EQ(raised("dir"), 5);
+TEST_F(RunCommandTest, InterpreterThatCannotStartRaises5NamingCOMSPEC) {
   testing::write_file(dir.file("plain"), "not a program");
-  setenv("COMSPEC", dir.file("plain").c_str(), 1);
-  EXPECT_EQ(raised("dir"), 5);
+  for (const std::string name : {"missing", "plain"}) {
+    setenv("COMSPEC", dir.file(name).c_str(), 1);
+    try {
+      run_command(rt, "dir");
+      ADD_FAILURE() << name << " started";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code, 5) << name;
+      EXPECT_NE(e.note.find("COMSPEC=" + dir.file(name) + " cannot be started"), std::string::npos) << e.note;
+    }
+  }
 }
 
 TEST_F(RunCommandTest, FailingCommandRaisesNothing) {

@@ -36,4 +36,9 @@ void raise_error(ErrorCode code, const std::string& file, std::source_location w
   throw RunError{code_number(code), location_of(where), file};
 }
 
+void raise_noted_error(ErrorCode code, const std::string& note, int exit_status,
+                       std::source_location where) {
+  throw RunError{code_number(code), location_of(where), {}, note, exit_status};
+}
+
 }  // namespace qfn

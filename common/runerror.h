@@ -67,12 +67,20 @@ struct RunError {
   // The file the failing operation worked on, as the program named it;
   // empty when the failure concerns no file. Filled in by the record files.
   std::string file = {};
+  // What the operator's log adds where the code and the file alone would
+  // mislead ("the board is busy: ..."); empty otherwise.
+  std::string note = {};
+  // The exit status when this error ends the program: 1, or 75 (EX_TEMPFAIL,
+  // "try again later") for a failure that a later run may not meet.
+  int exit_status = 1;
 };
 
 // The operator asked to stop (Ctrl+C at a key or line prompt) or the input
 // went away while the program waited for it. Ends the program through the
 // break ending; never trapped.
-struct BreakRequest {};
+struct BreakRequest {
+  bool input_ended = false;  // no key came because the input is at its end
+};
 
 // Throws RunError{code, location of `where`}; the caller's place by default.
 [[noreturn]] void raise_error(ErrorCode code,
@@ -80,6 +88,9 @@ struct BreakRequest {};
 // The same, for a failure on the file `file`.
 [[noreturn]] void raise_error(ErrorCode code, const std::string& file,
                               std::source_location where = std::source_location::current());
+// The same, with a note for the log and an exit status of its own.
+[[noreturn]] void raise_noted_error(ErrorCode code, const std::string& note, int exit_status,
+                                    std::source_location where = std::source_location::current());
 
 constexpr int code_number(ErrorCode code) { return static_cast<int>(code); }
 

@@ -245,7 +245,7 @@ Text read_typed_line(Console& console) {
     const int key = console.terminal->read_key();
     if (key == kKeyCtrlC || key == kKeyEndOfInput) {
       console.cursor_visible = false;
-      throw BreakRequest{};
+      throw BreakRequest{key == kKeyEndOfInput};
     }
     const EditResult result = edit_line(edit, key);
     if (result == EditResult::kEntered) break;
@@ -372,7 +372,7 @@ int cell_colour(const Console& console, int row, int column) {
 Text read_key(Console& console) {
   sync_console(console);
   const int key = console.terminal->read_key();
-  if (key == kKeyCtrlC || key == kKeyEndOfInput) throw BreakRequest{};
+  if (key == kKeyCtrlC || key == kKeyEndOfInput) throw BreakRequest{key == kKeyEndOfInput};
   // Keys without a character of their own read as byte 0: never a letter
   // or a digit.
   return Text(1, key >= 0 && key <= 255 ? static_cast<char>(key) : '\0');

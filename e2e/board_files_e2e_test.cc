@@ -87,7 +87,7 @@ TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
       const std::optional<int> status = run->wait_exit(10000);
       ASSERT_TRUE(status.has_value());
       // The loser of a long wait fails with 70 before it touches a file.
-      EXPECT_TRUE(*status == 0 || (*status == 1 && run->output().find("70 Permission denied") != std::string::npos))
+      EXPECT_TRUE(*status == 0 || (*status == 75 && run->output().find("70 Permission denied") != std::string::npos))
           << "pair " << pair << ": " << run->output();
     }
     for (const std::string& name : kOutputs) {
@@ -107,24 +107,43 @@ class LockedBoard : public ::testing::Test {
   int fd_;
 };
 
-TEST_F(LockedBoard, ATruncationWaitsThenFailsWith70AndTouchesNothing) {
+const char kBusyLogLine[] =
+    "rnkshr: error 70: Permission denied (the board is busy: another truncation or settings save holds it)\n";
+
+TEST_F(LockedBoard, ATruncationWaitsThenReports70WithItsHintAndExits75TouchingNothing) {
   const std::set<std::string> before = board_.names();
+  const ScratchDir elsewhere;
+  RunOptions options;
+  options.cwd = board_.path();
+  options.output_file = elsewhere.file("out");
   const Clock::time_point start = Clock::now();
-  const RunResult result = board_.run_program("rnkshr", {});
+  const RunResult result = run(board_.file("rnkshr"), {}, options);
   const double waited = seconds_since(start);
-  EXPECT_EQ(result.status, 1) << result.output;
-  EXPECT_NE(result.output.find("Permission denied in line No line number in module RNKSHR"), std::string::npos)
-      << result.output;
+  EXPECT_EQ(result.status, 75);
+  const std::string report = read_file(elsewhere.file("out"));
+  EXPECT_NE(report.find("The following error(s) have been detected:\n\n"
+                        "70 Permission denied - Check to see if program files are read only\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("Creating truncated"), std::string::npos) << report;
+  EXPECT_EQ(result.output, kBusyLogLine);
   EXPECT_GE(waited, 1.9);
   EXPECT_LT(waited, 4.0);
   EXPECT_EQ(board_.names(), before);
 }
 
-TEST_F(LockedBoard, ASaveWaitsThenFailsWith70AndLeavesTheSettings) {
+TEST_F(LockedBoard, ASaveWaitsThenFailsWith70AndExits75LeavingTheSettings) {
   const std::set<std::string> before = board_.names();
-  const RunResult result = board_.run_program("rnkshr", {"/C"}, kSaveWithoutPause);
-  EXPECT_EQ(result.status, 1) << result.output;
-  EXPECT_NE(result.output.find("Permission denied in line No line number in module RNKSHR"), std::string::npos);
+  const ScratchDir elsewhere;
+  RunOptions options;
+  options.cwd = board_.path();
+  options.input = kSaveWithoutPause;
+  options.output_file = elsewhere.file("out");
+  const RunResult result = run(board_.file("rnkshr"), {"/C"}, options);
+  EXPECT_EQ(result.status, 75);
+  EXPECT_NE(read_file(elsewhere.file("out")).find("Permission denied in line No line number in module RNKSHR"),
+            std::string::npos);
+  EXPECT_EQ(result.output, kBusyLogLine);
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")), kDefaults);
   EXPECT_EQ(board_.names(), before);
 }
@@ -471,6 +490,24 @@ TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithItsOwnStatus) {
   for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
   fs::remove(board.file("yearly.asc"));
   EXPECT_EQ(run_into_a_closed_pipe(board.file("rnkshr"), board.path()), 1);  // its error report unread
+}
+
+// ---- The menu with no terminal -----------------------------------------------------
+
+// A timed event that starts the menu by mistake: no terminal, the input at
+// its end at the first prompt.
+TEST(MenuWithoutATerminal, EndsWith130AndOneLineInTheLogSayingTheInputEnded) {
+  Board board;
+  const ScratchDir elsewhere;
+  RunOptions options;
+  options.cwd = board.path();
+  options.output_file = elsewhere.file("out");
+  options.unset_env = {"COMSPEC", "QFN_SCREEN"};
+  const RunResult result = run(board.file("rnkshr"), {"/C"}, options);
+  EXPECT_EQ(result.status, 130);
+  EXPECT_NE(read_file(elsewhere.file("out")).find("*Break*"), std::string::npos);
+  EXPECT_EQ(result.output, "rnkshr: *Break*: the input ended while a key was awaited\n");
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), kDefaults);
 }
 
 // ---- A working directory that is gone ---------------------------------------------

@@ -42,37 +42,43 @@ struct ErrorCase {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // written over the board's
   std::vector<std::string> removed;
+  std::map<std::string, std::string> env;  // besides COMSPEC unset
   const char* logged;      // standard error's one line
   const char* on_output;   // a line the report on standard output still holds
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
   *os << c.name << ": " << c.program << ' ' << ::testing::PrintToString(c.args) << ", files {";
   for (const auto& [name, bytes] : c.files) *os << ' ' << name << " (" << bytes.size() << " bytes)";
-  *os << " } removed " << ::testing::PrintToString(c.removed) << ", logs "
+  *os << " } removed " << ::testing::PrintToString(c.removed) << ", env " << ::testing::PrintToString(c.env)
+      << ", logs "
       << ::testing::PrintToString(std::string(c.logged));
 }
 
 const ErrorCase kErrorCases[] = {
-    {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"},
+    {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"}, {},
      "rnkshr: error 53: File not found (yearly.ans)\n", "53 File not found"},
-    {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {},
+    {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {}, {},
      "rnkshr: error 62: Input past end of file (yearly.asc)\n",
      "62 Input past end of file (Corrupt/incomplete file)"},
     {"SavePathNamesNoDirectory", "rnkshr", {},
      {{"rnkshr.cfg", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
                      "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
-     {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS)\n", "76 Path not found"},
-    {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"},
+     {}, {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS)\n", "76 Path not found"},
+    {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"}, {},
      "rnkshr: error 53: File not found (rnkshr.cfg)\n",
      "File not found in line No line number in module RNKSHR   at address "},
-    {"ReaderMissingFile", "vell", {"nosuch.vls"}, {}, {},
+    {"ReaderMissingFile", "vell", {"nosuch.vls"}, {}, {}, {},
      "vell: error 53: File not found (NOSUCH.VLS)\n", "Invalid Vell File!"},
-    {"ReaderBadColour", "vell", {"bad.vls"}, {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}}, {},
+    {"ReaderBadColour", "vell", {"bad.vls"}, {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}}, {}, {},
      "vell: error 5: Illegal function call (BAD.VLS)\n", "Invalid Vell File!"},
-    {"InterpreterRenameOfMissingFile", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, {}, {},
+    {"InterpreterRenameOfMissingFile", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, {}, {}, {},
      "qfncmd: File not found (rename vs.qfn vell.exe)\n", "File not found"},
-    {"InterpreterUnknownProgram", "qfncmd", {"/C", "nosuch", "qfnbox.vls"}, {}, {},
+    {"InterpreterUnknownProgram", "qfncmd", {"/C", "nosuch", "qfnbox.vls"}, {}, {}, {},
      "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n", "Bad command or file name"},
+    {"MenuThroughAComspecThatCannotStart", "rnkshr", {"/C"}, {}, {}, {{"COMSPEC", "C:\\COMMAND.COM"}},
+     "rnkshr: error 5: Illegal function call (the command interpreter COMSPEC=C:\\COMMAND.COM cannot be "
+     "started: No such file or directory)\n",
+     "Illegal function call in line No line number in module RNKSHR   at address "},
 };
 
 class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
@@ -83,6 +89,7 @@ class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
     for (const auto& name : GetParam().removed) std::filesystem::remove(dir.file(name));
     options.cwd = dir.path();
     options.unset_env = {"COMSPEC"};
+    options.env = GetParam().env;
   }
   RunResult run_case() { return run(bin_path(GetParam().program), GetParam().args, options); }
 

@@ -69,7 +69,7 @@ void reader_error_trap(Runtime& rt, ReaderState& state) {
     case ReaderStage::display:
       // Whatever failed, the file shown is the one that is not valid.
       log_error(rt, error_message(error_code(rt),
-                                  error_file(rt).empty() ? state.file_name : error_file(rt)));
+                                  error_file(rt).empty() ? state.file_name : error_file(rt), error_note(rt)));
       set_colour(rt.console, 12);
       print_line(rt.console, "Invalid Vell File!");
       set_colour(rt.console, 7);

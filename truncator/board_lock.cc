@@ -16,7 +16,14 @@ BoardLock::BoardLock(HostFiles& host) : host_(host) {
   if (fd_ < 0) return;
   if (host.lock(fd_, kBoardLockWaitMs) == -EWOULDBLOCK) {
     release();
-    raise_error(ErrorCode::kPermissionDenied);
+    busy_ = true;
+  }
+}
+
+void BoardLock::raise_if_busy() const {
+  if (busy_) {
+    raise_noted_error(ErrorCode::kPermissionDenied,
+                      "the board is busy: another truncation or settings save holds it", kBoardBusyStatus);
   }
 }
 

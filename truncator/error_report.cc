@@ -81,7 +81,7 @@ std::vector<Text> report_message(int code) {
 }
 
 void error_report(Runtime& rt) {
-  log_error(rt, error_message(error_code(rt), error_file(rt)));
+  log_error(rt, error_message(error_code(rt), error_file(rt), error_note(rt)));
   Console& console = rt.console;
   set_colour(console, 12);
   print_line(console, "");

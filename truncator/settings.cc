@@ -158,6 +158,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
   if (settings.save_path.empty()) settings.save_path = kNoPath;
   HostFiles& host = *files.host;
   const BoardLock lock(host);
+  lock.raise_if_busy();
   // A settings file that may not be written fails here, with the code
   // writing it in place would raise, before anything is written.
   check_writable(files, kSettingsName);

@@ -1,5 +1,7 @@
 #include "truncator/truncation.h"
 
+#include <optional>
+
 #include "common/maker_notice.h"
 #include "common/screen.h"
 #include "truncator/board_lock.h"
@@ -103,17 +105,19 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
 }
 
 void truncation_run(Runtime& rt, Truncator& state) {
-  // Held from before the settings are read to the end of the run, so that
-  // a second run or a save waits instead of writing over this one.
-  BoardLock lock(*rt.files.host);
-  state.settings = load_settings(rt.files);
   const Text tail = upper_case(command_tail(rt));
-  if (tail == "/CONFIG" || tail == "/C") {
-    lock.release();  // the menu locks the board only while it saves
-    configuration_menu(rt, state.settings);
-  }
+  const bool menu = tail == "/CONFIG" || tail == "/C";
+  // A truncation holds the board from before it reads the settings to its
+  // end, so that a second run or a save waits instead of writing over this
+  // one; the menu locks it only while it saves. A busy board is the error
+  // report's to tell, so nothing is read before the trap is in place.
+  std::optional<BoardLock> lock;
+  if (!menu) lock.emplace(*rt.files.host);
+  if (!lock || !lock->busy()) state.settings = load_settings(rt.files);
+  if (menu) configuration_menu(rt, state.settings);
 
   error_trap(rt, error_report);
+  lock->raise_if_busy();
   print_banner(rt.console);
   for (const StatsFile& row : kStatsFiles) {
     if (is_set(state.settings.*row.enabled_by)) truncate_stats_file(rt.files, state, row);
