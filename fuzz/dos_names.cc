@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/runerror.h"
 #include "common/text.h"
@@ -14,9 +16,26 @@ using testing::require;
 
 constexpr std::size_t kMaxFullName = 129;
 
+bool is_drive(const Text& name) { return name.size() >= 2 && name[1] == ':'; }
+
 bool is_absolute(const Text& name) {
-  const std::size_t at = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  const std::size_t at = is_drive(name) ? 2 : 0;
   return at < name.size() && (name[at] == '\\' || name[at] == '/');
+}
+
+std::vector<std::string> parts_of(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool starts_with_parts(const std::vector<std::string>& parts, const std::vector<std::string>& start) {
+  return !start.empty() && start.size() <= parts.size() && std::equal(start.begin(), start.end(), parts.begin());
 }
 
 // The name's own last part, before "." and ".." are worked out.
@@ -76,11 +95,25 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
   }
 
   if (!is_absolute(name)) return;
-  require(path.host_parts == 0, "an absolute name took working-directory parts");
-  require(full.size() <= kMaxFullName, "a full name past 129 characters: " + full);
+  // An absolute name takes working-directory parts only where it spells the
+  // working directory out, as it is spelled, from its start; those parts
+  // keep their long form and do not count towards the 129 characters.
+  const std::vector<std::string> working = parts_of(host.cwd);
+  require(path.host_parts == 0 || starts_with_parts(parts_of(name.substr(is_drive(name) ? 2 : 0)), working),
+          "an absolute name took working-directory parts it does not spell out");
+  require(path.host_parts <= working.size() &&
+              std::equal(path.parts.begin(), path.parts.begin() + static_cast<std::ptrdiff_t>(path.host_parts),
+                         working.begin()),
+          "an absolute name took other parts than the working directory's");
+  std::size_t own_start = 2;
+  for (std::size_t i = 0; i < path.host_parts; ++i) {
+    own_start = std::min(full.find('\\', own_start + 1), full.size());
+  }
+  require(full.size() - own_start + 2 <= kMaxFullName, "a full name past 129 characters: " + full);
   // The full name is itself a name that reaches the same file, unless a
-  // wildcard in a directory part ("\A*\.") has come to stand last.
-  if (full.find_first_of("*?") != std::string::npos) return;
+  // wildcard in a directory part ("\A*\.") has come to stand last, or it is
+  // too long to be given unless the working directory is spelled as it is.
+  if (full.find_first_of("*?") != std::string::npos || full.size() > kMaxFullName) return;
   const DosPath again = parse_dos_name(host, full);
   require(again.full_name == full, "the full name " + full + " reads as " + again.full_name);
   require(again.parts.size() == path.parts.size(), "the full name has other parts");

@@ -131,24 +131,30 @@ void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
 }
 
 // The terminals tried: the conservative set, and xterm's and the Linux
-// console's entries where this machine has them.
-const RenderTarget& target_for(std::uint8_t choice) {
-  static const std::vector<RenderTarget> targets = [] {
-    std::vector<RenderTarget> all;
-    RenderTarget conservative;
-    conservative.caps = conservative_caps();
-    all.push_back(conservative);
+// console's entries where this machine has them, each with every glyph
+// encoding. They are made once and kept, with the sequences their
+// capabilities have formatted so far, as a program keeps its terminal.
+RenderTarget& target_for(std::uint8_t choice) {
+  static std::vector<RenderTarget> targets = [] {
+    std::vector<TerminalCaps> terminals{conservative_caps()};
     for (const char* term : {"xterm-256color", "linux"}) {
-      if (auto caps = terminfo_caps(term)) {
+      if (auto caps = terminfo_caps(term)) terminals.push_back(*caps);
+    }
+    std::vector<RenderTarget> all;
+    for (const TerminalCaps& caps : terminals) {
+      for (const GlyphEncoding encoding :
+           {GlyphEncoding::kUtf8, GlyphEncoding::kRawCp437, GlyphEncoding::kForcedCp437}) {
         RenderTarget target;
-        target.caps = *caps;
-        target.repeat_works = !caps->rep.empty();
+        target.caps = caps;
+        target.repeat_works = !caps.rep.empty();
+        target.encoding = encoding;
         all.push_back(target);
       }
     }
     return all;
   }();
-  return targets[choice % targets.size()];
+  const std::size_t encoding = (choice & 3) == 1 ? 1 : (choice & 3) == 2 ? 2 : 0;
+  return targets[(choice >> 2) % (targets.size() / 3) * 3 + encoding];
 }
 
 }  // namespace
@@ -164,11 +170,8 @@ const RenderTarget& target_for(std::uint8_t choice) {
 // ones left and must show exactly. Frames past the eighth are not looked at.
 void terminal_renderer(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
-  const GlyphEncoding encoding = (data[0] & 3) == 1   ? GlyphEncoding::kRawCp437
-                                 : (data[0] & 3) == 2 ? GlyphEncoding::kForcedCp437
-                                                      : GlyphEncoding::kUtf8;
-  RenderTarget target = target_for(data[0] >> 2);
-  target.encoding = encoding;
+  const RenderTarget& target = target_for(data[0]);
+  const GlyphEncoding encoding = target.encoding;
   std::size_t at = 1;
   Emulator terminal;
   TerminalBelief belief;
