@@ -65,6 +65,7 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+passed=0
 printf '%-18s %12s %10s %8s %8s %7s\n' target executions exec/s corpus crashes status
 for t in "${targets[@]}"; do
   log=$out/logs/$t.log
@@ -76,6 +77,9 @@ for t in "${targets[@]}"; do
   if [ "$crashes" -ne 0 ] || [ "${status[$t]}" -ne 0 ]; then
     failed=1
     grep -m1 -E 'property broken|ERROR' "$log" || echo "$t: exit status ${status[$t]}, see $log"
+  else
+    passed=$((passed + 1))
   fi
 done
+echo "fuzz: $passed passed, $((${#targets[@]} - passed)) failed"
 exit $failed

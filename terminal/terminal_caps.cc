@@ -93,6 +93,11 @@ std::string TerminalCaps::repeat_last(int count) const {
 }
 
 bool TerminalCaps::sgr_joins() const {
+  if (!joins_) joins_ = all_sgrs_plain();
+  return *joins_;
+}
+
+bool TerminalCaps::all_sgrs_plain() const {
   for (const std::string* cap : {&sgr_reset, &sgr_bold, &sgr_blink, &sgr_reverse, &sgr_default_colours}) {
     if (!cap->empty() && !plain_sgr(*cap)) return false;
   }

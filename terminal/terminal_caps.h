@@ -65,8 +65,12 @@ struct TerminalCaps {
  private:
   enum Param { kCup, kCuu, kCud, kCuf, kCub, kHpa, kVpa, kCsr, kEch, kRep, kSetaf, kSetab };
   std::string format(Param cap, int a, int b = 0) const;
-  // Formatting is asked for the same few values again and again.
+  bool all_sgrs_plain() const;
+  // Formatting is asked for the same few values again and again, and
+  // whether SGRs join at every change of pen: both are kept as first worked
+  // out, the capabilities not being changed once they are in use.
   mutable std::map<std::pair<int, int>, std::string> cache_;
+  mutable std::optional<bool> joins_;
 };
 
 // The entry named `term` (null or empty: none), or nullopt when terminfo has

@@ -8,6 +8,7 @@
 #include "terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -173,6 +174,16 @@ struct Painter {
     belief.unsure.reset((row - 1) * kScreenColumns + column - 1);
   }
 
+  // Every cell of the row sure and the same as wanted: the row needs no
+  // cell looked at (most rows of most refreshes).
+  bool row_shown(int row) const {
+    const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
+    static const std::bitset<kScreenCells> kFirstRow{(std::string(kScreenCells - kScreenColumns, '0') +
+                                                      std::string(kScreenColumns, '1'))};
+    return ((belief.unsure >> first) & kFirstRow).none() &&
+           std::memcmp(&belief.cells[first], &target.cells[first], kScreenColumns * sizeof(Cell)) == 0;
+  }
+
   const TerminalCaps& caps() const { return how.caps; }
   const Cell& wanted(int row, int column) const { return target.at(row, column); }
   Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
@@ -336,12 +347,17 @@ struct Painter {
     return column + count;
   }
 
-  void paint_differences() {
+  // False, and the painting left unfinished, once the bytes reach `bound`:
+  // this way can no longer be the cheapest.
+  bool paint_differences(std::size_t bound) {
     for (int r = 1; r <= kScreenRows; ++r) {
+      if (row_shown(r)) continue;
       for (int c = 1; c <= kScreenColumns;) {
+        if (out.size() >= bound) return false;
         c = !paintable(r, c) || shows(r, c) ? c + 1 : paint_run(r, c);
       }
     }
+    return true;
   }
 
   void show_notice() {
@@ -438,6 +454,7 @@ bool looks_same(Cell a, Cell b) {
 
 void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
                        std::uint8_t to, PenColours colours) {
+  if (from == to) return;
   const TerminalCaps& caps = target.caps;
   const SgrState want = sgr_state(target, to, colours);
   SgrState have = from ? sgr_state(target, *from, colours) : SgrState{};
@@ -500,7 +517,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
 
   std::optional<Painter> best;
   auto consider = [&](Painter&& p) {
-    p.paint_differences();
+    if (!p.paint_differences(best ? best->out.size() : std::string::npos)) return;
     p.show_notice();
     p.place_cursor(cursor_visible);
     if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
