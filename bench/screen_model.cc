@@ -2,11 +2,11 @@
 
 namespace qfn::bench {
 
-bool is_blank(char32_t ch) { return ch == U' ' || ch == 0 || ch == U'\u00A0'; }
+bool is_blank_point(char32_t ch) { return ch == U' ' || ch == 0 || ch == U'\u00A0'; }
 
 bool looks_same(const Cell& a, const Cell& b) {
   if (a.other_attributes != b.other_attributes) return false;
-  if (is_blank(a.ch) && is_blank(b.ch)) return a.background == b.background;
+  if (is_blank_point(a.ch) && is_blank_point(b.ch)) return a.background == b.background;
   return a.ch == b.ch && a.foreground == b.foreground && a.background == b.background &&
          a.blink == b.blink;
 }

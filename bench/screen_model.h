@@ -21,8 +21,8 @@ struct Cell {
   bool other_attributes = false;  // bold, underline, reverse, ...: none of the painters makes them
 };
 
-// Blanks show only their background.
-bool is_blank(char32_t ch);
+// Blank code points (a blank, NUL, no-break space) show only their background.
+bool is_blank_point(char32_t ch);
 bool looks_same(const Cell& a, const Cell& b);
 
 struct Screen {

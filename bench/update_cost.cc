@@ -42,7 +42,7 @@ struct Painter {
   static std::string background_field(int index) { return std::to_string(40 + index); }
 
   void append_glyph(std::string& bytes, char32_t ch) const {
-    if (is_blank(ch)) ch = U' ';
+    if (is_blank_point(ch)) ch = U' ';
     if (how.bytes) {
       bytes += static_cast<char>(ch < 0x100 ? ch : '?');
     } else {
@@ -60,7 +60,7 @@ struct Painter {
     bool operator==(const MonoLook&) const = default;
   };
   static MonoLook mono_look(const Cell& cell) {
-    const bool glyph = !is_blank(cell.ch);
+    const bool glyph = !is_blank_point(cell.ch);
     return {glyph && cell.foreground >= 8,
             cell.background == 7 && (!glyph || (cell.foreground != 7 && cell.foreground != 15)),
             glyph && cell.blink};
@@ -72,11 +72,11 @@ struct Painter {
       const MonoLook look = mono_look(want);
       const MonoLook pen = pen_look();
       return !want.other_attributes && !s.pen.other_attributes && s.pen.blink.has_value() &&
-             (is_blank(want.ch) ? pen.reverse == look.reverse : pen == look);
+             (is_blank_point(want.ch) ? pen.reverse == look.reverse : pen == look);
     }
     if (want.other_attributes || s.pen.other_attributes || s.pen.background != want.background)
       return false;
-    return is_blank(want.ch) || (s.pen.foreground == want.foreground && s.pen.blink == want.blink);
+    return is_blank_point(want.ch) || (s.pen.foreground == want.foreground && s.pen.blink == want.blink);
   }
 
   // Cells [from, to) of `row` written again, as a way of moving right; they
@@ -165,7 +165,7 @@ struct Painter {
   void set_mono_pen(const Cell& want) {
     const MonoLook look = mono_look(want);
     const MonoLook pen = pen_look();
-    const bool glyph = !is_blank(want.ch);
+    const bool glyph = !is_blank_point(want.ch);
     const bool known = s.pen.blink.has_value() && !s.pen.other_attributes;
     const bool must_reset = !known || (pen.reverse && !look.reverse) ||
                             (glyph && ((pen.bold && !look.bold) || (pen.blink && !look.blink)));
@@ -189,7 +189,7 @@ struct Painter {
       set_mono_pen(want);
       return;
     }
-    const bool glyph = !is_blank(want.ch);
+    const bool glyph = !is_blank_point(want.ch);
     const bool want_bold = glyph && how.bright_by_bold && want.foreground >= 8;
     std::vector<std::string> delta;
     if (glyph && s.pen.foreground != want.foreground)
@@ -288,7 +288,7 @@ struct Painter {
         consider(std::move(p), 0);
       }
     }
-    if (how.erase && is_blank(want.ch) && erases_to(want.background)) {
+    if (how.erase && is_blank_point(want.ch) && erases_to(want.background)) {
       const bool to_end = reaches_row_end(row, column);
       for (const std::string& erase : {caps().erase_characters(count), to_end ? caps().erase_to_line_end : std::string()}) {
         if (erase.empty()) continue;

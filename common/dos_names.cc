@@ -229,4 +229,10 @@ HostEntry host_entry(HostFiles& host, const Text& name, NameUse use) {
   return find_host_entry(host, parse_dos_name(host, name), use);
 }
 
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace qfn

@@ -83,4 +83,8 @@ std::string written_file(HostFiles& host, const std::string& path);
 // Both steps: the host entry a program's name stands for.
 HostEntry host_entry(HostFiles& host, const Text& name, NameUse use);
 
+// The directory that holds host path `path`: "/" for an entry of the root,
+// "." for a bare name.
+std::string directory_of(const std::string& path);
+
 }  // namespace qfn

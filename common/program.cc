@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/dos_names.h"
 #include "common/runerror.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
@@ -216,12 +217,6 @@ int run_main_sequence(Runtime& rt, Step step) {
       return 130;
     }
   }
-}
-
-std::string directory_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string command_interpreter(const Runtime& rt) {

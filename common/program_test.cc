@@ -269,7 +269,7 @@ TEST_F(ProgramTest, EveryEndingClosesFilesAndFinishesTheTerminal) {
       write_line(r.files, 1, "kept");
       ending(r);
     });
-    EXPECT_FALSE(is_open(rt.files, 1)) << n;
+    EXPECT_EQ(rt.files.channels[1], nullptr) << n;
     EXPECT_EQ(testing::read_file(dir.file(name)), "kept\r\n") << n;
     EXPECT_EQ(terminal->finishes, n);
   }

@@ -48,17 +48,13 @@ std::optional<ErrorCode> device_code(int error) {
   }
 }
 
-bool is_refusal(int error) {
-  return error == EACCES || error == EPERM || error == EISDIR;
-}
-
 bool is_bad_path(int error) { return error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
 
 // Opening a file that exists (or, for input, may not).
 ErrorCode open_code(int error, FileMode mode) {
   if (const auto code = device_code(error)) return *code;
   if (is_bad_path(error)) return ErrorCode::kPathNotFound;
-  if (is_refusal(error)) return ErrorCode::kPathFileAccessError;
+  if (is_refusal(error) || error == EISDIR) return ErrorCode::kPathFileAccessError;
   if (mode == FileMode::input) return ErrorCode::kFileNotFound;  // not found, no handle left, anything else
   return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
@@ -74,7 +70,7 @@ ErrorCode creation_code(int error, FileMode mode) {
   if (const auto code = device_code(error)) return *code;
   if (is_bad_path(error)) return ErrorCode::kPathNotFound;
   if (error == ENOSPC || error == EDQUOT) return ErrorCode::kTooManyFiles;  // the directory is full
-  if (is_refusal(error)) return ErrorCode::kPathFileAccessError;
+  if (is_refusal(error) || error == EISDIR) return ErrorCode::kPathFileAccessError;
   if (error == ENOENT) return ErrorCode::kFileNotFound;
   return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
@@ -326,6 +322,8 @@ Text number_item_bytes(ByteSource& in) {
 
 }  // namespace
 
+bool is_refusal(int error) { return error == EACCES || error == EPERM; }
+
 ErrorCode transfer_code(int error) {
   if (const auto code = device_code(error)) return *code;
   if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorCode::kDiskFull;
@@ -451,10 +449,6 @@ void close_all_files(ChannelTable& files) {
       // The program is ending; there is nobody left to tell.
     }
   }
-}
-
-bool is_open(const ChannelTable& files, int channel) {
-  return find_open(files, channel) != nullptr;
 }
 
 }  // namespace qfn

@@ -48,16 +48,19 @@ struct ChannelTable {
 // or device, and so on; see docs/record_items.md). Input may reach a file
 // through the 8.3 alias of a long host name, output and append only by its
 // own name (common/dos_names.h); output and append follow symlinks by the
-// owner rule of written_file (75 otherwise). Output and append create a missing file. Output
-// empties the file at its first buffer write or its close; append writes
-// from the first Ctrl-Z among the last 128 bytes, cutting it and what
-// follows, or from the end. A failed opening leaves the channel closed.
+// owner rule of written_file (75 otherwise). Output and append create a
+// missing file. Output empties the file at its first buffer write or its
+// close; append writes from the first Ctrl-Z among the last 128 bytes,
+// cutting it and what follows, or from the end. A failed opening leaves the
+// channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
 // Raises what opening `name` for output would raise (name, path, access,
 // another's symlink, a file that is not a regular one), without creating,
 // emptying or otherwise changing the file.
 void check_writable(ChannelTable& files, const Text& name);
-// The code a failed read, write, sync or close of an open file raises
+// Whether errno `error` says the user may not (EACCES, EPERM).
+bool is_refusal(int error);
+// The code a failed read, write, sync, close or rename of a file raises
 // (`error` an errno): 61 for a full disk, 70 locked or write-protected,
 // 75 for most others.
 ErrorCode transfer_code(int error);
@@ -84,6 +87,5 @@ void close_record_file(ChannelTable& files, int channel);
 // Closes every open channel, as at the end of the program. Errors while
 // closing are swallowed here: the program is ending anyway.
 void close_all_files(ChannelTable& files);
-bool is_open(const ChannelTable& files, int channel);
 
 }  // namespace qfn

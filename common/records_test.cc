@@ -351,8 +351,8 @@ TEST_F(Records, ChannelsAreCheckedBeforeAndDuringUse) {
       {"close channel 999", [&] { close_record_file(files_, 999); }, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(raised_code(c.action), c.code) << c.what;
-  EXPECT_TRUE(is_open(files_, 1) && is_open(files_, 2) && is_open(files_, 3));
-  EXPECT_FALSE(is_open(files_, 4) || is_open(files_, 0) || is_open(files_, 256));
+  EXPECT_TRUE(files_.channels[1] != nullptr && files_.channels[2] != nullptr && files_.channels[3] != nullptr);
+  EXPECT_FALSE(files_.channels[4] != nullptr || files_.channels[0] != nullptr);
 }
 
 TEST_F(Records, TheNameIsCheckedBeforeTheChannel) {
@@ -367,7 +367,7 @@ TEST_F(Records, AnAbsoluteNameOnAnotherDriveIsRefusedAsAnInvalidDrive) {
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "D:\\X", FileMode::output, 1); }), 67);
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "d:\\X", FileMode::append, 1); }), 75);
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "D:X", FileMode::input, 1); }), 68);
-  EXPECT_FALSE(is_open(files_, 1));
+  EXPECT_EQ(files_.channels[1], nullptr);
 }
 
 TEST_F(Records, TheSameFileMayBeOpenForWritingOnlyOnce) {
@@ -392,7 +392,7 @@ TEST_F(Records, TheSameFileMayBeOpenForWritingOnlyOnce) {
     SCOPED_TRACE(c.first + " then " + c.second);
     open_record_file(files_, c.first, c.first_mode, 1);
     EXPECT_EQ(raised_code([&] { open_record_file(files_, c.second, c.second_mode, 2); }), c.code);
-    EXPECT_EQ(is_open(files_, 2), c.code == 0);
+    EXPECT_EQ(files_.channels[2] != nullptr, c.code == 0);
     close_all_files(files_);
   }
 }
@@ -404,7 +404,7 @@ TEST_F(Records, AReadThatRaises62LeavesTheChannelOpen) {
   EXPECT_EQ(raised_code([&] { read_item(files_, 1); }), 62);
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "ONE.TXT", FileMode::input, 1); }), 55);
   close_record_file(files_, 1);
-  EXPECT_FALSE(is_open(files_, 1));
+  EXPECT_EQ(files_.channels[1], nullptr);
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "ONE.TXT", FileMode::input, 1); }), 0);
 }
 
@@ -415,7 +415,7 @@ TEST_F(Records, MissingFilesAndDirectories) {
     EXPECT_EQ(raised_code([&] { open_record_file(files_, "NODIR\\X.TXT", mode, 1); }), 76);
     EXPECT_EQ(raised_code([&] { open_record_file(files_, dos_dir() + "\\NODIR\\X.TXT", mode, 1); }),
               76);
-    EXPECT_FALSE(is_open(files_, 1));
+    EXPECT_EQ(files_.channels[1], nullptr);
   }
   EXPECT_EQ(raised_code([&] { open_record_file(files_, "NONE.TXT", FileMode::input, 1); }), 53);
   EXPECT_FALSE(qfn::testing::file_exists(host("NONE.TXT")));
@@ -426,7 +426,7 @@ TEST_F(Records, ADirectorysNameRefusesAccessInEveryMode) {
   const FileMode modes[] = {FileMode::input, FileMode::output, FileMode::append};
   for (const FileMode mode : modes) {
     EXPECT_EQ(raised_code([&] { open_record_file(files_, "sub", mode, 1); }), 75);
-    EXPECT_FALSE(is_open(files_, 1));
+    EXPECT_EQ(files_.channels[1], nullptr);
   }
 }
 
@@ -442,7 +442,7 @@ TEST_F(Records, AFifoOrADeviceRaises68InEveryModeWithoutWaiting) {
       const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(raised_code([&] { open_record_file(files_, name, mode, 1); }), 68) << name;
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << name;
-      EXPECT_FALSE(is_open(files_, 1));
+      EXPECT_EQ(files_.channels[1], nullptr);
     }
     EXPECT_EQ(raised_code([&] { check_writable(files_, name); }), 68) << name;
   }
@@ -492,7 +492,7 @@ TEST_F(Records, RefusedOpeningsRaiseTheCodeOfTheirCondition) {
                  std::to_string(static_cast<int>(c.mode)));
     probe_.open_answers.assign(c.answers.begin(), c.answers.end());
     EXPECT_EQ(raised_code([&] { open_record_file(files_, "THERE.TXT", c.mode, 1); }), c.code);
-    EXPECT_FALSE(is_open(files_, 1));
+    EXPECT_EQ(files_.channels[1], nullptr);
   }
 }
 
@@ -513,11 +513,11 @@ TEST_F(Records, FailedWritesRaiseTheirCodeAndTheCloseStillFreesTheChannel) {
     probe_.short_writes = c.short_write;
     write_line(files_, 1, "A");
     EXPECT_EQ(raised_code([&] { close_record_file(files_, 1); }), c.code);
-    EXPECT_FALSE(is_open(files_, 1));
+    EXPECT_EQ(files_.channels[1], nullptr);
 
     open_record_file(files_, "FULL.TXT", FileMode::append, 1);
     EXPECT_EQ(raised_code([&] { write_line(files_, 1, std::string(600, 'x')); }), c.code);
-    EXPECT_TRUE(is_open(files_, 1));
+    EXPECT_NE(files_.channels[1], nullptr);
     close_all_files(files_);
     probe_.write_error = 0;
     probe_.short_writes = false;
@@ -537,7 +537,7 @@ TEST_F(Records, FailedReadsRaiseTheirCodeAndLeaveTheChannelOpen) {
     probe_.read_error = c.error;
     EXPECT_EQ(raised_code([&] { read_item(files_, 1); }), c.code);
     EXPECT_EQ(raised_code([&] { at_end(files_, 1); }), c.code);
-    EXPECT_TRUE(is_open(files_, 1));
+    EXPECT_NE(files_.channels[1], nullptr);
     probe_.read_error = 0;
     EXPECT_EQ(read_item(files_, 1), "A");
     close_record_file(files_, 1);
@@ -569,7 +569,7 @@ TEST_F(Records, CloseAllFilesWritesWhatIsBufferedAndFreesEveryChannel) {
   write_line(files_, 255, "255");
   probe_.write_error = ENOSPC;  // the first close fails; the second still happens
   close_all_files(files_);
-  EXPECT_FALSE(is_open(files_, 1) || is_open(files_, 255));
+  EXPECT_FALSE(files_.channels[1] != nullptr || files_.channels[255] != nullptr);
   probe_.write_error = 0;
   open_record_file(files_, "THREE.TXT", FileMode::output, 1);
   write_line(files_, 1, "3");

@@ -11,7 +11,6 @@
 namespace qfn {
 namespace {
 
-constexpr int kWindowBottom = 24;  // rows 1-24 scroll; row 25 never does
 constexpr int kPendingWrap = kScreenColumns + 1;
 constexpr int kTabWidth = 8;
 
@@ -41,26 +40,26 @@ void blank_rows(Console& console, int first, int last) {
 // What was not known moves up with the rest: the terminal scrolls it too.
 void scroll_window(Console& console) {
   auto& cells = console.image.cells;
-  std::copy(cells.begin() + kScreenColumns, cells.begin() + kWindowBottom * kScreenColumns,
+  std::copy(cells.begin() + kScreenColumns, cells.begin() + kScrollRows * kScreenColumns,
             cells.begin());
   // Made once: a reader scrolls for every line of a long file.
   static const std::bitset<kScreenCells> window = [] {
     std::bitset<kScreenCells> rows;
-    for (int i = 0; i < kWindowBottom * kScreenColumns; ++i) rows.set(i);
+    for (int i = 0; i < kScrollRows * kScreenColumns; ++i) rows.set(i);
     return rows;
   }();
   auto& unknown = console.image.unknown;
   unknown = (unknown & ~window) | ((unknown >> kScreenColumns) & window);
-  blank_rows(console, kWindowBottom, kWindowBottom);
+  blank_rows(console, kScrollRows, kScrollRows);
   ++console.scrolled;
 }
 
 // The model's part of a new line, without telling the terminal.
 void advance_line(Console& console) {
   ScreenImage& image = console.image;
-  if (image.row >= kWindowBottom) {
+  if (image.row >= kScrollRows) {
     scroll_window(console);
-    image.row = kWindowBottom;
+    image.row = kScrollRows;
   } else {
     ++image.row;
   }
@@ -103,7 +102,7 @@ void take_cursor(Console& console, int row, int column) {
 
 void start_on_row(Console& console) {
   if (console.image.row != kScreenRows) return;
-  console.image.row = kWindowBottom;
+  console.image.row = kScrollRows;
   console.start_scroll_pending = true;
 }
 
@@ -125,7 +124,7 @@ void move_cursor(ScreenImage& image, std::uint8_t code) {
     case kCursorRight:
       if (column < kScreenColumns) {
         image.column = column + 1;
-      } else if (row < kWindowBottom) {
+      } else if (row < kScrollRows) {
         image.row = row + 1;
         image.column = 1;
       }
@@ -142,7 +141,7 @@ void move_cursor(ScreenImage& image, std::uint8_t code) {
       if (row > 1 && row < kScreenRows) image.row = row - 1;
       return;
     default:  // kCursorDown
-      if (row < kWindowBottom) image.row = row + 1;
+      if (row < kScrollRows) image.row = row + 1;
       return;
   }
 }
@@ -168,7 +167,7 @@ void put_char(Console& console, std::uint8_t ch) {
       return;
     case kClearWindow:
       use_full_screen(console);
-      blank_rows(console, 1, kWindowBottom);
+      blank_rows(console, 1, kScrollRows);
       image.row = 1;
       image.column = 1;
       return;

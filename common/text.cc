@@ -22,7 +22,6 @@ Text concat(const Text& a, const Text& b) {
 
 // std::char_traits<char> orders bytes as unsigned char, which is the order
 // wanted here, bytes above 127 after the plain ones.
-int text_compare(const Text& a, const Text& b) { return a.compare(b); }
 
 char upper_case(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;

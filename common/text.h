@@ -17,8 +17,6 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 
 // a's bytes followed by b's. Raises 5 when the result would pass 32767 bytes.
 Text concat(const Text& a, const Text& b);
-// Unsigned byte order; a proper prefix comes first. <0, 0 or >0.
-int text_compare(const Text& a, const Text& b);
 // a-z become A-Z; every other byte (those above 127 too) stays.
 char upper_case(char byte);
 Text upper_case(std::string_view text);

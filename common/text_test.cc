@@ -28,7 +28,9 @@ TEST(Concat, RaisesFiveWhenTheResultPassesTheLimit) {
   EXPECT_EQ(raised_code([&] { concat(Text(kMaxTextLength, 'x'), "y"); }), 5);
 }
 
-TEST(TextCompare, OrdersUnsignedBytesWithPrefixFirst) {
+// Texts are compared with the comparison operators of Text itself (name
+// lookups take the first of several matches in this order).
+TEST(TextOrder, IsUnsignedByteOrderWithPrefixFirst) {
   struct Case {
     Text a, b;
     int sign;
@@ -44,10 +46,9 @@ TEST(TextCompare, OrdersUnsignedBytesWithPrefixFirst) {
       {std::string("A\0B", 3), std::string("A\0C", 3), -1},
   };
   for (const auto& c : cases) {
-    const int result = text_compare(c.a, c.b);
-    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
-    const int reverse = text_compare(c.b, c.a);
-    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ((c.a > c.b) - (c.a < c.b), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ((c.b > c.a) - (c.b < c.a), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ(c.a == c.b, c.sign == 0) << c.a << " vs " << c.b;
   }
 }
 

@@ -59,7 +59,7 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
             "load_settings raised " + std::to_string(error.code));
     return;
   }
-  require(!is_open(files, 1), "load_settings left the channel open");
+  require(!files.channels[1], "load_settings left the channel open");
   for (const auto flag : kFlags) require(std::isfinite(settings.*flag), "a flag that is not finite");
   for (const auto text : kTexts) {
     require((settings.*text).size() <= kMaxTextLength, "a setting longer than a text value");
@@ -75,7 +75,7 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
     require(readable_part(host.files[config]) == readable_part(old_bytes),
             "a failed save changed rnkshr.cfg");
     require(only_the_settings_file(), "a failed save left its temporary file");
-    require(host.open_handles() == 0 && !is_open(files, 1), "a failed save left a file open");
+    require(host.open_handles() == 0 && !files.channels[1], "a failed save left a file open");
     return;
   }
   require(only_the_settings_file(), "the save left its temporary file");

@@ -18,7 +18,6 @@ namespace {
 
 using testing::require;
 
-constexpr int kWindowRows = 24;
 // Enough frames for every way of reaching a screen from a known one; more
 // only slow the search down.
 constexpr int kMaxFrames = 8;
@@ -125,7 +124,7 @@ class Emulator {
 
 void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
   auto first = image.cells.begin();
-  auto window_end = first + kWindowRows * kScreenColumns;
+  auto window_end = first + kScrollRows * kScreenColumns;
   std::copy(first + count * kScreenColumns, window_end, first);
   std::fill(window_end - count * kScreenColumns, window_end, Cell{32, attr});
 }
@@ -180,7 +179,7 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t flags = data[at];
     const bool cursor_visible = flags & 1;
     const int scrolled = flags >> 2;
-    if (flags & 2) scroll_image(image, std::clamp(scrolled, 1, kWindowRows), data[at + 1]);
+    if (flags & 2) scroll_image(image, std::clamp(scrolled, 1, kScrollRows), data[at + 1]);
     image.row = 1 + data[at + 1] % kScreenRows;
     image.column = 1 + data[at + 2] % (kScreenColumns + 1);
     std::size_t writes = data[at + 3];

@@ -40,7 +40,7 @@ const ProgramAbout kInterpreterAbout = {
 
 namespace {
 
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+bool separates_words(char ch) { return ch == ' ' || ch == '\t'; }
 
 // Anything under the name counts, a dangling symlink too.
 bool exists(HostFiles& host, const std::string& path) {
@@ -120,9 +120,9 @@ std::vector<std::string> split_words(const Text& line) {
   std::vector<std::string> words;
   std::size_t at = 0;
   while (at < line.size()) {
-    while (at < line.size() && is_blank(line[at])) ++at;
+    while (at < line.size() && separates_words(line[at])) ++at;
     const std::size_t start = at;
-    while (at < line.size() && !is_blank(line[at])) ++at;
+    while (at < line.size() && !separates_words(line[at])) ++at;
     if (at > start) words.push_back(line.substr(start, at - start));
   }
   return words;

@@ -14,10 +14,6 @@ namespace {
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// The text has two slots: the live one is switched only once the other is
-// complete, so a handler never writes half of one text and half of another.
-// The modes and the file are switched off before they change and on again
-// after.
 // Terminal modes a handler puts back, on the descriptor noted with them.
 struct ModesSlot {
   termios modes{};
@@ -28,6 +24,10 @@ void put_back(const ModesSlot& slot) {
   if (slot.fd >= 0) ::tcsetattr(slot.fd, TCSANOW, &slot.modes);
 }
 
+// The text has two slots: the live one is switched only once the other is
+// complete, so a handler never writes half of one text and half of another.
+// The modes and the file are switched off before they change and on again
+// after.
 struct ExitCleanup {
   volatile sig_atomic_t output_fd = -1;
   std::array<std::array<char, 96>, 2> text{};

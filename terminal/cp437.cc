@@ -117,10 +117,4 @@ void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding) {
   }
 }
 
-int glyph_size(std::uint8_t code, GlyphEncoding encoding) {
-  if (encoding != GlyphEncoding::kUtf8) return 1;
-  const char32_t point = kGlyphs[code];
-  return point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
-}
-
 }  // namespace qfn

@@ -50,7 +50,4 @@ void append_utf8(std::string& out, char32_t point);
 // opens a sequence or a string.
 void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding);
 
-// Bytes append_glyph sends for `code`.
-int glyph_size(std::uint8_t code, GlyphEncoding encoding);
-
 }  // namespace qfn

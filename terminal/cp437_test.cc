@@ -78,12 +78,11 @@ TEST(Cp437, RawModeSendsTheByteOrASafeStandIn) {
   }
 }
 
-TEST(Cp437, GlyphSizeMatchesWhatIsSentAndNoControlByteIsSent) {
+TEST(Cp437, NoControlByteIsSent) {
   for (GlyphEncoding encoding : {GlyphEncoding::kUtf8, GlyphEncoding::kRawCp437}) {
     for (int code = 0; code < 256; ++code) {
       std::string out;
       append_glyph(out, static_cast<std::uint8_t>(code), encoding);
-      EXPECT_EQ(static_cast<int>(out.size()), glyph_size(static_cast<std::uint8_t>(code), encoding));
       for (unsigned char b : out) EXPECT_FALSE(b < 32 || b == 127) << "code " << code;
     }
   }

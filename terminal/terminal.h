@@ -23,6 +23,8 @@ namespace qfn {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+// Rows 1-24 scroll; row 25 never does.
+inline constexpr int kScrollRows = 24;
 
 struct Cell {
   std::uint8_t ch = 32;

@@ -17,7 +17,6 @@
 namespace qfn {
 namespace {
 
-constexpr int kWindowRows = 24;  // rows 1-24 scroll, row 25 never does
 // Longer runs of a one-byte move than this never beat its counted form.
 constexpr int kMaxRepeatedMove = 8;
 
@@ -43,7 +42,7 @@ struct View {
 };
 
 // The last row that scrolls: rows 1-24, as far as the window shows them.
-int scroll_bottom(const View& view) { return std::min(kWindowRows, view.rows); }
+int scroll_bottom(const View& view) { return std::min(kScrollRows, view.rows); }
 
 bool row_holds_something(const ScreenImage& image, int row) {
   for (int c = 1; c <= kScreenColumns; ++c) {

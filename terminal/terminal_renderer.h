@@ -67,9 +67,9 @@ struct TerminalBelief {
 // redrawing, and always when the scroll moves unknown cells. The cursor is
 // shown at the image's cursor when `cursor_visible` and the window shows
 // that cell, else hidden (where the terminal can hide it) before anything is
-// painted; a refresh that paints nothing leaves that to hide_cursor(). Glyphs are
-// written with autowrap off where the terminal can turn it off (and it is
-// left off); the scroll region is left as the whole screen.
+// painted; a refresh that paints nothing leaves that to hide_cursor().
+// Glyphs are written with autowrap off where the terminal can turn it off
+// (and it is left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target);
 

@@ -1,7 +1,6 @@
 #include "truncator/menu_form.h"
 
 #include "common/maker_notice.h"
-#include "truncator/truncation.h"
 
 namespace qfn {
 namespace {

@@ -40,11 +40,6 @@ constexpr Text Settings::*kTexts[] = {
     &Settings::yearly_ans_name, &Settings::yearly_asc_name,
 };
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // The file's bytes, as write_number_line and write_line put them down.
 std::string settings_bytes(const Settings& settings) {
   std::string bytes;
@@ -71,8 +66,6 @@ void write_in_place(ChannelTable& files, const Settings& settings) {
   close_record_file(files, kChannel);
 }
 
-bool is_refusal(int result) { return result == -EACCES || result == -EPERM; }
-
 // A new, empty file beside the settings file. Unnamed where the file system
 // can make one, so that not even SIGKILL leaves it behind; else under a
 // fresh name, created exclusively (never through a symlink).
@@ -84,7 +77,7 @@ struct NewFile {
 NewFile new_file_beside(HostFiles& host, const std::string& dir) {
   NewFile file;
   file.fd = host.open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
-  if (file.fd >= 0 || is_refusal(file.fd)) return file;
+  if (file.fd >= 0 || is_refusal(-file.fd)) return file;
   file.path = dir + kSaveName;
   file.fd = host.create_unique(file.path);
   return file;
@@ -116,7 +109,9 @@ void replace_with(HostFiles& host, NewFile& file, const std::string& target, con
       raise_error(transfer_code(-linked));
     }
   }
-  if (host.rename(file.path.c_str(), target.c_str()) < 0) raise_error(ErrorCode::kPathFileAccessError);
+  if (const int renamed = host.rename(file.path.c_str(), target.c_str()); renamed < 0) {
+    raise_error(transfer_code(-renamed));
+  }
   file.path.clear();
 }
 
@@ -170,7 +165,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
   const HeldExitSignals whole_save;
   remove_killed_saves(host, directory_of(target));
   NewFile file = new_file_beside(host, directory_of(target));
-  if (is_refusal(file.fd)) {
+  if (is_refusal(-file.fd)) {
     write_in_place(files, settings);
     return;
   }

@@ -42,8 +42,8 @@ Settings load_settings(ChannelTable& files);
 // so a save that fails part-way leaves the old file whole and no other file
 // behind; exit signals wait until it is done. (Only SIGKILL in the moment
 // between naming that file and the rename leaves it; the next save in the
-// board removes it.) Where that directory may not
-// be written but the file may, the file is rewritten in place instead.
+// board removes it.) Where that directory may not be written but the file
+// may, the file is rewritten in place instead.
 void save_settings(ChannelTable& files, Settings& settings);
 
 // All five flags 1, save path "NP", the four default names. Memory only.

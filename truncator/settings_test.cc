@@ -46,6 +46,7 @@ struct FaultyHost : testing::ForwardingFiles {
   bool short_write = false;  // every write puts down half of what it is given
   int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
   int fsync_error = 0;       // every fsync fails with this errno
+  int rename_error = 0;      // every rename fails with this errno
   bool no_unnamed_files = false;  // as a file system without O_TMPFILE
 
   int open(const char* path, int flags, mode_t mode) override {
@@ -61,6 +62,9 @@ struct FaultyHost : testing::ForwardingFiles {
     return ForwardingFiles::write(fd, buffer, short_write ? count / 2 : count);
   }
   int fsync(int fd) override { return fsync_error ? -fsync_error : ForwardingFiles::fsync(fd); }
+  int rename(const char* from, const char* to) override {
+    return rename_error ? -rename_error : ForwardingFiles::rename(from, to);
+  }
 };
 
 // Runs in a scratch directory: the settings file lives in the current one.
@@ -240,12 +244,13 @@ struct FaultCase {
   bool short_write;
   int write_open_error;
   int fsync_error;
+  int rename_error;
   int code;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name << ": write error " << c.write_error << (c.short_write ? ", short write" : "")
-      << ", open error " << c.write_open_error << ", fsync error " << c.fsync_error << " raise "
-      << c.code;
+      << ", open error " << c.write_open_error << ", fsync error " << c.fsync_error
+      << ", rename error " << c.rename_error << " raise " << c.code;
 }
 
 class FailedSave : public SettingsFile, public ::testing::WithParamInterface<FaultCase> {};
@@ -264,6 +269,7 @@ TEST_P(FailedSave, LeavesTheOldFileAndNoTemporaryFile) {
     host.short_write = c.short_write;
     host.write_open_error = c.write_open_error;
     host.fsync_error = c.fsync_error;
+    host.rename_error = c.rename_error;
     host.no_unnamed_files = !unnamed;
     files_.host = &host;
 
@@ -321,11 +327,14 @@ TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
-                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 0, 61},
-                                           FaultCase{"ShortWrite", 0, true, 0, 0, 61},
-                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 0, 61},
-                                           FaultCase{"DiskFullOnFlush", 0, false, 0, ENOSPC, 61},
-                                           FaultCase{"WriteRefused", 0, false, EACCES, 0, 75}),
+                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 0, 0, 61},
+                                           FaultCase{"ShortWrite", 0, true, 0, 0, 0, 61},
+                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 0, 0, 61},
+                                           FaultCase{"DiskFullOnFlush", 0, false, 0, ENOSPC, 0, 61},
+                                           FaultCase{"WriteRefused", 0, false, EACCES, 0, 0, 75},
+                                           FaultCase{"RenameOnAReadOnlyDisk", 0, false, 0, 0, EROFS, 70},
+                                           FaultCase{"RenameOnAFullDisk", 0, false, 0, 0, ENOSPC, 61},
+                                           FaultCase{"RenameRefused", 0, false, 0, 0, EPERM, 75}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, ReadOnlyFileRaises75AndStaysAsItWas) {

@@ -17,8 +17,6 @@
 
 namespace qfn {
 
-inline constexpr char version_text[] = "v1.0";
-
 inline constexpr int kItemSlots = 23;
 
 // What the run keeps from start to end. One item table serves the four
