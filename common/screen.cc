@@ -306,6 +306,7 @@ void resume_console(Console& console, const std::optional<ScreenImage>& shown, b
 void clear_screen(Console& console) {
   begin_screen_use(console);
   use_full_screen(console);
+  console.terminal->screen_cleared();
   blank_rows(console, 1, kScreenRows);
   console.image.row = 1;
   console.image.column = 1;

@@ -74,9 +74,16 @@ class TtyTerminal final : public Terminal {
     update_exit_text();
   }
 
+  void screen_cleared() override {
+    clear_pending_ = target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
+  }
+
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
     note_wakes(tty::take_wakes());
     if (full_screen_) {
+      // What the window shows past the model goes with the model's clear.
+      if (clear_pending_) out_ += erase_window(belief_, target_);
+      clear_pending_ = false;
       out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
       last_image_ = image;
     } else {
@@ -136,6 +143,7 @@ class TtyTerminal final : public Terminal {
     belief_.pen.reset();
     belief_.cursor_shown = true;
     belief_.autowrap_off = false;
+    belief_.notice_row = 0;
     flow_.pen = 7;
   }
 
@@ -240,17 +248,7 @@ class TtyTerminal final : public Terminal {
 
   // Where the flowed text is cannot be told: the terminal is erased, so
   // that what the model does not know shows as the blank it reads back as.
-  void erase_for_full_screen() {
-    const TerminalCaps& caps = target_.caps;
-    belief_.screen_known = true;
-    belief_.unsure.set();
-    if (caps.clear.empty() || !caps.erase_in_pen_colour) return;
-    append_pen_change(out_, target_, std::nullopt, 0x07, PenColours::kExact);
-    out_ += caps.clear;
-    belief_.pen = 0x07;
-    belief_.cells.fill(Cell{});
-    belief_.unsure.reset();
-  }
+  void erase_for_full_screen() { out_ += erase_window(belief_, target_); }
 
   void hide_flow_cursor() {
     flow_.hide_cursor(out_, target_.caps);
@@ -307,13 +305,18 @@ class TtyTerminal final : public Terminal {
       if (flow_.cursor_hidden) text += caps.cursor_shown;
       return text;
     }
-    if (belief_.pen) text += caps.sgr_reset;
+    // The notice is for this program's own use of the screen only.
+    const std::string notice = erase_notice(belief_, target_);
+    text += notice;
+    if (belief_.pen && notice.empty()) text += caps.sgr_reset;
     if (belief_.autowrap_off) text += caps.autowrap_on;
     if (belief_.cursor_shown == false) text += caps.cursor_shown;
     if (last_image_) {
       const int row = last_image_->row;
       const int column = std::min(last_image_->column, kScreenColumns);
-      if (belief_.cursor_row != row || belief_.cursor_column != column) text += caps.move_to(row, column);
+      if (!notice.empty() || belief_.cursor_row != row || belief_.cursor_column != column) {
+        text += caps.move_to(row, column);
+      }
     }
     return text;
   }
@@ -343,6 +346,7 @@ class TtyTerminal final : public Terminal {
   std::optional<ScreenImage> last_image_;  // the model at the last full-screen sync
   bool last_cursor_visible_ = false;
   bool raw_before_child_ = false;
+  bool clear_pending_ = false;  // the model was cleared in a window larger than it
   bool finished_ = false;
 };
 

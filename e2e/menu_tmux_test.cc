@@ -98,7 +98,7 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
         pane.wait_for(models[step]), models[step],
         "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
     if (step == 0) {
-      EXPECT_EQ(pane.text().find("need a window of 80 x 25") != std::string::npos, pane_case.too_small())
+      EXPECT_EQ(pane.text().find("these programs need 80 x 25") != std::string::npos, pane_case.too_small())
           << pane.text();
     }
   }

@@ -218,11 +218,51 @@ TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {
   ScreenImage blank;
   const SeenScreen expected = menu_model(blank, "");
   TmuxPane pane(60, 20, dir_.path(), "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; sleep 60");
-  ASSERT_TRUE(pane.wait_for_text("need a window of 80 x 25")) << pane.text();
+  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25")) << pane.text();
   pane.resize(80, 25);
   expect_seen(pane.wait_for(expected), expected, "grown to 80 x 25");
-  EXPECT_EQ(pane.text().find("need a window"), std::string::npos) << pane.text();
+  EXPECT_EQ(pane.text().find("these programs need"), std::string::npos) << pane.text();
 }
+
+// The exit screen in a window of another size than 80 x 25: the clear takes
+// the whole window with it (the shell's lines past column 80 and row 25),
+// and the notice of a small window goes with the program.
+struct ExitWindow {
+  const char* name;
+  int width, height;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitWindow& window) { return out << window.name; }
+
+class ExitScreenInAWindow : public MenuInATerminal, public ::testing::WithParamInterface<ExitWindow> {};
+
+TEST_P(ExitScreenInAWindow, LeavesNothingOldAndNoNotice) {
+  const ExitWindow& window = GetParam();
+  const std::string wide_line(100, '#');
+  TmuxPane pane(window.width, window.height, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; for i in $(seq 1 " +
+                    std::to_string(window.height - 1) + "); do echo \"shell line $i " + wide_line +
+                    "\" | cut -c1-" + std::to_string(window.width) + "; done; ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("\xE2\x95\x91")) << pane.text();  // the frame
+  pane.send_literal("Q\r");
+  ASSERT_TRUE(pane.wait_for_text("Save Changes?")) << pane.text();
+  pane.send_literal("n");
+  ASSERT_TRUE(pane.wait_for_text("[exit 0]")) << pane.text();
+  std::vector<std::string> rows;
+  std::istringstream lines(pane.text());
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 2u) << pane.text();
+  std::string first_row = std::string("Thanks for using Quillfen Systems       software!").substr(0, window.width);
+  first_row.erase(first_row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(rows[0], first_row) << pane.text();
+  EXPECT_EQ(rows[1], "[exit 0]") << pane.text();
+  for (std::size_t row = 2; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << "row " << row + 1 << "\n" << pane.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExitScreenInAWindow,
+                         ::testing::Values(ExitWindow{"Large120x40", 120, 40}, ExitWindow{"Narrow60x20", 60, 20},
+                                           ExitWindow{"Narrow40x20", 40, 20}, ExitWindow{"Flat50x10", 50, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A stop from outside at `keys` (the menu prompt, an open dialog): the
 // terminal is the shell's again while the menu is stopped; after the

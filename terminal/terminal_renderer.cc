@@ -63,11 +63,23 @@ View view_of(const RenderTarget& how, const ScreenImage& image) {
   return View{std::clamp(rows - 1, 0, kScreenRows), std::min(columns, kScreenColumns), rows};
 }
 
-// The notice, cut short of the window's last column (which could scroll).
+// The notice: the window's size first, in the longest form that fits short
+// of the window's last column (which could scroll), cut only where even the
+// shortest does not.
 std::string notice_text(const RenderTarget& how) {
-  const std::string text = " These programs need a window of 80 x 25; this one is " +
-                           std::to_string(how.window_columns) + " x " + std::to_string(how.window_rows) + " ";
-  return text.substr(0, static_cast<std::size_t>(std::max(how.window_columns - 1, 0)));
+  const std::string w = std::to_string(how.window_columns), h = std::to_string(how.window_rows);
+  const std::size_t room = static_cast<std::size_t>(std::max(how.window_columns - 1, 0));
+  const std::string forms[] = {
+      " This window is " + w + " x " + h + "; these programs need a window of 80 x 25 ",
+      " This window is " + w + " x " + h + "; these programs need 80 x 25 ",
+      " " + w + " x " + h + ", need 80 x 25 ",
+      w + "x" + h + ", need 80x25",
+      w + "x" + h + "<80x25",
+  };
+  for (const std::string& form : forms) {
+    if (form.size() <= room) return form;
+  }
+  return std::string(forms[4]).substr(0, room);
 }
 
 // A candidate sequence; nullopt when the terminal has no way to send it.
@@ -124,6 +136,14 @@ SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours col
   }
   state.blink = blinks(attr) && !caps.sgr_blink.empty();
   return state;
+}
+
+// Whether an erase with the pen `pen` (its background made that of `want`)
+// leaves blanks that look like `want`.
+bool erase_gives(const RenderTarget& how, std::optional<std::uint8_t> pen, Cell want) {
+  const SgrState state = sgr_state(how, with_background(pen.value_or(7), background_of(want.attr)), PenColours::kExact);
+  if (state.reverse) return false;
+  return how.caps.erase_in_pen_colour || state.background == -1;
 }
 
 // Collects SGR sequences, joined into one where the terminal's are plain.
@@ -247,13 +267,7 @@ struct Painter {
 
   bool repeat_usable() const { return how.repeat_works && !caps().rep.empty(); }
 
-  // Whether an erase leaves blanks that look like `want`.
-  bool erase_usable(Cell want) const {
-    const SgrState pen =
-        sgr_state(how, with_background(belief.pen.value_or(7), background_of(want.attr)), PenColours::kExact);
-    if (pen.reverse) return false;
-    return caps().erase_in_pen_colour || pen.background == -1;
-  }
+  bool erase_usable(Cell want) const { return erase_gives(how, belief.pen, want); }
 
   void cursor_after_write(int row, int column) {
     if (column < view.columns) {
@@ -547,6 +561,32 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   }
   belief = best->belief;
   return prefix + best->out;
+}
+
+std::string erase_window(TerminalBelief& belief, const RenderTarget& target) {
+  const TerminalCaps& caps = target.caps;
+  belief.screen_known = true;
+  belief.unsure.set();
+  belief.notice_row = 0;
+  if (caps.clear.empty()) return "";
+  std::string out;
+  append_pen_change(out, target, std::nullopt, 0x07, PenColours::kExact);
+  out += caps.clear;
+  belief.pen = 0x07;
+  belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
+  if (erase_gives(target, belief.pen, Cell{})) {
+    belief.cells.fill(Cell{});
+    belief.unsure.reset();
+  }
+  return out;
+}
+
+std::string erase_notice(const TerminalBelief& belief, const RenderTarget& target) {
+  const TerminalCaps& caps = target.caps;
+  if (belief.notice_row == 0) return "";
+  std::string out = caps.sgr_reset + caps.move_to(belief.notice_row, 1);
+  out += caps.erase_to_line_end.empty() ? std::string(notice_text(target).size(), ' ') : caps.erase_to_line_end;
+  return out;
 }
 
 std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target) {

@@ -26,8 +26,9 @@ struct RenderTarget {
   bool repeat_works = false;  // the start-up probe saw REP repeat a glyph
   // The terminal's window. Nothing is written past its last row or column;
   // one smaller than the model shows the model's top-left part and, on its
-  // last row, a notice that 80 x 25 is needed. 80 x 24 shows rows 1-24 and
-  // the notice only when row 25 holds something.
+  // last row, a notice of its size and that 80 x 25 is needed, in the
+  // longest of a few forms that fits. 80 x 24 shows rows 1-24 and the notice
+  // only when row 25 holds something.
   int window_rows = kScreenRows;
   int window_columns = kScreenColumns;
 
@@ -72,6 +73,17 @@ struct TerminalBelief {
 // (and it is left off); the scroll region is left as the whole screen.
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target);
+
+// The bytes that erase the whole window, the part past the model's 80 x 25
+// included, in black (or the terminal's own background where black is shown
+// as that), and `belief` to match: every cell blank where the erase is known
+// to leave that, else every cell unsure. Nothing without a screen erase.
+std::string erase_window(TerminalBelief& belief, const RenderTarget& target);
+
+// The bytes that take the too-small notice off the window, in the
+// terminal's own colours, leaving the cursor where they end; nothing when
+// none shows. `belief` is left as it was (the caller sends them on leaving).
+std::string erase_notice(const TerminalBelief& belief, const RenderTarget& target);
 
 // The bytes that hide the cursor, if it may be shown: a refresh with nothing
 // to paint leaves it as it is.

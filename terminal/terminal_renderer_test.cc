@@ -724,6 +724,7 @@ struct Window {
   bool row_25_used;
   int shown_rows;  // of the model
   int notice_row;  // 0: none
+  const char32_t* notice = U"";
 };
 
 std::ostream& operator<<(std::ostream& out, const Window& window) { return out << window.name; }
@@ -745,8 +746,7 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
   const int columns = std::min(window.columns, kScreenColumns);
   term.expect_shows_part(image, window.shown_rows, columns, window.name);
   if (window.notice_row > 0) {
-    EXPECT_NE(term.row_glyphs(window.notice_row).find(U"need a window of 80 x 25"), std::u32string::npos)
-        << ::testing::PrintToString(bytes);
+    EXPECT_TRUE(term.row_glyphs(window.notice_row).starts_with(window.notice)) << ::testing::PrintToString(bytes);
   }
   for (int r = window.shown_rows + 1; r <= window.rows && window.notice_row == 0; ++r) {
     EXPECT_EQ(term.row_glyphs(r), std::u32string(window.columns, U' ')) << "row " << r << " is outside the model";
@@ -758,12 +758,52 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RendererInAWindow,
-    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20},
+    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20, U" This window is 60 x 20; these programs need 80 x 25 "},
                       Window{"Default80x24RowTwentyFiveEmpty", 80, 24, false, 24, 0},
-                      Window{"Default80x24RowTwentyFiveUsed", 80, 24, true, 23, 24},
-                      Window{"Flat100x10", 100, 10, true, 9, 10},
+                      Window{"Default80x24RowTwentyFiveUsed", 80, 24, true, 23, 24,
+                             U" This window is 80 x 24; these programs need a window of 80 x 25 "},
+                      Window{"Flat100x10", 100, 10, true, 9, 10,
+                             U" This window is 100 x 10; these programs need a window of 80 x 25 "},
                       Window{"Large120x40", 120, 40, true, 25, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window's size comes first, in the longest form that fits short of the
+// last column; only a window too narrow for the shortest cuts it.
+TEST(TerminalRenderer, TheNoticeFitsItsWindowSizeFirst) {
+  const struct {
+    int columns, rows;
+    const char32_t* notice;
+  } cases[] = {
+      {60, 20, U" This window is 60 x 20; these programs need 80 x 25 "},
+      {50, 25, U" 50 x 25, need 80 x 25 "},
+      {40, 20, U" 40 x 20, need 80 x 25 "},
+      {20, 10, U"20x10, need 80x25"},
+      {12, 10, U"12x10<80x25"},
+      {8, 5, U"8x5<80x"},
+  };
+  for (const auto& c : cases) {
+    const RenderTarget target = xterm_window(c.columns, c.rows);
+    Emulator term(c.rows, c.columns, target);
+    TerminalBelief belief;
+    term.feed(refresh(belief, text_screen(), 0, false, target));
+    const std::u32string row = term.row_glyphs(c.rows);
+    const std::u32string notice(c.notice);
+    EXPECT_EQ(row.substr(0, notice.size()), notice) << c.columns << " x " << c.rows;
+    EXPECT_EQ(row.substr(notice.size()), std::u32string(c.columns - notice.size(), U' ')) << c.columns << " x " << c.rows;
+  }
+}
+
+// The notice is the program's own: erase_notice takes it off again.
+TEST(TerminalRenderer, TheNoticeErasedLeavesItsRowBlank) {
+  const RenderTarget target = xterm_window(60, 20);
+  Emulator term(20, 60, target);
+  TerminalBelief belief;
+  term.feed(refresh(belief, text_screen(), 0, false, target));
+  ASSERT_NE(term.row_glyphs(20), std::u32string(60, U' '));
+  term.feed(erase_notice(belief, target));
+  EXPECT_EQ(term.row_glyphs(20), std::u32string(60, U' '));
+  term.expect_shows_part(text_screen(), 19, 60, "above the notice");
+}
 
 TEST(TerminalRenderer, TheNoticeOfAnEightyByTwentyFourWindowComesAndGoesWithRowTwentyFive) {
   const RenderTarget target = xterm_window(80, 24);
