@@ -39,6 +39,8 @@ int elapsed_ms(Clock::time_point since) {
   // interpreter and screen hand-over a program takes.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"})
     ::unsetenv(name);
+  // A terminal that shows code page 437 is one the user says so of.
+  if (!options.utf8) ::setenv("QFN_ENCODING", "cp437", 1);
   std::vector<char*> argv;
   for (const std::string& arg : options.command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

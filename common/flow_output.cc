@@ -61,7 +61,7 @@ void FlowOutput::put_glyph(std::string& out, const RenderTarget& target, std::ui
   // would add a line of its own before the program's new line.
   const bool last_column = column == kScreenColumns && target.window_columns == kScreenColumns;
   if (last_column) out += target.caps.autowrap_off;
-  append_glyph(out, ch, target.encoding);
+  append_glyphs(out, target, std::span(&ch, 1));
   if (last_column) out += target.caps.autowrap_on;
   if (column <= kScreenColumns) line[column - 1] = Cell{ch, pen};
   ++column;

@@ -21,7 +21,10 @@ constexpr std::size_t kFlushAt = 8192;  // flowing output waits no longer than t
 class TtyTerminal final : public Terminal {
  public:
   TtyTerminal(int input_fd, int output_fd, const TerminalSetup& setup)
-      : output_fd_(output_fd), encoding_forced_(setup.encoding_forced), keys_(input_fd, setup.encoding) {
+      : output_fd_(output_fd),
+        encoding_forced_(setup.encoding_forced),
+        eight_bit_(setup.eight_bit),
+        keys_(input_fd, setup.encoding) {
     target_.caps = setup.caps;
     target_.encoding = setup.encoding;
     install_exit_handlers();
@@ -45,7 +48,10 @@ class TtyTerminal final : public Terminal {
   void take_findings(const TerminalFindings& findings) override {
     findings_ = findings;
     target_.repeat_works = findings.repeat_works;
-    if (!encoding_forced_) set_encoding(findings.utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437);
+    if (encoding_forced_) return;
+    set_encoding(findings.utf8     ? GlyphEncoding::kUtf8
+                 : findings.latin1 ? GlyphEncoding::kLatin1
+                                   : GlyphEncoding::kRawCp437);
   }
 
   void adopt(const ScreenImage& image, bool full_screen) override {
@@ -210,7 +216,11 @@ class TtyTerminal final : public Terminal {
         });
     if (!answer) return std::nullopt;
     // No finding: the locale has said what the terminal shows, REP is not used.
-    if (answer->findings) take_findings(*answer->findings);
+    if (answer->findings) {
+      TerminalFindings found = *answer->findings;
+      found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
+      take_findings(found);
+    }
     flow_.row = answer->at.row;
     // A program that starts on row 25 (or takes the screen back there after
     // another) scrolls rows 1-24 before its output goes on.
@@ -336,6 +346,7 @@ class TtyTerminal final : public Terminal {
   int wake_fd_ = -1;
   RenderTarget target_;
   bool encoding_forced_;
+  GlyphEncoding eight_bit_;
   std::optional<TerminalFindings> findings_;
   KeyInput keys_;
   PositionQuestion question_;

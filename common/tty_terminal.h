@@ -26,6 +26,9 @@ struct TerminalSetup {
   TerminalCaps caps;
   GlyphEncoding encoding = GlyphEncoding::kUtf8;  // the locale's, or the forced one
   bool encoding_forced = false;                   // QFN_ENCODING: never probed
+  // What the terminal shows if the probe finds it shows bytes (cp437.h's
+  // eight_bit_encoding).
+  GlyphEncoding eight_bit = GlyphEncoding::kRawCp437;
 };
 
 // `output_fd` is a terminal that can address the cursor, `input_fd` may be

@@ -118,10 +118,10 @@ TEST(AnsiloveRendering, ARawCodePage437CaptureShowsTheBrightColours) {
   setup.args = {"colours.vls"};
   setup.cwd = dir.path();
   setup.terminal = true;
-  // A board terminal: no UTF-8 locale, TERM naming nothing (the
-  // conservative ANSI set, which ansilove understands).
-  setup.env = {{"LANG", "C"}};
-  setup.unset_env = {"TERM", "QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  // A board terminal: code page 437 as the user says, TERM naming nothing
+  // (the conservative ANSI set, which ansilove understands).
+  setup.env = {{"LANG", "C"}, {"QFN_ENCODING", "cp437"}};
+  setup.unset_env = {"TERM", "QFN_SCREEN", "COMSPEC", "LC_ALL", "LC_CTYPE"};
   Child child(setup);
   ASSERT_EQ(child.wait_exit(10000), std::optional<int>(0));
   write_file(dir.file("capture.ans"), child.output());

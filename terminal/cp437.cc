@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "terminal/latin1_glyphs.h"
 
 namespace qfn {
 namespace {
@@ -51,13 +52,16 @@ bool opens_c1_sequence(std::uint8_t code) {
   return code == 0x90 || code == 0x98 || code == 0x9B || code == 0x9D || code == 0x9E || code == 0x9F;
 }
 
-bool names_utf8(const std::string& character_set) {
-  std::string lower;
-  for (char c : character_set) {
-    if (c != '-') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+// Lower case, without dashes and underscores: "UTF-8" and "utf8" alike.
+std::string plain_name(const std::string& name) {
+  std::string plain;
+  for (char c : name) {
+    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  return lower.find("utf8") != std::string::npos;
+  return plain;
 }
+
+bool names_utf8(const std::string& character_set) { return plain_name(character_set).find("utf8") != std::string::npos; }
 
 }  // namespace
 
@@ -65,15 +69,21 @@ GlyphEncoding locale_encoding() {
   return names_utf8(environment::locale_character_set()) ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437;
 }
 
+GlyphEncoding eight_bit_encoding(bool pc_terminal) {
+  // A locale asked for but not installed comes as its name: "en_US.CP437@euro".
+  std::string set = environment::locale_character_set();
+  set = set.substr(0, set.find('@'));
+  set = plain_name(set.substr(set.find('.') + 1));
+  return pc_terminal || set == "cp437" || set == "ibm437" ? GlyphEncoding::kRawCp437 : GlyphEncoding::kLatin1;
+}
+
 std::optional<GlyphEncoding> forced_encoding() {
   const std::optional<std::string> value = environment::variable(kEncodingVariable);
   if (!value) return std::nullopt;
-  std::string name;
-  for (char c : *value) {
-    if (c != '-') name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
+  const std::string name = plain_name(*value);
   if (name == "utf8") return GlyphEncoding::kUtf8;
   if (name == "cp437") return GlyphEncoding::kForcedCp437;
+  if (name == "latin1" || name == "iso88591") return GlyphEncoding::kLatin1;
   return std::nullopt;
 }
 
@@ -108,6 +118,8 @@ void append_utf8(std::string& out, char32_t point) {
 void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding) {
   if (encoding == GlyphEncoding::kUtf8) {
     append_utf8(out, kGlyphs[code]);
+  } else if (encoding == GlyphEncoding::kLatin1) {
+    append_latin1_glyphs(out, std::span(&code, 1), LineSet{});
   } else if (code == 0 || code == 255) {
     out += ' ';
   } else if (acts_as_control(code) || (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(code))) {

@@ -14,6 +14,7 @@ enum class GlyphEncoding {
   kRawCp437,  // the codes go out as bytes, as ANSI-BBS clients expect; the
               // C1 bytes that open a control sequence or string are not sent
   kForcedCp437,  // raw, every byte: the user says the terminal shows them all
+  kLatin1,       // ISO 8859-1 and the terminal's line-drawing set (terminal/latin1_glyphs.h)
 };
 
 // UTF-8 when the user's locale (LC_ALL, LC_CTYPE, LANG) names that character
@@ -21,8 +22,14 @@ enum class GlyphEncoding {
 // classification stays that of the "C" locale the programs rely on.
 GlyphEncoding locale_encoding();
 
-// The variable that lets a user say what the terminal shows: "utf-8" or
-// "cp437" (case and a dash do not matter).
+// What a terminal that shows bytes shows: code page 437 where the locale's
+// character set is it, or the terminal's entry draws its lines with code
+// page 437 bytes (`pc_terminal`: a PC console or an ANSI-BBS client), else
+// ISO 8859-1, which most 8-bit terminals show.
+GlyphEncoding eight_bit_encoding(bool pc_terminal);
+
+// The variable that lets a user say what the terminal shows: "utf-8",
+// "cp437" or "latin1" (case and a dash do not matter).
 inline constexpr char kEncodingVariable[] = "QFN_ENCODING";
 // The encoding QFN_ENCODING names, if it names one.
 std::optional<GlyphEncoding> forced_encoding();
@@ -46,7 +53,8 @@ void append_utf8(std::string& out, char32_t point);
 
 // Appends what the terminal is sent to show `code`: its glyph in UTF-8, or in
 // raw mode the byte itself (32-126, 128-254), a blank (0, 255) or
-// kRawSubstitute. Never a control byte, nor (unless forced) a C1 byte that
+// kRawSubstitute; in Latin-1 as terminal/latin1_glyphs.h has it without a
+// line-drawing set. Never a control byte, nor (unless forced) a C1 byte that
 // opens a sequence or a string.
 void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding);
 

@@ -7,7 +7,7 @@ constexpr char kMagic[8] = {'Q', 'F', 'N', 'S', 'C', 'R', 'N', '3'};
 constexpr std::size_t kCellsOffset = 15;
 constexpr std::size_t kFindingsOffset = kCellsOffset + 2 * kScreenCells;
 // The findings byte.
-constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4;
+constexpr int kFindingsKnown = 1, kFindingsUtf8 = 2, kFindingsRepeat = 4, kFindingsLatin1 = 8;
 constexpr std::size_t kUnknownOffset = kFindingsOffset + 1;
 
 }  // namespace
@@ -25,7 +25,8 @@ std::string encode_screen(const HandedScreen& screen) {
   int findings = 0;
   if (screen.findings) {
     findings = kFindingsKnown | (screen.findings->utf8 ? kFindingsUtf8 : 0) |
-               (screen.findings->repeat_works ? kFindingsRepeat : 0);
+               (screen.findings->repeat_works ? kFindingsRepeat : 0) |
+               (!screen.findings->utf8 && screen.findings->latin1 ? kFindingsLatin1 : 0);
   }
   bytes += static_cast<char>(findings);
   for (int i = 0; i < kScreenCells; i += 8) {
@@ -45,11 +46,13 @@ std::optional<HandedScreen> decode_screen(std::string_view bytes) {
   for (int i = 0; i < 4; ++i) screen.generation |= static_cast<std::uint32_t>(byte(8 + i)) << (8 * i);
   const int row = byte(12), column = byte(13), full = byte(14), findings = byte(kFindingsOffset);
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns + 1 || full > 1) return std::nullopt;
-  if (findings > (kFindingsKnown | kFindingsUtf8 | kFindingsRepeat) || (findings != 0 && !(findings & kFindingsKnown))) {
+  if (findings > (kFindingsKnown | kFindingsUtf8 | kFindingsRepeat | kFindingsLatin1) ||
+      (findings != 0 && !(findings & kFindingsKnown)) || ((findings & kFindingsUtf8) && (findings & kFindingsLatin1))) {
     return std::nullopt;
   }
   if (findings != 0) {
-    screen.findings = TerminalFindings{(findings & kFindingsUtf8) != 0, (findings & kFindingsRepeat) != 0};
+    screen.findings = TerminalFindings{(findings & kFindingsUtf8) != 0, (findings & kFindingsRepeat) != 0,
+                                       (findings & kFindingsLatin1) != 0};
   }
   screen.image.row = row;
   screen.image.column = column;

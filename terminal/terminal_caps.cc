@@ -150,6 +150,13 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   caps.rep = string_cap("rep");
   caps.setaf = string_cap("setaf");
   caps.setab = string_cap("setab");
+  caps.line_set.pairs = terminfo::string_capability("acsc");
+  caps.shows_cp437 = draws_lines_in_cp437(caps.line_set.pairs);
+  caps.line_set.on = string_cap("smacs");
+  caps.line_set.off = string_cap("rmacs");
+  // Where the set is shifted in (SO), enacs makes it the line-drawing one.
+  if (!caps.line_set.on.empty()) caps.line_set.on.insert(0, string_cap("enacs"));
+  if (!caps.line_set.usable()) caps.line_set = {};
   if (caps.colours != ColourDepth::kNone && (caps.setaf.empty() || caps.setab.empty())) {
     caps.colours = ColourDepth::kNone;  // colours the entry cannot select
   }

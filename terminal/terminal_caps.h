@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/latin1_glyphs.h"
+
 namespace qfn {
 
 enum class ColourDepth {
@@ -38,10 +40,14 @@ struct TerminalCaps {
   std::string position_query, save_cursor, restore_cursor, bell;
   // SGR: the reset, bold, blink, reverse and the default colours.
   std::string sgr_reset, sgr_bold, sgr_blink, sgr_reverse, sgr_default_colours;
+  LineSet line_set;  // empty where the entry has no usable one
   // With parameters, in terminfo's notation (formatted by tparm).
   std::string cup, cuu, cud, cuf, cub, hpa, vpa, csr, ech, rep, setaf, setab;
 
   bool can_address() const { return !cup.empty(); }
+  // A PC console or ANSI-BBS client: its entry draws lines with code page
+  // 437 bytes.
+  bool shows_cp437 = false;
 
   // The formatted sequences; empty when the entry lacks the capability.
   std::string move_to(int row, int column) const;  // 1-based

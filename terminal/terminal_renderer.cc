@@ -214,12 +214,14 @@ struct Painter {
   // costs a few bytes, so longer runs are not tried.
   Way write_through(int row, int from, int to) const {
     if (!belief.pen || to - from > 4) return std::nullopt;
-    std::string bytes;
+    std::vector<std::uint8_t> codes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
       if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
-      append_glyph(bytes, glyph_sent(cell), how.encoding);
+      codes.push_back(glyph_sent(cell));
     }
+    std::string bytes;
+    append_glyphs(bytes, how, codes);
     return bytes;
   }
 
@@ -288,20 +290,13 @@ struct Painter {
   void write_run(int row, int column, int count) {
     const Cell cell = wanted(row, column);
     const std::uint8_t sent = glyph_sent(cell);
-    const std::string glyph = [&] {
-      std::string g;
-      append_glyph(g, sent, how.encoding);
-      return g;
-    }();
-    out += glyph;
-    if (count > 1) {
-      const Way repeat = repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
-      if (repeat && repeat->size() < glyph.size() * (count - 1)) {
-        out += *repeat;
-      } else {
-        for (int i = 1; i < count; ++i) out += glyph;
-      }
-    }
+    std::string first, run;
+    append_glyphs(first, how, std::span(&sent, 1));
+    append_glyphs(run, how, std::vector<std::uint8_t>(static_cast<std::size_t>(count), sent));
+    // REP repeats the glyph alone, not the line-drawing set it was drawn in.
+    const bool lone_glyph = how.encoding != GlyphEncoding::kLatin1 || first.size() == 1;
+    const Way repeat = count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
+    out += repeat && first.size() + repeat->size() < run.size() ? first + *repeat : run;
     wrote_glyph = true;
     for (int c = column; c < column + count; ++c) now_shows(row, c, Cell{sent, *belief.pen});
     cursor_after_write(row, column + count - 1);
@@ -459,6 +454,14 @@ bool scroll_moves_unknown_cells(const ScreenImage& image, const View& view, int 
 }
 
 }  // namespace
+
+void append_glyphs(std::string& out, const RenderTarget& target, std::span<const std::uint8_t> codes) {
+  if (target.encoding == GlyphEncoding::kLatin1) {
+    append_latin1_glyphs(out, codes, target.caps.line_set);
+    return;
+  }
+  for (const std::uint8_t code : codes) append_glyph(out, code, target.encoding);
+}
 
 bool looks_same(Cell a, Cell b) {
   if (looks_blank(a) && looks_blank(b)) return background_of(a.attr) == background_of(b.attr);

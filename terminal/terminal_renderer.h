@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "terminal/cp437.h"
@@ -35,7 +36,8 @@ struct RenderTarget {
   // Bright foregrounds as bold + 30-37: on 8-colour terminals, and in raw
   // code page 437, the way ANSI-BBS clients show them.
   bool bright_by_bold() const {
-    return caps.colours == ColourDepth::kEight || encoding != GlyphEncoding::kUtf8;
+    return caps.colours == ColourDepth::kEight || encoding == GlyphEncoding::kRawCp437 ||
+           encoding == GlyphEncoding::kForcedCp437;
   }
   // A terminal whose erases do not take the pen's colour (no bce) erases in
   // its own background: black is shown as that background, as in flowing
@@ -98,6 +100,10 @@ enum class PenColours {
 // (unknown: reset first) to `to`, naming only what changes.
 void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
                        std::uint8_t to, PenColours colours);
+
+// Appends what shows `codes` on the target: as append_glyph has them, and in
+// Latin-1 with the entry's line-drawing set.
+void append_glyphs(std::string& out, const RenderTarget& target, std::span<const std::uint8_t> codes);
 
 // Whether two cells look the same on a terminal: blanks (0, 32, 255) and
 // glyphs in their own background's colour show only their background.

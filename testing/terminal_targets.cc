@@ -28,7 +28,7 @@ Allowed allowed_for(const TerminalCaps& caps) {
         &caps.clear, &caps.scroll_forward, &caps.erase_to_line_end, &caps.cursor_hidden, &caps.cursor_shown,
         &caps.autowrap_off, &caps.autowrap_on, &caps.position_query, &caps.save_cursor, &caps.restore_cursor,
         &caps.bell, &caps.sgr_reset, &caps.sgr_bold, &caps.sgr_blink, &caps.sgr_reverse,
-        &caps.sgr_default_colours}) {
+        &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off}) {
     add(*cap);
   }
   for (int r = 1; r <= kScreenRows; ++r) {
@@ -82,6 +82,9 @@ std::vector<NamedTarget> every_target() {
   raw.encoding = GlyphEncoding::kRawCp437;
   raw.repeat_works = true;
   targets.push_back({"xterm_256color_cp437", raw});
+  RenderTarget latin1 = raw;
+  latin1.encoding = GlyphEncoding::kLatin1;
+  targets.push_back({"xterm_256color_latin1", latin1});
   RenderTarget conservative;
   conservative.caps = conservative_caps();
   targets.push_back({"conservative", conservative});

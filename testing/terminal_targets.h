@@ -27,7 +27,7 @@ struct NamedTarget {
 };
 inline void PrintTo(const NamedTarget& target, std::ostream* out) { *out << target.name; }
 // Every checked entry in UTF-8 (with REP where the entry has it), xterm in
-// raw code page 437, and the conservative set.
+// raw code page 437 and in Latin-1, and the conservative set.
 std::vector<NamedTarget> every_target();
 
 // Empty when every control byte of `bytes` starts a sequence that `caps`
