@@ -423,34 +423,100 @@ TEST(NotARegularFile, AHandOverFileThatIsAFifoCountsAsNone) {
 struct StartSignal {
   std::string name;
   int signal;
+  int trials;
 };
 
 void PrintTo(const StartSignal& c, std::ostream* out) { *out << c.name; }
 
 std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& info) { return info.param.name; }
 
+// Each trial starts three programs through the interpreter: 100 take about
+// 15 s, several times that with sanitizers.
+int scaled(int trials) { return kSanitizedBuild ? trials / 5 : trials; }
+
 class SignalDuringTheMenusStart : public ::testing::TestWithParam<StartSignal> {};
 
-TEST_P(SignalDuringTheMenusStart, LeavesTheReaderUnderItsStoredName) {
+// Sent to the menu alone, as kill does, at moments spread over its start:
+// the signal ends it (none is lost on the way), once vs.qfn has its name
+// back. No key is typed, so a lost signal leaves the menu at its prompt.
+TEST_P(SignalDuringTheMenusStart, EndsTheMenuWithTheReaderUnderItsStoredName) {
   Board board;
   const ChildRun alone = run_child(board.program("rnkshr", {"/C"}), "Q\rn");
   ASSERT_EQ(alone.status, 0);
   const std::set<std::string> files = board.names();
-  constexpr int kTrials = 50;
-  for (int trial = 0; trial < kTrials; ++trial) {
+  const int trials = scaled(GetParam().trials);
+  for (int trial = 0; trial < trials; ++trial) {
     Child menu(board.program("rnkshr", {"/C"}));
-    usleep(static_cast<useconds_t>(alone.wall_seconds * 1e6 * trial / kTrials));
+    usleep(static_cast<useconds_t>(alone.wall_seconds * 1e6 * trial / trials));
     kill(menu.pid(), GetParam().signal);
-    menu.send("Q\rn");
-    ASSERT_TRUE(menu.wait_exit(5000).has_value());
+    ASSERT_EQ(menu.wait_exit(5000), 128 + GetParam().signal) << "trial " << trial;
     ASSERT_TRUE(file_exists(board.file("vs.qfn"))) << "trial " << trial;
     ASSERT_EQ(board.names(), files) << "trial " << trial;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheMenusStart,
-                         ::testing::Values(StartSignal{"Terminate", SIGTERM}, StartSignal{"HangUp", SIGHUP}),
+                         ::testing::Values(StartSignal{"Interrupt", SIGINT, 100}, StartSignal{"Terminate", SIGTERM, 50},
+                                           StartSignal{"HangUp", SIGHUP, 50}),
                          start_signal_name);
+
+class GroupSignalDuringTheMenusStart : public ::testing::TestWithParam<StartSignal> {};
+
+// Sent to the terminal's whole process group (a hang-up): the interpreter
+// renaming the reader back may be ended with the menu, which then puts the
+// reader back itself.
+TEST_P(GroupSignalDuringTheMenusStart, LeavesTheReaderUnderItsStoredName) {
+  Board board;
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.terminal = true;
+  const ChildRun alone = run_child(setup, "Q\rn");
+  ASSERT_EQ(alone.status, 0);
+  const std::set<std::string> files = board.names();
+  const int trials = scaled(GetParam().trials);
+  for (int trial = 0; trial < trials; ++trial) {
+    Child menu(setup);
+    usleep(static_cast<useconds_t>(alone.wall_seconds * 1e6 * trial / trials));
+    kill(-menu.pid(), GetParam().signal);
+    ASSERT_EQ(menu.wait_exit(5000), 128 + GetParam().signal) << "trial " << trial;
+    ASSERT_TRUE(file_exists(board.file("vs.qfn"))) << "trial " << trial;
+    ASSERT_EQ(board.names(), files) << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GroupSignalDuringTheMenusStart,
+                         ::testing::Values(StartSignal{"HangUp", SIGHUP, 100}, StartSignal{"Terminate", SIGTERM, 50}),
+                         start_signal_name);
+
+// An interpreter that runs every command but the rename back, as one ended
+// by a signal on its way would: the menu puts the reader back itself.
+TEST(MenusStart, PutsTheReaderBackWhereTheRenameBackDidNotRun) {
+  Board board;
+  const std::set<std::string> files = board.names();
+  const ScratchDir elsewhere;
+  const std::string interpreter = elsewhere.file("cut-interpreter");
+  write_file(interpreter, "#!/bin/sh\ncase \"$2\" in 'rename vell.exe vs.qfn') exit 0;; esac\nexec " +
+                              board.file("qfncmd") + " \"$@\"\n");
+  fs::permissions(interpreter, fs::perms::owner_all);
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.env["COMSPEC"] = interpreter;
+  const ChildRun menu = run_child(setup, "Q\rn");
+  EXPECT_EQ(menu.status, 0) << menu.output;
+  EXPECT_EQ(board.names(), files);
+}
+
+// A start cut short earlier left the reader renamed: the next menu puts it
+// back before its start, so the start shows the frame and no complaint.
+TEST(MenusStart, PutsBackAReaderAnEarlierStartLeftRenamed) {
+  Board board;
+  const std::set<std::string> files = board.names();
+  const ChildRun whole = run_child(board.program("rnkshr", {"/C"}), "Q\rn");
+  ASSERT_EQ(whole.status, 0);
+  fs::rename(board.file("vs.qfn"), board.file("vell.exe"));
+  const ChildRun menu = run_child(board.program("rnkshr", {"/C"}), "Q\rn");
+  EXPECT_EQ(menu.status, 0);
+  EXPECT_EQ(menu.output, whole.output);
+  EXPECT_EQ(board.names(), files);
+}
 
 // ---- A standard output nobody reads ---------------------------------------------
 

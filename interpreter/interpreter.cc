@@ -10,6 +10,7 @@
 #include "common/maker_notice.h"
 #include "common/runerror.h"
 #include "platform/child_process.h"
+#include "platform/exit_signals.h"
 
 namespace qfn {
 namespace {
@@ -203,6 +204,9 @@ void interpreter_main(Runtime& rt) {
   const Text verb = upper_case(words[0]);
   if (verb != "RENAME" && verb != "REN") run_in_place(rt, words);
   if (words.size() != 3) fail(rt, kParameterCount, words);
+  // A signal now waits until the file has its new name and the interpreter
+  // is done: the menu's start renames the reader back through here.
+  const HeldExitSignals until_renamed;
   const Text message = rename_entry(*rt.files.host, words[1], words[2]);
   if (!message.empty()) fail(rt, message, words);
 }

@@ -22,16 +22,31 @@ bool ignored(const struct sigaction& action) {
   return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
+// Ignores `signal_number` while a child runs, unless this process holds it
+// back: setting SIG_IGN would throw away one already waiting, and a held
+// one stays waiting until the hold ends anyway. `old` gets the action in
+// force; false when it was left alone.
+bool ignore_unless_held(int signal_number, const sigset_t& held, struct sigaction& old) {
+  if (sigismember(&held, signal_number)) {
+    ::sigaction(signal_number, nullptr, &old);
+    return false;
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(signal_number, &ignore, &old);
+  return true;
+}
+
 }  // namespace
 
 int run_and_wait(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& env) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
+  sigset_t held;
+  ::sigprocmask(SIG_BLOCK, nullptr, &held);
   struct sigaction old_int {}, old_quit {};
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  const bool int_ignored = ignore_unless_held(SIGINT, held, old_int);
+  const bool quit_ignored = ignore_unless_held(SIGQUIT, held, old_quit);
 
   sigset_t defaults, no_signals;
   sigemptyset(&defaults);
@@ -55,8 +70,8 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  if (int_ignored) ::sigaction(SIGINT, &old_int, nullptr);
+  if (quit_ignored) ::sigaction(SIGQUIT, &old_quit, nullptr);
   return failure;
 }
 

@@ -2,7 +2,9 @@
 // command: while it runs, this process ignores SIGINT and SIGQUIT (the
 // operator's Ctrl+C is meant for the child), and the child gets them with
 // the dispositions this process had before; SIGPIPE, which the console
-// ignores, is back at its default for the child.
+// ignores, is back at its default for the child. A signal this process
+// holds back (blocked) is not ignored: one that waits, or comes meanwhile,
+// is delivered when the hold ends. The child starts with no signal blocked.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "truncator/configuration_menu.h"
 
+#include "common/dos_names.h"
+#include "common/runerror.h"
 #include "common/screen.h"
 #include "platform/exit_signals.h"
 #include "truncator/menu_dialogs.h"
@@ -16,6 +18,29 @@ constexpr const char* kFrameCommands[] = {
     "rename vell.exe vs.qfn",
 };
 
+bool exists(HostFiles& host, const std::string& path) {
+  FileStatus status;
+  return host.lstat(path.c_str(), status) == 0;
+}
+
+// Puts a reader left renamed back under its stored name, as the start's
+// last command does: that command may have been cut short (a signal to the
+// whole process group ends the interpreter as well) or, after a start that
+// was, not have run at all. Only where vs.qfn is missing and vell.exe is
+// there, never over another file; a board stored in capitals gets VS.QFN.
+void put_reader_back(HostFiles& host) {
+  try {
+    const std::string renamed = host_entry(host, "vell.exe", NameUse::writing).path;
+    if (!exists(host, renamed) || exists(host, host_entry(host, "vs.qfn", NameUse::writing).path)) return;
+    const std::size_t name_start = renamed.find_last_of('/') + 1;
+    const bool capitals = renamed.find_first_of("abcdefghijklmnopqrstuvwxyz", name_start) == std::string::npos;
+    const std::string stored = renamed.substr(0, name_start) + (capitals ? "VS.QFN" : "vs.qfn");
+    host.rename_no_replace(renamed.c_str(), stored.c_str());
+  } catch (const RunError&) {
+    // A working directory that is gone: nothing to put back.
+  }
+}
+
 void show_exit_screen(Console& console) {
   clear_screen(console);
   set_colour(console, 7);
@@ -30,10 +55,12 @@ void show_exit_screen(Console& console) {
 
 void configuration_menu(Runtime& rt, Settings& settings) {
   {
-    // A hang-up or SIGTERM while the reader paints would end the menu with
-    // vs.qfn still renamed; it waits until the name is given back.
+    // A hang-up, SIGTERM or SIGINT while the reader paints would end the
+    // menu with vs.qfn still renamed; it waits until the name is back.
     const HeldExitSignals until_renamed_back;
+    put_reader_back(*rt.files.host);
     for (const char* command : kFrameCommands) run_command(rt, command);
+    put_reader_back(*rt.files.host);
   }
   draw_menu_form(rt.console);
   MenuState state;
