@@ -475,8 +475,10 @@ TEST_P(GroupSignalDuringTheMenusStart, LeavesTheReaderUnderItsStoredName) {
   const int trials = scaled(GetParam().trials);
   for (int trial = 0; trial < trials; ++trial) {
     Child menu(setup);
+    // The group exists once the child has made its session.
+    for (int wait = 0; wait < 1000 && kill(-menu.pid(), 0) != 0; ++wait) usleep(1000);
     usleep(static_cast<useconds_t>(alone.wall_seconds * 1e6 * trial / trials));
-    kill(-menu.pid(), GetParam().signal);
+    ASSERT_EQ(kill(-menu.pid(), GetParam().signal), 0) << "trial " << trial;
     ASSERT_EQ(menu.wait_exit(5000), 128 + GetParam().signal) << "trial " << trial;
     ASSERT_TRUE(file_exists(board.file("vs.qfn"))) << "trial " << trial;
     ASSERT_EQ(board.names(), files) << "trial " << trial;
