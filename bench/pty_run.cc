@@ -34,7 +34,7 @@
 
 #include "bench/pty_session.h"
 #include "bench/screen_file.h"
-#include "bench/terminal_emulator.h"
+#include "bench/emulated_screen.h"
 #include "bench/update_cost.h"
 #include "terminal/cp437.h"
 
@@ -187,10 +187,10 @@ Screen as_byte_terminal_shows(Screen screen) {
 // showed at the end of the step.
 void check_reproduces(const std::string& before, const std::string& bytes, const Screen& wanted,
                       const std::string& yardstick, std::size_t step, bool utf8, bool monochrome) {
-  TerminalEmulator terminal(utf8, monochrome);
+  EmulatedTerminal terminal(kRows, kColumns, utf8);
   terminal.feed(before);
   terminal.feed(bytes);
-  const std::string difference = first_difference(terminal.snapshot(), wanted);
+  const std::string difference = first_difference(snapshot(terminal, monochrome), wanted);
   if (!difference.empty()) {
     throw std::logic_error(yardstick + " does not reproduce step " + std::to_string(step) + ": " +
                            difference);

@@ -16,7 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "bench/terminal_emulator.h"
+#include "bench/emulated_screen.h"
 
 namespace qfn::bench {
 namespace {
@@ -61,7 +61,7 @@ class Session {
  public:
   explicit Session(const SessionOptions& options) : options_(options) {
     if (options.command.empty()) fail("no command");
-    if (options.emulate) emulator_ = std::make_unique<TerminalEmulator>(options.utf8, options.monochrome);
+    if (options.emulate) emulator_ = std::make_unique<EmulatedTerminal>(kRows, kColumns, options.utf8);
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;
@@ -92,8 +92,8 @@ class Session {
       }
       collect(step, last);
       if (emulator_) {
-        step.screen = emulator_->snapshot();
-        step.pen = emulator_->pen();
+        step.screen = snapshot(*emulator_, options_.monochrome);
+        step.pen = pen_of(*emulator_, options_.monochrome);
       }
       result.steps.push_back(std::move(step));
     }
@@ -173,7 +173,7 @@ class Session {
   }
 
   const SessionOptions& options_;
-  std::unique_ptr<TerminalEmulator> emulator_;
+  std::unique_ptr<EmulatedTerminal> emulator_;
   Clock::time_point started_, closed_at_;
   int master_ = -1;
   pid_t pid_ = -1;

@@ -4,7 +4,7 @@
 // quiet for the settle time; the last step ends when the program has ended
 // and its terminal has closed.
 //
-// With `emulate`, the output is played into a TerminalEmulator, which also
+// With `emulate`, the output is played into an emulated terminal, which also
 // answers the program's queries, and each step keeps its bytes and the
 // screen as it stood when the step ended. Without it, only the byte count is
 // kept and a cursor position query is answered as a terminal that has shown

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/terminal_emulator.h"
+#include "bench/emulated_screen.h"
 
 namespace qfn::bench {
 namespace {
@@ -56,13 +56,13 @@ TEST(UpdateCost, BothPaintersReproduceEveryScreenOfASequence) {
   std::mt19937 random(20240611);
   using Painter = std::string (*)(PainterState&, const Screen&, const Yardstick&);
   for (Painter painter : {Painter{&minimal_update}, Painter{&full_repaint}}) {
-    TerminalEmulator terminal;
+    EmulatedTerminal terminal;
     PainterState state;
     Screen screen = blank_screen();
     for (int step = 0; step < 40; ++step) {
       screen = random_screen(random, screen, step % 4 == 0 ? 1500 : 1 + step * 3);
       terminal.feed(painter(state, screen, xterm_yardstick()));
-      const Screen shown = terminal.snapshot();
+      const Screen shown = snapshot(terminal);
       ASSERT_EQ(first_difference(shown, screen), "") << "step " << step;
     }
   }
@@ -80,17 +80,17 @@ TEST(UpdateCost, TheMinimumStartsFromATerminalLeftByAnotherProgram) {
   };
   for (const char* left : kLeftBehind) {
     for (int changes : {0, 30}) {
-      TerminalEmulator terminal;
+      EmulatedTerminal terminal;
       terminal.feed(left);
-      const Screen left_screen = terminal.snapshot();
+      const Screen left_screen = snapshot(terminal);
       Screen target = left_screen;
       for (Cell& cell : target.cells) cell.other_attributes = false;
       target = random_screen(random, target, changes);
       target.at(left_screen.cursor_row, left_screen.cursor_column).ch =
           U'!';  // a glyph where the cursor stands
-      PainterState state = known_state(left_screen, terminal.pen());
+      PainterState state = known_state(left_screen, pen_of(terminal));
       terminal.feed(minimal_update(state, target));
-      EXPECT_EQ(first_difference(terminal.snapshot(), target), "")
+      EXPECT_EQ(first_difference(snapshot(terminal), target), "")
           << left << " with " << changes << " changes";
     }
   }
@@ -162,7 +162,7 @@ std::vector<std::pair<std::string, Yardstick>> yardsticks() {
 TEST(UpdateCost, TheMinimumReproducesEveryScreenOnEveryTerminal) {
   for (const auto& [name, how] : yardsticks()) {
     std::mt19937 random(5);
-    TerminalEmulator terminal;
+    EmulatedTerminal terminal;
     PainterState state;
     Screen screen = blank_screen();
     for (int step = 0; step < 25; ++step) {
@@ -170,7 +170,7 @@ TEST(UpdateCost, TheMinimumReproducesEveryScreenOnEveryTerminal) {
       // Runs of one glyph and of blanks, for the repeats and erases.
       put(screen, 1 + step % 25, 3, std::u32string(40, step % 2 ? U'\u2550' : U' '), step % 16, step % 8);
       terminal.feed(minimal_update(state, screen, how));
-      ASSERT_EQ(first_difference(terminal.snapshot(), screen), "") << name << " step " << step;
+      ASSERT_EQ(first_difference(snapshot(terminal), screen), "") << name << " step " << step;
     }
   }
 }
@@ -182,7 +182,7 @@ TEST(UpdateCost, TheMinimumReproducesEveryScreenOfATerminalWithoutColours) {
   how.caps = terminfo_caps("vt100").value_or(conservative_caps());
   how.monochrome = true;
   std::mt19937 random(11);
-  TerminalEmulator terminal(true, true);
+  EmulatedTerminal terminal;
   PainterState state;
   Screen screen = blank_screen();
   for (int step = 0; step < 25; ++step) {
@@ -195,7 +195,7 @@ TEST(UpdateCost, TheMinimumReproducesEveryScreenOfATerminalWithoutColours) {
     }
     screen.cursor_visible = true;  // vt100 cannot hide it
     terminal.feed(minimal_update(state, screen, how));
-    ASSERT_EQ(first_difference(terminal.snapshot(), screen), "") << "step " << step;
+    ASSERT_EQ(first_difference(snapshot(terminal, true), screen), "") << "step " << step;
   }
 }
 

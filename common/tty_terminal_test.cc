@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <functional>
 
 #include "terminal/terminal_codes.h"
+#include "testing/emulated_terminal.h"
 #include "testing/terminal_targets.h"
 
 namespace qfn {
@@ -553,29 +553,8 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
 }
 
-// Feeds the bytes to an emulated 80 x 25 terminal and reads back its text.
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  char at(int row, int column) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
-  }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
-
 TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
-  Emulator screen;
+  testing::EmulatedTerminal screen;
   const ScreenImage image = menu_image();
   terminal_->enter_full_screen();
   terminal_->sync(image, 0, false);
@@ -590,7 +569,7 @@ TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
   sent = sent_after_sync(image);
   screen.feed(sent);
   std::string title;
-  for (int c = 10; c < 26; ++c) title += screen.at(2, c);
+  for (int c = 10; c < 26; ++c) title += static_cast<char>(screen.cell(2, c).ch);
   EXPECT_EQ(title, "Settings        ");
 }
 

@@ -1,8 +1,5 @@
-#include <vterm.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +8,9 @@
 #include "terminal/terminal.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_renderer.h"
+#include "testing/emulated_terminal.h"
 #include "testing/fuzz_entries.h"
+#include "testing/terminal_targets.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -59,68 +58,22 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
   }
 }
 
-int ansi_index(int pc) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsi[pc & 7] + (pc & 8);
+// Every cell as the image has it, and the cursor shown where the image has
+// it or hidden.
+void check_shows(const testing::EmulatedTerminal& terminal, const ScreenImage& image, bool cursor_visible,
+                 const RenderTarget& target) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const std::string wrong = testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
+      require(wrong.empty(), wrong + " at " + std::to_string(r) + "," + std::to_string(c));
+    }
+  }
+  require(terminal.cursor_visible() == cursor_visible, "the cursor is not shown or hidden as asked");
+  if (!cursor_visible) return;
+  require(terminal.cursor_row() == image.row &&
+              terminal.cursor_column() == std::min(image.column, kScreenColumns),
+          "the cursor stands elsewhere");
 }
-
-// An 80 x 25 terminal emulated in-process.
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns), vterm_free) {
-    vterm_set_utf8(vt_.get(), 1);
-    vterm_state_set_bold_highbright(vterm_obtain_state(vt_.get()), 1);  // bright by bold on 8 colours
-    screen_ = vterm_obtain_screen(vt_.get());
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-
-  void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
-
-  void check_shows(const ScreenImage& image, bool cursor_visible) const {
-    for (int r = 1; r <= kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) check_cell(image.at(r, c), r, c);
-    }
-    require(cursor_visible_ == cursor_visible, "the cursor is not shown or hidden as asked");
-    if (!cursor_visible) return;
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-    require(pos.row + 1 == image.row && pos.col + 1 == std::min(image.column, kScreenColumns),
-            "the cursor stands elsewhere");
-  }
-
- private:
-  void check_cell(Cell want, int r, int c) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-    // A glyph in its own background's colour is sent as a blank.
-    const bool hidden = (want.attr & 15) == ((want.attr >> 4) & 7);
-    const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
-    const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    const char* wrong = nullptr;
-    if (shown != glyph) {
-      wrong = "another glyph";
-    } else if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
-      wrong = "another background";
-    } else if (glyph == U' ') {
-      return;  // a blank shows neither foreground nor blink
-    } else if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || cell.fg.indexed.idx != ansi_index(want.attr & 15)) {
-      wrong = "another foreground";
-    } else if (cell.attrs.blink != ((want.attr & 128) != 0)) {
-      wrong = "another blink";
-    }
-    if (wrong) require(false, std::string(wrong) + " at " + std::to_string(r) + "," + std::to_string(c));
-  }
-
-  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-  bool cursor_visible_ = true;
-};
 
 void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
   auto first = image.cells.begin();
@@ -172,7 +125,7 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
   const RenderTarget& target = target_for(data[0]);
   const GlyphEncoding encoding = target.encoding;
   std::size_t at = 1;
-  Emulator terminal;
+  testing::EmulatedTerminal terminal;
   TerminalBelief belief;
   ScreenImage image;
   for (int frame = 0; frame < kMaxFrames && at + 4 <= size; ++frame) {
@@ -195,7 +148,7 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
             "a screen already shown is sent again");
     if (encoding != GlyphEncoding::kUtf8) continue;
     terminal.feed(out);
-    terminal.check_shows(image, cursor_visible);
+    check_shows(terminal, image, cursor_visible, target);
   }
 }
 

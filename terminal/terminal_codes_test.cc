@@ -1,24 +1,23 @@
 #include "terminal/terminal_codes.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <functional>
+#include <utility>
+
+#include "testing/emulated_terminal.h"
 
 namespace qfn::codes {
 namespace {
 
+using testing::EmulatedTerminal;
+
 // Where an emulated 80 x 25 terminal's cursor is after `bytes`, starting
 // from row 10, column 40.
-VTermPos cursor_after(const std::string& bytes) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_screen_reset(vterm_obtain_screen(vt), 1);
-  const std::string start = "\x1b[10;40H" + bytes;
-  vterm_input_write(vt, start.data(), start.size());
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-  vterm_free(vt);
-  return pos;
+std::pair<int, int> cursor_after(const std::string& bytes) {
+  EmulatedTerminal terminal;
+  terminal.feed("\x1b[10;40H" + bytes);
+  return {terminal.cursor_row(), terminal.cursor_column()};
 }
 
 TEST(TerminalCodes, CursorMovesArriveWhereTheyAreMeant) {
@@ -43,40 +42,22 @@ TEST(TerminalCodes, CursorMovesArriveWhereTheyAreMeant) {
       {"left thirty", cursor_left(30), 10, 10},
   };
   for (const auto& c : cases) {
-    const VTermPos pos = cursor_after(c.bytes);
-    EXPECT_EQ(pos.row + 1, c.row) << c.what;
-    EXPECT_EQ(pos.col + 1, c.column) << c.what;
+    EXPECT_EQ(cursor_after(c.bytes), std::make_pair(c.row, c.column)) << c.what;
   }
 }
 
 TEST(TerminalCodes, TheScrollRegionKeepsRowsBelowItInPlace) {
-  VTerm* vt = vterm_new(25, 80);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  const std::string bytes = cursor_to(25, 1) + "last" + scroll_region(1, 24) + cursor_to(24, 1) + "x" +
-                            std::string(1, kLineFeed) + std::string(kWholeScreenScrolls);
-  vterm_input_write(vt, bytes.data(), bytes.size());
-  auto glyph = [&](int row, int column) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-    return cell.chars[0];
-  };
-  EXPECT_EQ(glyph(23, 1), U'x');
-  EXPECT_EQ(glyph(25, 1), U'l');
-  vterm_free(vt);
+  EmulatedTerminal terminal;
+  terminal.feed(cursor_to(25, 1) + "last" + scroll_region(1, 24) + cursor_to(24, 1) + "x" +
+                std::string(1, kLineFeed) + std::string(kWholeScreenScrolls));
+  EXPECT_EQ(terminal.cell(23, 1).ch, U'x');
+  EXPECT_EQ(terminal.cell(25, 1).ch, U'l');
 }
 
 TEST(TerminalCodes, PositionReportIsWhatAQueriedTerminalAnswers) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_screen_reset(vterm_obtain_screen(vt), 1);
-  std::string answer;
-  vterm_output_set_callback(
-      vt, [](const char* s, size_t len, void* user) { static_cast<std::string*>(user)->append(s, len); },
-      &answer);
-  const std::string bytes = cursor_to(12, 34) + std::string(kPositionQuery);
-  vterm_input_write(vt, bytes.data(), bytes.size());
-  EXPECT_EQ(answer, position_report(12, 34));
-  vterm_free(vt);
+  EmulatedTerminal terminal;
+  terminal.feed(cursor_to(12, 34) + std::string(kPositionQuery));
+  EXPECT_EQ(terminal.take_replies(), position_report(12, 34));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,12 +15,6 @@ namespace qfn {
 namespace {
 
 using namespace std::string_literals;
-
-// The terminal's palette index of a PC colour number.
-int ansi_index(int pc) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
-  return kAnsi[pc & 7] + (pc & 8);
-}
 
 using qfn::testing::NamedTarget;
 
@@ -45,38 +38,23 @@ std::string refresh(TerminalBelief& belief, const ScreenImage& image, int scroll
   return bytes;
 }
 
-// A terminal emulated in-process, fed what the renderer sends. Bold shows
-// as the bright colour, as on the terminals that have 8 colours.
+// A terminal emulated in-process, fed what the renderer sends, that checks
+// what it shows against an image.
 class Emulator {
  public:
-  Emulator(int rows, int columns, const RenderTarget& target = xterm()) : vt_(vterm_new(rows, columns)), target_(target) {
-    vterm_set_utf8(vt_, 1);
-    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursor_visible_ = value->boolean;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  Emulator(int rows, int columns, const RenderTarget& target = xterm()) : terminal_(rows, columns), target_(target) {}
 
-  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(std::string_view bytes) { terminal_.feed(bytes); }
 
   // Every cell of the top-left 80 x 25 looks like the image's, and the
   // cursor stands where the image has it (or is hidden).
   void expect_shows(const ScreenImage& image, bool cursor_visible, const std::string& when) const {
     expect_shows_part(image, kScreenRows, kScreenColumns, when);
     // A terminal that cannot hide its cursor shows it wherever it is.
-    EXPECT_EQ(cursor_visible_, cursor_visible || target_.caps.cursor_hidden.empty()) << when;
+    EXPECT_EQ(terminal_.cursor_visible(), cursor_visible || target_.caps.cursor_hidden.empty()) << when;
     if (cursor_visible) {
-      VTermPos pos;
-      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-      EXPECT_EQ(pos.row + 1, image.row) << when;
-      EXPECT_EQ(pos.col + 1, std::min(image.column, kScreenColumns)) << when;
+      EXPECT_EQ(terminal_.cursor_row(), image.row) << when;
+      EXPECT_EQ(terminal_.cursor_column(), std::min(image.column, kScreenColumns)) << when;
     }
   }
 
@@ -86,7 +64,7 @@ class Emulator {
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= columns && wrong < 5; ++c) {
         if (!image.known(r, c)) continue;
-        const std::string problem = compare(image.at(r, c), r, c);
+        const std::string problem = qfn::testing::look_difference(image.at(r, c), terminal_.cell(r, c), target_);
         if (!problem.empty()) {
           ++wrong;
           ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
@@ -97,59 +75,15 @@ class Emulator {
 
   // The glyphs of row `r` (1-based), blanks as spaces.
   std::u32string row_glyphs(int r) const {
-    int rows = 0, columns = 0;
-    vterm_get_size(vt_, &rows, &columns);
     std::u32string glyphs;
-    for (int c = 0; c < columns; ++c) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
-      glyphs += cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    }
+    for (int c = 1; c <= terminal_.columns(); ++c) glyphs += terminal_.cell(r, c).ch;
     return glyphs;
   }
-  bool cursor_visible() const { return cursor_visible_; }
+  bool cursor_visible() const { return terminal_.cursor_visible(); }
 
  private:
-  std::string compare(Cell want, int r, int c) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-    // A glyph in its own background's colour is sent as a blank.
-    const bool hidden = (want.attr & 15) == ((want.attr >> 4) & 7);
-    const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
-    const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    if (got != glyph) return "glyph " + std::to_string(got) + " wanted " + std::to_string(glyph);
-    if (target_.caps.colours == ColourDepth::kNone) return compare_monochrome(want, cell);
-    const bool own_black = target_.black_is_own_background() && ((want.attr >> 4) & 7) == 0;
-    if (own_black ? !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
-                  : !VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx != ansi_index((want.attr >> 4) & 7)) {
-      return "background of attribute " + std::to_string(want.attr);
-    }
-    if (glyph == U' ') return "";  // a blank shows neither foreground nor blink
-    if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || cell.fg.indexed.idx != ansi_index(want.attr & 15)) {
-      return "foreground of attribute " + std::to_string(want.attr);
-    }
-    if (cell.attrs.blink != ((want.attr & 128) != 0)) return "blink of attribute " + std::to_string(want.attr);
-    return "";
-  }
-
-  // Without colours: the terminal's own colours everywhere, bright text
-  // bold, dark text on light grey reversed.
-  std::string compare_monochrome(Cell want, const VTermScreenCell& cell) const {
-    const int fg = want.attr & 15;
-    const int bg = (want.attr >> 4) & 7;
-    if (VTERM_COLOR_IS_INDEXED(&cell.bg) || VTERM_COLOR_IS_INDEXED(&cell.fg)) return "a colour on a monochrome terminal";
-    const bool reverse = bg == 7 && fg != 7 && fg != 15;
-    if (cell.chars[0] == 0 || cell.chars[0] == U' ') return "";
-    if (cell.attrs.reverse != reverse) return "reverse of attribute " + std::to_string(want.attr);
-    if (cell.attrs.bold != (fg >= 8)) return "bold of attribute " + std::to_string(want.attr);
-    return "";
-  }
-
-  VTerm* vt_;
+  qfn::testing::EmulatedTerminal terminal_;
   RenderTarget target_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-  bool cursor_visible_ = true;
 };
 
 void put_text(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {

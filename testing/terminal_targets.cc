@@ -128,4 +128,39 @@ std::string foreign_sequence(std::string_view bytes, const TerminalCaps& caps) {
   return "";
 }
 
+namespace {
+
+std::string monochrome_difference(Cell want, const ShownCell& shown) {
+  const int fg = foreground_of(want.attr);
+  const int bg = background_of(want.attr);
+  if (shown.background != kDefaultColour || shown.foreground != kDefaultColour) {
+    return "a colour on a monochrome terminal";
+  }
+  if (shown.ch == U' ') return "";
+  const bool reverse = bg == 7 && fg != 7 && fg != 15;
+  if (shown.reverse != reverse) return "reverse of attribute " + std::to_string(want.attr);
+  if (shown.bold != (fg >= 8)) return "bold of attribute " + std::to_string(want.attr);
+  return "";
+}
+
+}  // namespace
+
+std::string look_difference(Cell want, const ShownCell& shown, const RenderTarget& target) {
+  const bool hidden = foreground_of(want.attr) == background_of(want.attr);
+  const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
+  if (shown.ch != glyph) return "glyph " + std::to_string(shown.ch) + " wanted " + std::to_string(glyph);
+  if (target.caps.colours == ColourDepth::kNone) return monochrome_difference(want, shown);
+  const int bg = background_of(want.attr);
+  const bool own_black = target.black_is_own_background() && bg == 0;
+  if (shown.background != (own_black ? kDefaultColour : ansi_index(bg))) {
+    return "background of attribute " + std::to_string(want.attr);
+  }
+  if (glyph == U' ') return "";  // a blank shows neither foreground nor blink
+  if (shown.foreground != ansi_index(foreground_of(want.attr))) {
+    return "foreground of attribute " + std::to_string(want.attr);
+  }
+  if (shown.blink != blinks(want.attr)) return "blink of attribute " + std::to_string(want.attr);
+  return "";
+}
+
 }  // namespace qfn::testing

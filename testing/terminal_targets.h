@@ -1,7 +1,7 @@
 // The terminals the tests speak to: the four terminfo entries the programs
 // are checked on, and the conservative set used when TERM names nothing
-// usable; and a check that bytes sent to one of them hold no sequence its
-// entry lacks.
+// usable; a check that bytes sent to one of them hold no sequence its entry
+// lacks, and one that an emulated terminal's cell shows what it should.
 #pragma once
 
 #include <ostream>
@@ -12,6 +12,7 @@
 #include "terminal/cp437.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_renderer.h"
+#include "testing/emulated_terminal.h"
 
 namespace qfn::testing {
 
@@ -34,5 +35,12 @@ std::vector<NamedTarget> every_target();
 // has (SGR fields joined into one SGR count when the entry's SGRs are
 // plain); otherwise what was found, with its offset.
 std::string foreign_sequence(std::string_view bytes, const TerminalCaps& caps);
+
+// Empty when `shown` looks as a UTF-8 terminal of `target` shows `want`: its
+// glyph (one in its own background's colour as a blank), its background and,
+// unless it is blank, its foreground and blink; where black is the
+// terminal's own background, black as that; without colours, bright text
+// bold and dark text on light grey reversed. Otherwise what differs.
+std::string look_difference(Cell want, const ShownCell& shown, const RenderTarget& target);
 
 }  // namespace qfn::testing
