@@ -40,7 +40,7 @@ struct Yardstick {
   bool bright_by_bold = false;  // colours 8-15 as bold and 30-37
   // No colours: a screen of such a terminal stands for bold as foreground
   // 15 (8 when reversed) and reverse as dark on light grey
-  // (TerminalEmulator's monochrome snapshot); painted with bold, reverse
+  // (bench/emulated_screen.h's monochrome snapshot); painted with bold, reverse
   // and blink.
   bool monochrome = false;
 };

@@ -3,12 +3,13 @@
 // (libvterm in byte mode, which shows bytes from 0xA0 up by their low seven
 // bits and draws the DEC set), and a terminal that shows code page 437.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
+#include "testing/emulated_terminal.h"
 #include "testing/fault_run.h"
 #include "testing/test_support.h"
 
@@ -40,19 +41,12 @@ std::string frame_output(const EncodingCase& c) {
 
 // The glyphs of the frame's corners and edges as the terminal shows them.
 std::u32string frame_glyphs(const std::string& output) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, output.data(), output.size());
+  EmulatedTerminal terminal(25, 80, false);
+  terminal.feed(output);
   std::u32string glyphs;
-  for (const VTermPos pos : {VTermPos{0, 0}, VTermPos{0, 1}, VTermPos{0, 79}, VTermPos{1, 0}, VTermPos{2, 0},
-                             VTermPos{2, 1}}) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, pos, &cell);
-    glyphs += static_cast<char32_t>(cell.chars[0]);
+  for (const auto& [row, column] : {std::pair{1, 1}, {1, 2}, {1, 80}, {2, 1}, {3, 1}, {3, 2}}) {
+    glyphs += terminal.cell(row, column).ch;
   }
-  vterm_free(vt);
   return glyphs;
 }
 
