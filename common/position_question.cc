@@ -10,9 +10,11 @@
 namespace qfn {
 namespace {
 
-// How long the question waits for its answer, and until when a later one
-// is still looked for.
+// How long the question waits for its answer (longer where the answer
+// decides what the terminal is sent), and until when a later one is still
+// looked for.
 constexpr int kAnswerWaitMs = 150;
+constexpr int kDecidingAnswerWaitMs = 1000;
 constexpr int kLateAnswerMs = 1000;
 
 // The probe's glyph is U+28FF: its UTF-8 form has no byte an 8-bit terminal
@@ -75,6 +77,7 @@ std::optional<PositionReport> find_position_report(std::string_view bytes) {
 }
 
 std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, bool probe,
+                                                    bool probe_decides,
                                                     const std::function<void(std::string_view)>& send) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
@@ -83,7 +86,8 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
   send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
   asked_at_ms_ = monotonic_ms();
   const int reports = probe ? 2 : 1;
-  std::string reply = keys.read_reply(kAnswerWaitMs, [reports](std::string_view bytes) {
+  const int wait_ms = probe && probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
+  std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
     const std::optional<PositionReport> first = find_position_report(bytes);
     return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
   });

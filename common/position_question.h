@@ -34,14 +34,17 @@ class PositionQuestion {
  public:
   // Asks through `keys`, the bytes going out by `send`; with the probe when
   // `probe` is wanted, it is the first question and the entry can save the
-  // cursor. nullopt when the input is no terminal, the entry has no cursor
-  // report, or no answer came (this time or before). Keys typed meanwhile
-  // stay keys.
-  std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe,
+  // cursor. The answer is waited for 150 ms, or a second where
+  // `probe_decides` (the probe's answer says what the terminal shows where
+  // the locale does not say UTF-8, so a slow link is worth the wait).
+  // nullopt when the input is no terminal, the entry has no cursor report,
+  // or no answer came (this time or before). Keys typed meanwhile stay
+  // keys.
+  std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe, bool probe_decides,
                                     const std::function<void(std::string_view)>& send);
   bool answered() const { return state_ == State::kAnswered; }
   // Reads and drops an answer that is still to come, waiting until at
-  // most a second after the question.
+  // most a second after the question (the wait for the answer included).
   void drop_late_answers(KeyInput& keys) const;
 
  private:

@@ -24,7 +24,14 @@ class TtyTerminal final : public Terminal {
       : output_fd_(output_fd),
         encoding_forced_(setup.encoding_forced),
         eight_bit_(setup.eight_bit),
+        locale_utf8_(!setup.encoding_forced && setup.encoding == GlyphEncoding::kUtf8),
         keys_(input_fd, setup.encoding) {
+    // Input from elsewhere (a file, /dev/null): the terminal is asked and
+    // answers through the device itself.
+    if (!keys_.is_terminal()) {
+      answers_fd_ = tty::open_answers(output_fd);
+      if (answers_fd_ >= 0) answers_ = std::make_unique<KeyInput>(answers_fd_, setup.encoding);
+    }
     target_.caps = setup.caps;
     target_.encoding = setup.encoding;
     install_exit_handlers();
@@ -35,7 +42,11 @@ class TtyTerminal final : public Terminal {
     update_exit_text();
   }
 
-  ~TtyTerminal() override { finish(); }
+  ~TtyTerminal() override {
+    finish();
+    answers_.reset();
+    tty::close_answers(answers_fd_);
+  }
 
   std::optional<CursorPosition> start_position() override {
     const std::optional<CursorPosition> at = ask_position();
@@ -146,6 +157,7 @@ class TtyTerminal final : public Terminal {
     flush();
     raw_before_child_ = keys_.is_raw();
     keys_.leave_raw();
+    if (answers_) answers_->leave_raw();
     belief_.pen.reset();
     belief_.cursor_shown = true;
     belief_.autowrap_off = false;
@@ -188,8 +200,9 @@ class TtyTerminal final : public Terminal {
     out_ += leave_text();
     set_exit_text(output_fd_, "");
     flush();
-    question_.drop_late_answers(keys_);
+    question_.drop_late_answers(answer_input());
     keys_.leave_raw();
+    if (answers_) answers_->leave_raw();
   }
 
   bool input_is_terminal() const override { return keys_.is_terminal(); }
@@ -197,6 +210,9 @@ class TtyTerminal final : public Terminal {
 
  private:
   void flush() { write_out(output_fd_, out_); }
+
+  // Where the terminal's answers come from: the keys, or the device.
+  KeyInput& answer_input() { return answers_ ? *answers_ : keys_; }
 
   // 80 x 25 where the terminal does not tell.
   void take_window_size() {
@@ -210,10 +226,11 @@ class TtyTerminal final : public Terminal {
   // handed over).
   std::optional<CursorPosition> ask_position() {
     const std::optional<PositionAnswer> answer =
-        question_.ask(keys_, target_.caps, !encoding_forced_ && !findings_, [this](std::string_view bytes) {
-          out_ += bytes;
-          flush();
-        });
+        question_.ask(answer_input(), target_.caps, !encoding_forced_ && !findings_, !locale_utf8_,
+                      [this](std::string_view bytes) {
+                        out_ += bytes;
+                        flush();
+                      });
     if (!answer) return std::nullopt;
     // No finding: the locale has said what the terminal shows, REP is not used.
     if (answer->findings) {
@@ -347,8 +364,11 @@ class TtyTerminal final : public Terminal {
   RenderTarget target_;
   bool encoding_forced_;
   GlyphEncoding eight_bit_;
+  bool locale_utf8_;  // the locale says UTF-8: the probe tells only whether REP works
   std::optional<TerminalFindings> findings_;
   KeyInput keys_;
+  int answers_fd_ = -1;
+  std::unique_ptr<KeyInput> answers_;  // where input is not the terminal
   PositionQuestion question_;
   std::string out_;
   bool full_screen_ = false;

@@ -65,6 +65,18 @@ TEST_F(ConsoleInTmux, ColourFileShowsTheModelCellByCell) {
   expect_modes_restored();
 }
 
+// Under LANG=C with standard input from /dev/null the terminal is still
+// asked what it shows, through the terminal itself: tmux shows UTF-8, so the
+// frame is drawn in it.
+TEST_F(ConsoleInTmux, TheQuestionGoesThroughTheTerminalWhenInputIsRedirected) {
+  write_file(dir_.file("qfnbox.vls"), read_file(source_path("data/qfnbox.vls")));
+  const SeenScreen expected = top_rows(model_of(bin_path("vell"), {"qfnbox.vls"}), 20);
+  TmuxPane pane(80, 25, dir_.path(), in_pane("LANG=C " + bin_path("vell") + " qfnbox.vls </dev/null"));
+  ASSERT_TRUE(pane.wait_for_text("[exit 0]")) << pane.text();
+  expect_seen(pane.capture(), expected, "LANG=C vell qfnbox.vls </dev/null");
+  expect_modes_restored();
+}
+
 TEST_F(ConsoleInTmux, ChildPaintsOnTheParentsScreenAndTheParentReadsItBack) {
   const ScreenImage model = model_of(bin_path("console_probe"), {"child"});
   EXPECT_EQ(text_at(model, 20, 1, 19), "cell 10,20 = 67 44 ") << "C, light red on green";

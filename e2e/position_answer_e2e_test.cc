@@ -29,8 +29,9 @@ struct Terminal {
   pid_t child = -1;
 };
 
-// Starts `program args` on a new 80 x 25 pseudo-terminal.
-Terminal start_on_terminal(const std::string& program, const std::string& arg, const std::string& cwd) {
+// Starts `program args` on a new 80 x 25 pseudo-terminal in the locale `lang`.
+Terminal start_on_terminal(const std::string& program, const std::string& arg, const std::string& cwd,
+                           const char* lang = "C.UTF-8") {
   Terminal terminal;
   winsize size{};
   size.ws_row = 25;
@@ -45,8 +46,8 @@ Terminal start_on_terminal(const std::string& program, const std::string& arg, c
     for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("QFN_SCREEN");
+    setenv("LANG", lang, 1);
+    for (const char* name : {"QFN_SCREEN", "QFN_ENCODING", "LC_ALL", "LC_CTYPE", "COMSPEC"}) unsetenv(name);
     execl(program.c_str(), program.c_str(), arg.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -96,6 +97,30 @@ TEST(PositionAnswer, ArrivingThreeHundredMillisecondsLateNeverReachesTheShell) {
   int status = 0;
   for (int tries = 0; tries < 300 && waitpid(terminal.child, &status, WNOHANG) == 0; ++tries) {
     read_until(terminal.master, "\x01", 10);  // keeps the output flowing
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(left_for_the_shell(terminal.shell_side), "");
+  close(terminal.shell_side);
+  close(terminal.master);
+}
+
+// Where the locale does not say UTF-8 the answer decides what the frame is
+// drawn in: an answer 400 ms late (a remote sysop's link) still does.
+TEST(PositionAnswer, FourHundredMillisecondsLateUnderLangCStillDecidesUtf8) {
+  ScratchDir dir;
+  write_file(dir.file("qfnbox.vls"), read_file(source_path("data/qfnbox.vls")));
+  Terminal terminal = start_on_terminal(bin_path("vell"), "qfnbox.vls", dir.path(), "C");
+  const std::string asked = read_until(terminal.master, std::string(codes::kPositionQuery), 3000);
+  ASSERT_NE(asked.find(codes::kPositionQuery), std::string::npos) << asked;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The probe's glyph moved the cursor one column: a UTF-8 terminal.
+  const std::string answer = codes::position_report(3, 1) + codes::position_report(3, 2);
+  ASSERT_EQ(write(terminal.master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  const std::string frame = read_until(terminal.master, "\xE2\x95\x9D", 3000);  // the bottom right corner
+  EXPECT_NE(frame.find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos) << ::testing::PrintToString(frame);
+  int status = 0;
+  for (int tries = 0; tries < 300 && waitpid(terminal.child, &status, WNOHANG) == 0; ++tries) {
+    read_until(terminal.master, "\x01", 10);
   }
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(left_for_the_shell(terminal.shell_side), "");

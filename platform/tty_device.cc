@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/exit_signals.h"
@@ -24,6 +25,24 @@ extern "C" void on_resize_signal(int) {
 }  // namespace
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+int open_answers(int output_fd) {
+  if (!is_terminal(output_fd)) return -1;
+  const int mode = ::fcntl(output_fd, F_GETFL);
+  if (mode >= 0 && (mode & O_ACCMODE) == O_RDWR) return ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3);
+  struct stat output {}, controlling {};
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(output_fd, &output) != 0 || ::fstat(fd, &controlling) != 0 || output.st_rdev != controlling.st_rdev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void close_answers(int fd) {
+  if (fd >= 0) ::close(fd);
+}
 
 bool get_modes(int fd, termios& modes) { return ::tcgetattr(fd, &modes) == 0; }
 

@@ -10,6 +10,13 @@ namespace qfn::tty {
 
 bool is_terminal(int fd);
 
+// A descriptor to read what the terminal on `output_fd` answers, for when
+// standard input is not that terminal: a copy of `output_fd` where it was
+// opened for reading too, else the controlling terminal (/dev/tty) where it
+// is the same device; -1 when neither. Closed by close_answers.
+int open_answers(int output_fd);
+void close_answers(int fd);
+
 // The modes of the terminal on `fd`; false when it has none.
 bool get_modes(int fd, termios& modes);
 // Set at once (TCSANOW), so that keys typed ahead stay to be read.
