@@ -378,8 +378,9 @@ class StartUpProbe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {
-    // The locale says raw code page 437; the probe decides otherwise.
-    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kRawCp437, false});
+    // The locale says UTF-8, so the answer is waited for briefly; what the
+    // probe finds still goes.
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false});
     const auto started = Clock::now();
     const auto at = terminal->start_position();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
