@@ -36,10 +36,16 @@ HandedScreen sample_screen() {
 using qfn::testing::ScopedVariable;
 
 TEST(ScreenHandover, EncodedScreenDecodesToTheSame) {
-  const HandedScreen screen = sample_screen();
-  const std::string bytes = encode_screen(screen);
-  EXPECT_EQ(bytes.size(), kHandoverFileSize);
-  EXPECT_EQ(decode_screen(bytes), screen);
+  const std::optional<TerminalFindings> findings[] = {
+      std::nullopt, TerminalFindings{true, true, false}, TerminalFindings{false, false, true},
+      TerminalFindings{false, true, false}};
+  for (const auto& found : findings) {
+    HandedScreen screen = sample_screen();
+    screen.findings = found;
+    const std::string bytes = encode_screen(screen);
+    EXPECT_EQ(bytes.size(), kHandoverFileSize);
+    EXPECT_EQ(decode_screen(bytes), screen) << (found ? found->utf8 * 1 + found->repeat_works * 2 + found->latin1 * 4 : -1);
+  }
 }
 
 TEST(ScreenHandover, DamagedBytesReadAsNone) {
@@ -55,7 +61,9 @@ TEST(ScreenHandover, DamagedBytesReadAsNone) {
       [](std::string& b) { b[13] = 0; },   // column 0
       [](std::string& b) { b[13] = 82; },  // column 82
       [](std::string& b) { b[14] = 2; },   // full-screen flag
-      [](std::string& b) { b[4015] = 8; },  // an unknown finding
+      [](std::string& b) { b[4015] = 16; },  // an unknown finding
+      [](std::string& b) { b[4015] = 8; },   // findings without their known bit
+      [](std::string& b) { b[4015] = 11; },  // UTF-8 and Latin-1 at once
       [](std::string& b) { b[4015] = 2; },  // findings without their known bit
   };
   for (std::size_t i = 0; i < std::size(damages); ++i) {
