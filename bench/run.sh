@@ -257,7 +257,7 @@ add_row "Truncating the sample board, median wall time of $runs runs, ms" "$(ms 
   "$trunc, $sysop"
 
 trace() {  # board directory, trace file: one run's opens, reads and writes
-  (cd "$1" && strace -f -y -qq -e trace=openat,read,write -o "$2" ./rnkshr >/dev/null) || die "strace of rnkshr failed"
+  (cd "$1" && strace -f -y -qq -e trace=openat,openat2,read,write -o "$2" ./rnkshr >/dev/null) || die "strace of rnkshr failed"
 }
 count_calls() {  # trace, call, file name: calls on that file
   awk -v call="$2" -v name="/$3>" 'index($0, " " call "(") && index($0, name) { n++ } END { print n + 0 }' "$1"
@@ -268,7 +268,7 @@ needed_bytes() {  # source file: its bytes up to the line end of the pause code
 }
 blocks() { echo $((($1 + 511) / 512)); }
 trace "$board" "$work/trace"
-add_command "cd BOARD && strace -f -y -e trace=openat,read,write ./rnkshr"
+add_command "cd BOARD && strace -f -y -e trace=openat,openat2,read,write ./rnkshr"
 traced=$letter
 read_calls=0 read_min=0 write_calls=0 write_min=0 per_file=()
 for pair in yearly.ans:TRNYRLY.ANS yearly.asc:TRNYRLY.ASC monthly.ans:TRNMON.ANS monthly.asc:TRNMON.ASC; do
@@ -286,7 +286,8 @@ for pair in yearly.ans:TRNYRLY.ANS yearly.asc:TRNYRLY.ASC monthly.ans:TRNMON.ANS
   per_file+=("$source $reads/$minimum, $output $writes/$wmin;")
 done
 console_writes=$(awk 'index($0, " write(1<") { n++ } END { print n + 0 }' "$work/trace")
-file_opens=$(awk -v dir="$board/" 'index($0, "openat(") && index($0, dir) && !index($0, "O_DIRECTORY") { n++ }
+# Written files are opened with openat2, which follows no symlink.
+file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, "O_DIRECTORY") { n++ }
                                   END { print n + 0 }' "$work/trace")
 # Listings open their directory non-blocking; the board lock opens it plainly.
 dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }

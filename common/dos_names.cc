@@ -64,46 +64,124 @@ std::string working_directory(HostFiles& host) {
   return path;
 }
 
-std::vector<std::string_view> split_parts(std::string_view text) {
+// The non-empty parts of `text` between any of `separators`.
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\\/", start), text.size());
+    const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
     if (end > start) parts.push_back(text.substr(start, end - start));
     start = end + 1;
   }
   return parts;
 }
 
-// The entry of host directory `dir` that `part` names, or "" when none does,
-// from one listing: an entry spelled like the part in another letter case
-// (the first in byte order), else, where `aliases` allows it, the one long
-// name whose 8.3 form is the part. Two such long names name neither. A
-// directory that cannot be listed (no read permission) may still be passed
-// through, so the part is then taken as spelled.
-std::string matching_entry(HostFiles& host, const std::string& dir, const std::string& part,
-                           bool aliases) {
-  std::vector<std::string> names;
-  if (const int listed = host.list_directory(dir.c_str(), names); listed < 0) {
-    if (listed == -ENOENT || listed == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
+std::vector<std::string_view> split_parts(std::string_view name) { return split_at(name, "\\/"); }
+std::vector<std::string_view> path_parts(std::string_view host_path) { return split_at(host_path, "/"); }
+
+char lower_case(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper_case(x) == upper_case(y); });
+}
+
+// A part as spelled, in upper case and in lower case, each once: the
+// spellings tried with a stat before any listing.
+std::vector<std::string> plain_spellings(const std::string& part) {
+  std::string lower = part;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) { return lower_case(ch); });
+  std::vector<std::string> spellings{part};
+  for (std::string other : {upper_case(part), lower}) {
+    if (std::find(spellings.begin(), spellings.end(), other) == spellings.end()) {
+      spellings.push_back(std::move(other));
+    }
+  }
+  return spellings;
+}
+
+std::string below(const std::string& dir, const std::string& name) {
+  return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+// Anything under the name counts, a dangling symlink too.
+bool exists(HostFiles& host, const std::string& path, FileStatus& status) {
+  return host.lstat(path.c_str(), status) == 0;
+}
+
+const DirectoryListings::Listing& listing_of(HostFiles& host, DirectoryListings& listings,
+                                             const std::string& dir) {
+  auto [at, added] = listings.held.try_emplace(dir);
+  if (added) at->second.result = host.list_directory(dir.c_str(), at->second.names);
+  return at->second;
+}
+
+// The entry of host directory `dir` that `part` names in the directory's
+// listing, or "" when none does: an entry spelled like the part in another
+// letter case (the first in byte order), else, where `aliases` allows it,
+// the one long name whose 8.3 form is the part. Two such long names name
+// neither. A directory that cannot be listed (no read permission) may
+// still be passed through, so the part is then taken as spelled.
+std::string listed_entry(HostFiles& host, DirectoryListings& listings, const std::string& dir,
+                         const std::string& part, bool aliases) {
+  const DirectoryListings::Listing& listing = listing_of(host, listings, dir);
+  if (listing.result < 0) {
+    if (listing.result == -ENOENT || listing.result == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
   }
-  const std::string wanted = upper_case(part);
-  std::string same_name;
-  std::string alias;
+  const std::string* same_name = nullptr;
+  const std::string* alias = nullptr;
   int alias_count = 0;
-  for (const std::string& name : names) {
-    if (name == part) return part;
-    if (upper_case(name) == wanted) {
-      if (same_name.empty() || name < same_name) same_name = name;
-    } else if (aliases && upper_case(short_part(name)) == wanted) {
-      alias = name;
+  for (const std::string& name : listing.names) {
+    if (same_but_case(name, part)) {
+      if (!same_name || name < *same_name) same_name = &name;
+    } else if (aliases && !same_name && same_but_case(short_part(name), part)) {
+      alias = &name;
       ++alias_count;
     }
   }
-  if (!same_name.empty()) return same_name;
-  return alias_count == 1 ? alias : "";
+  if (same_name) return *same_name;
+  return alias_count == 1 ? *alias : "";
 }
+
+// The entry of `dir` that `part` names: in one of its plain spellings,
+// else, where `listing` allows, in the directory's listing; "" when none.
+std::string entry_for(HostFiles& host, DirectoryListings& listings, const std::string& dir,
+                      const std::string& part, bool listing, bool aliases) {
+  FileStatus status;
+  for (const std::string& spelling : plain_spellings(part)) {
+    if (exists(host, below(dir, spelling), status)) return spelling;
+  }
+  return listing ? listed_entry(host, listings, dir, part, aliases) : "";
+}
+
+// The other names of `dir` that differ from `used` in letter case alone:
+// from the listing where the run has one, else among the plain spellings
+// (the same file reached twice on a file system that ignores case is no
+// other name).
+std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListings& listings,
+                                         const std::string& dir, const std::string& used) {
+  std::vector<std::string> others;
+  if (const auto listed = listings.held.find(dir); listed != listings.held.end() && listed->second.result == 0) {
+    for (const std::string& name : listed->second.names) {
+      if (name != used && same_but_case(name, used)) others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+  }
+  FileStatus own;
+  if (!exists(host, below(dir, used), own)) return others;
+  for (const std::string& spelling : plain_spellings(used)) {
+    FileStatus status;
+    if (spelling != used && exists(host, below(dir, spelling), status) &&
+        (status.device != own.device || status.inode != own.inode)) {
+      others.push_back(spelling);
+    }
+  }
+  return others;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 }  // namespace
 
@@ -175,7 +253,7 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
   return path;
 }
 
-HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use) {
+HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   std::string found;
   for (std::size_t i = 0; i < path.host_parts; ++i) found += '/' + path.parts[i];
@@ -183,50 +261,81 @@ HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use) {
   std::string spelled = found;
   for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled += '/' + path.parts[i];
   FileStatus status;
-  HostEntry result;
-  if (host.stat(spelled.empty() ? "/" : spelled.c_str(), status) == 0) {
-    result.path = spelled.empty() ? "/" : spelled;
-    result.is_directory = status.kind == FileKind::directory;
-    return result;
-  }
-  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
-    const std::string& part = path.parts[i];
-    const bool last = i + 1 == path.parts.size();
-    const std::string dir = found.empty() ? "/" : found;
-    std::string entry = host.stat((found + '/' + part).c_str(), status) == 0
-                            ? part
-                            : matching_entry(host, dir, part, !last || use == NameUse::reading);
-    if (entry.empty()) {
-      if (!last) raise_error(ErrorCode::kPathNotFound);
-      entry = part;
+  if (host.stat(spelled.empty() ? "/" : spelled.c_str(), status) != 0) {
+    for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
+      const std::string& part = path.parts[i];
+      const bool last = i + 1 == path.parts.size();
+      const std::string dir = found.empty() ? "/" : found;
+      std::string entry = entry_for(host, listings, dir, part, !last || use == NameUse::existing, !last);
+      if (entry.empty()) {
+        if (!last) raise_error(ErrorCode::kPathNotFound);
+        entry = part;
+      }
+      found = below(dir, entry);
     }
-    found += '/';
-    found += entry;
+  } else {
+    found = spelled;
   }
+  HostEntry result;
   result.path = found.empty() ? "/" : found;
   result.is_directory = host.stat(result.path.c_str(), status) == 0 && status.kind == FileKind::directory;
+  if (path.parts.size() > path.host_parts) {
+    const std::size_t slash = result.path.find_last_of('/');
+    result.other_spellings = other_spellings(host, listings, slash == 0 ? "/" : result.path.substr(0, slash),
+                                             base_name(result.path));
+  }
   return result;
+}
+
+Text spelling_note(const Text& name, const HostEntry& entry) {
+  if (entry.other_spellings.empty()) return "";
+  Text note = name + ": using " + base_name(entry.path) + ", not ";
+  for (std::size_t i = 0; i < entry.other_spellings.size(); ++i) {
+    note += (i > 0 ? ", " : "") + entry.other_spellings[i];
+  }
+  return note + " (the same name in another letter case)";
 }
 
 std::string written_file(HostFiles& host, const std::string& path) {
   constexpr int kMaxLinks = 40;  // as the kernel counts
-  std::string at = path;
-  for (int links = 0; links <= kMaxLinks; ++links) {
+  int links = 0;
+  std::vector<std::string> pending;  // the parts still to walk, last part first
+  for (const std::string_view part : path_parts(path)) pending.emplace(pending.begin(), part);
+  std::string resolved;  // the parts walked so far, no symlink among them
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      resolved.erase(std::min(resolved.size(), resolved.find_last_of('/')));
+      continue;
+    }
+    const std::string at = resolved + "/" + part;
     FileStatus link;
-    if (host.lstat(at.c_str(), link) < 0 || link.kind != FileKind::symlink) return at;
-    const std::size_t slash = at.find_last_of('/');
-    const std::string dir = slash == 0 ? "/" : at.substr(0, slash);
+    if (host.lstat(at.c_str(), link) < 0) {
+      // Nothing to follow from here on: what is left is created, or fails.
+      resolved = at;
+      for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) resolved += "/" + *rest;
+      break;
+    }
+    if (link.kind != FileKind::symlink) {
+      resolved = at;
+      continue;
+    }
     std::string target;
-    if (link.owner != host.user_id() || host.read_link(at.c_str(), target) < 0) {
+    if ((link.owner != host.user_id() && link.owner != 0) || ++links > kMaxLinks ||
+        host.read_link(at.c_str(), target) < 0) {
       raise_error(ErrorCode::kPathFileAccessError);
     }
-    at = target.starts_with('/') ? target : (dir == "/" ? "" : dir) + "/" + target;
+    const std::vector<std::string_view> pieces = path_parts(target);
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) pending.emplace_back(*piece);
+    if (target.starts_with('/')) resolved.clear();
   }
-  raise_error(ErrorCode::kPathFileAccessError);
+  return resolved.empty() ? "/" : resolved;
 }
 
-HostEntry host_entry(HostFiles& host, const Text& name, NameUse use) {
-  return find_host_entry(host, parse_dos_name(host, name), use);
+HostEntry host_entry(HostFiles& host, DirectoryListings& listings, const Text& name, NameUse use) {
+  return find_host_entry(host, listings, parse_dos_name(host, name), use);
 }
 
 std::string directory_of(const std::string& path) {

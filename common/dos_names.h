@@ -5,15 +5,16 @@
 //     directory is the process's working directory, taken as the host
 //     reports it (any length, letters or case);
 //   - "\" and "/" both separate parts; an empty part is skipped;
-//   - each part of the name is looked up in its host directory: the entry
-//     spelled exactly like the part (one stat for the whole name, no
-//     listing), else one spelled like it in another letter case (the first
-//     in byte order), else the 8.3 alias of a long host name ("SYNCHRON.ET"
-//     reaches "synchronet") where exactly one entry has it. Aliases serve
-//     directories on the path and files that are read; a file that is
-//     written, appended, renamed or run is only found by its own name, so
-//     "TRNYRLY.ANS" never lands in "trnyrly.ansi" or an editor's backup
-//     "TRNYRLY.ANS~". Each directory is listed at most once per lookup.
+//   - each part of the name is looked up in its host directory by its own
+//     name, letter case aside: the whole name as spelled with one stat,
+//     else part by part, each tried as spelled, in upper case and in lower
+//     case (one stat each), and only then in the directory's listing, for
+//     any other mixing of letter case (the first in byte order). A
+//     directory on the path may also be reached through the 8.3 alias of
+//     a long host name ("SYNCHRON.ET" reaches "synchronet") where exactly
+//     one entry has it and none has the part's own name; a file never is,
+//     so "yearly.ans" never reads "yearly.ans~" or "yearly.ans_2024". A run
+//     lists each directory at most once (DirectoryListings).
 //     docs/file_names.md has the rules with examples;
 //   - a last part that matches nothing names the entry to create, spelled as
 //     the program gave it after the 8.3 adjustments ("ABCDEFGHIJ" is
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,13 +54,32 @@ struct DosPath {
   bool other_drive = false;
 };
 
-// What a name is looked up for: reading a file, or writing, appending,
-// renaming or running one.
-enum class NameUse { reading, writing };
+// What the host directories listed during a run held, so that the run
+// lists each directory at most once however many names it looks up there.
+// A file the run creates meanwhile is still found: every name is tried in
+// its plain spellings before a listing is looked at.
+struct DirectoryListings {
+  struct Listing {
+    int result = 0;  // list_directory's answer: 0, or -errno
+    std::vector<std::string> names;
+  };
+  std::map<std::string, Listing> held;  // by host directory path
+};
+
+// What a name is looked up for. A file that is opened (read, written,
+// appended, run or renamed) is looked for in any letter case. The new name
+// of a rename is only tried in its plain spellings (as spelled, upper and
+// lower case), never in a listing: the rename never replaces an entry
+// anyway, and the menu's start then lists no directory however crowded.
+enum class NameUse { existing, new_name };
 
 struct HostEntry {
   std::string path;           // host path of the existing entry, or of the one to create
   bool is_directory = false;  // the path names an existing directory
+  // Other entries of the file's directory whose names differ from the one
+  // used in letter case alone, as far as the lookup saw them (the plain
+  // spellings, or the whole directory where it was listed).
+  std::vector<std::string> other_spellings;
 };
 
 // Raises 52, 68 or 64 as above: 68 also for a relative name on a drive
@@ -69,19 +90,26 @@ DosPath parse_dos_name(HostFiles& host, const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
 // the way does not exist (or is not a directory), 68 for another drive.
-HostEntry find_host_entry(HostFiles& host, const DosPath& path, NameUse use);
+HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use);
 
-// The file that writing to host path `path` reaches: symlinks are followed
-// (operators link the truncated files into a menu directory), but only
-// those owned by the user the program runs as; another's link raises 75,
-// as does a chain of more than 40 links. Not even the directory owner's
-// links: root's run in a board would otherwise write wherever the board's
-// account pointed it. A dangling link gives the path its target would be
-// created at.
+// The operator's note on a file found among others that differ from it in
+// letter case alone: "yearly.asc: using YEARLY.ASC, not yearly.asc (the same
+// name in another letter case)"; empty when there are none.
+Text spelling_note(const Text& name, const HostEntry& entry);
+
+// The file that writing to host path `path` reaches, with no symlink left
+// in it. Symlinks anywhere on the path are followed (operators link the
+// truncated files into a menu directory, or a board directory elsewhere),
+// but only those made by the user the program runs as or by root; any
+// other account's link, the directory owner's included, raises 75, as does
+// a path that passes through more than 40 links. Root's run in a board
+// would otherwise write wherever the board's account pointed it. A part
+// that does not exist ends the resolution: the rest is taken as it stands
+// (a dangling link gives the path its target would be created at).
 std::string written_file(HostFiles& host, const std::string& path);
 
 // Both steps: the host entry a program's name stands for.
-HostEntry host_entry(HostFiles& host, const Text& name, NameUse use);
+HostEntry host_entry(HostFiles& host, DirectoryListings& listings, const Text& name, NameUse use);
 
 // The directory that holds host path `path`: "/" for an entry of the root,
 // "." for a bare name.

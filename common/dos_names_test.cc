@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/runerror.h"
+#include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
 
@@ -21,6 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+// One lookup with the listings of a run of its own.
+HostEntry look_up(HostFiles& host, const Text& name, NameUse use = NameUse::existing) {
+  DirectoryListings listings;
+  return host_entry(host, listings, name, use);
+}
 
 // A scratch directory whose host path is made of 8.3 names (/tmp/qfAbC123),
 // so a drive-letter name reaches it by its exact spelling, whatever else
@@ -162,7 +170,7 @@ TEST(DosNames, PartsAreFoundWithoutRegardToLetterCase) {
       {{"YEARLY.ANS", "yearly.ans"}, "yearly.ans", "yearly.ans"},
       {{"yearly.ans", "YEARLY.ANS"}, "Yearly.ans", "YEARLY.ANS"},
       {{"synchronet/"}, "SYNCHRON.ET\\X.TXT", "synchronet/X.TXT"},
-      {{"Read.Mexx"}, "READ.MEX", "Read.Mexx"},
+      {{"Read.Mexx"}, "READ.MEX", "READ.MEX"},  // a file is never found by its 8.3 cut
       {{"NAME"}, "name.", "NAME"},
       {{}, "TRNYRLY.ANS", "TRNYRLY.ANS"},
       {{}, "abcdefghij", "abcdefgh.ij"},
@@ -174,7 +182,7 @@ TEST(DosNames, PartsAreFoundWithoutRegardToLetterCase) {
     SCOPED_TRACE(c.name);
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(host_entry(posix_files(), dir.dos() + "\\" + c.name, NameUse::reading).path, dir.path() + "/" + c.found);
+    EXPECT_EQ(look_up(posix_files(), dir.dos() + "\\" + c.name).path, dir.path() + "/" + c.found);
   }
 }
 
@@ -182,11 +190,11 @@ TEST(DosNames, DirectoriesAreToldApart) {
   const ShortDir dir;
   dir.add("TEXT/");
   dir.add("TEXT/YEARLY.ANS");
-  EXPECT_TRUE(host_entry(posix_files(), dir.dos() + "\\text", NameUse::reading).is_directory);
-  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\yearly.ans", NameUse::reading).is_directory);
-  EXPECT_FALSE(host_entry(posix_files(), dir.dos() + "\\text\\new.ans", NameUse::reading).is_directory);
-  EXPECT_EQ(host_entry(posix_files(), "C:\\", NameUse::reading).path, "/");
-  EXPECT_TRUE(host_entry(posix_files(), "C:\\", NameUse::reading).is_directory);
+  EXPECT_TRUE(look_up(posix_files(), dir.dos() + "\\text").is_directory);
+  EXPECT_FALSE(look_up(posix_files(), dir.dos() + "\\text\\yearly.ans").is_directory);
+  EXPECT_FALSE(look_up(posix_files(), dir.dos() + "\\text\\new.ans").is_directory);
+  EXPECT_EQ(look_up(posix_files(), "C:\\").path, "/");
+  EXPECT_TRUE(look_up(posix_files(), "C:\\").is_directory);
 }
 
 TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
@@ -203,7 +211,7 @@ TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
   for (const Case& c : cases) {
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(raised_code([&] { host_entry(posix_files(), dir.dos() + "\\" + c.name, NameUse::reading); }), 76) << c.name;
+    EXPECT_EQ(raised_code([&] { look_up(posix_files(), dir.dos() + "\\" + c.name); }), 76) << c.name;
   }
 }
 
@@ -216,17 +224,17 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   qfn::testing::write_file(board + "/YEARLY.ANS", "");
   const InDirectory in(board);
 
-  EXPECT_EQ(host_entry(posix_files(), "yearly.ans", NameUse::reading).path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry(posix_files(), "c:Yearly.Ans", NameUse::reading).path, board + "/YEARLY.ANS");
-  EXPECT_EQ(host_entry(posix_files(), "sub\\..\\new.txt", NameUse::reading).path, board + "/new.txt");
-  EXPECT_EQ(host_entry(posix_files(), "..\\..\\..\\sbbs-3.20", NameUse::reading).path, scratch.path() + "/home/sysop/sbbs-3.20");
+  EXPECT_EQ(look_up(posix_files(), "yearly.ans").path, board + "/YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), "c:Yearly.Ans").path, board + "/YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), "sub\\..\\new.txt").path, board + "/new.txt");
+  EXPECT_EQ(look_up(posix_files(), "..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
   std::string spelled_out = "C:" + board + "\\yearly.ans";
   std::replace(spelled_out.begin(), spelled_out.end(), '/', '\\');
-  EXPECT_EQ(host_entry(posix_files(), spelled_out, NameUse::writing).path, board + "/YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), spelled_out).path, board + "/YEARLY.ANS");
   EXPECT_EQ(parse_dos_name(posix_files(), spelled_out).full_name,
             parse_dos_name(posix_files(), "yearly.ans").full_name);
-  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "nodir\\x.txt", NameUse::reading); }), 76);
-  EXPECT_EQ(raised_code([&] { host_entry(posix_files(), "a+b", NameUse::reading); }), 64);
+  EXPECT_EQ(raised_code([&] { look_up(posix_files(), "nodir\\x.txt"); }), 76);
+  EXPECT_EQ(raised_code([&] { look_up(posix_files(), "a+b"); }), 64);
   const DosPath path = parse_dos_name(posix_files(), "yearly.ans");
   EXPECT_GT(path.full_name.size(), 129u);
   EXPECT_TRUE(path.full_name.ends_with("\\YEARLY.ANS")) << path.full_name;
@@ -253,59 +261,153 @@ TEST(DosNames, AnUnreadableWorkingDirectoryRaises68ForRelativeNamesOnly) {
   EXPECT_EQ(raised_code([&] { parse_dos_name(posix_files(), dir.dos() + "\\YEARLY.ANS"); }), 0);
 }
 
-TEST(DosNames, AnExactNameIsFoundWithoutListingAnyDirectory) {
+TEST(DosNames, PlainSpellingsAreTriedBeforeAnyListing) {
   struct Case {
     std::string name;
+    NameUse use;
     std::string found;
     int listings;
   };
   const Case cases[] = {
-      {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", "/SBBS/TEXT/TRNYRLY.ANS", 0},
-      {"yearly.ans", "/board/yearly.ans", 0},
-      {"YEARLY.ANS", "/board/yearly.ans", 1},
-      {"C:\\sbbs\\text\\trnyrly.ans", "/SBBS/TEXT/TRNYRLY.ANS", 3},
-      {"C:\\SBBS\\TEXT\\NEW.ANS", "/SBBS/TEXT/NEW.ANS", 1},
+      {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
+      {"yearly.ans", NameUse::existing, "/board/yearly.ans", 0},
+      {"YEARLY.ANS", NameUse::existing, "/board/yearly.ans", 0},
+      {"C:\\sbbs\\text\\trnyrly.ans", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
+      {"C:\\Sbbs\\Text\\TrnYrly.Ans", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
+      {"monthly.ans", NameUse::existing, "/board/Monthly.Ans", 1},
+      {"C:\\SBBS\\TEXT\\NEW.ANS", NameUse::existing, "/SBBS/TEXT/NEW.ANS", 1},
+      {"C:\\SBBS\\TEXT\\NEW.ANS", NameUse::new_name, "/SBBS/TEXT/NEW.ANS", 0},
+      {"C:\\Sbbs\\Text\\new.ans", NameUse::new_name, "/SBBS/TEXT/new.ans", 0},
   };
   for (const Case& c : cases) {
     testing::MemoryFiles host;
     host.files["/SBBS/TEXT/TRNYRLY.ANS"] = "";
     host.files["/board/yearly.ans"] = "";
-    EXPECT_EQ(host_entry(host, c.name, NameUse::reading).path, c.found) << c.name;
+    host.files["/board/Monthly.Ans"] = "";
+    EXPECT_EQ(look_up(host, c.name, c.use).path, c.found) << c.name;
     EXPECT_EQ(host.listings, c.listings) << c.name;
   }
 }
 
-TEST(DosNames, LongHostNamesAliasOnlyFilesThatAreReadAndDirectories) {
+TEST(DosNames, ARunListsEachDirectoryOnceAndStillFindsWhatItMadeSince) {
+  testing::MemoryFiles host;
+  host.files["/board/Yearly.Ans"] = "";
+  DirectoryListings listings;
+  EXPECT_EQ(host_entry(host, listings, "yearly.ans", NameUse::existing).path, "/board/Yearly.Ans");
+  EXPECT_EQ(host_entry(host, listings, "TRNYRLY.ANS", NameUse::existing).path, "/board/TRNYRLY.ANS");
+  host.files["/board/TRNYRLY.ANS"] = "";
+  EXPECT_EQ(host_entry(host, listings, "trnyrly.ans", NameUse::existing).path, "/board/TRNYRLY.ANS");
+  EXPECT_EQ(host_entry(host, listings, "TRNMON.ANS", NameUse::existing).path, "/board/TRNMON.ANS");
+  EXPECT_EQ(host.listings, 1);
+}
+
+TEST(DosNames, AFileIsFoundByItsOwnNameOnlyAndADirectoryAlsoByAnUnsharedAlias) {
   struct Case {
     std::vector<std::string> entries;  // under /board, the working directory
     std::string name;
-    NameUse use;
     std::string found;  // under /board; "" when the lookup raises 76
   };
   const Case cases[] = {
-      {{"trnyrly.ansi"}, "TRNYRLY.ANS", NameUse::writing, "TRNYRLY.ANS"},
-      {{"trnyrly.ansi"}, "TRNYRLY.ANS", NameUse::reading, "trnyrly.ansi"},
-      {{"TRNMON.ASC (copy)"}, "trnmon.asc", NameUse::writing, "trnmon.asc"},
-      {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", NameUse::writing, "trnmon.ans"},
-      {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", NameUse::reading, "trnmon.ans"},
-      {{"TRNMON.ANS~", "trnmon.ansi"}, "TRNMON.ANS", NameUse::reading, "TRNMON.ANS"},  // two: neither
-      {{"vell.exe~"}, "vell.exe", NameUse::writing, "vell.exe"},
-      {{"Yearly.Ans", "YEARLY.ANS"}, "yearly.ans", NameUse::writing, "YEARLY.ANS"},
-      {{"synchronet/x.txt"}, "SYNCHRON.ET\\X.TXT", NameUse::writing, "synchronet/x.txt"},
-      {{"synchronet/x.txt"}, "SYNCHRON.ET\\NEW.TXT", NameUse::writing, "synchronet/NEW.TXT"},
-      {{"synchronet/x.txt", "SynchroNet/y.txt"}, "SYNCHRON.ET\\X.TXT", NameUse::reading, ""},
+      {{"yearly.ans_2024"}, "yearly.ans", "yearly.ans"},
+      {{"yearly.ans~"}, "yearly.ans", "yearly.ans"},
+      {{"yearly.ansi"}, "yearly.ans", "yearly.ans"},
+      {{"rnkshr.cfg~"}, "rnkshr.cfg", "rnkshr.cfg"},
+      {{"trnyrly.ansi"}, "TRNYRLY.ANS", "TRNYRLY.ANS"},
+      {{"TRNMON.ASC (copy)"}, "trnmon.asc", "trnmon.asc"},
+      {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", "trnmon.ans"},
+      {{"vell.exe~"}, "vell.exe", "vell.exe"},
+      {{"Yearly.Ans", "YEARLY.ANS"}, "yearly.ans", "YEARLY.ANS"},
+      {{"Yearly.Ans", "YEARLY.ans"}, "yearly.ans", "YEARLY.ans"},  // neither plain: the first in byte order
+      {{"synchronet/x.txt"}, "SYNCHRON.ET\\X.TXT", "synchronet/x.txt"},
+      {{"synchronet/x.txt"}, "SYNCHRON.ET\\NEW.TXT", "synchronet/NEW.TXT"},
+      {{"synchronet/x.txt", "SynchroNet/y.txt"}, "SYNCHRON.ET\\X.TXT", ""},  // two: neither
+      {{"Synchron.Et/x.txt", "synchronet/y.txt"}, "SYNCHRON.ET\\X.TXT", "Synchron.Et/x.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::MemoryFiles host;
     for (const std::string& entry : c.entries) host.files["/board/" + entry] = "";
     if (c.found.empty()) {
-      EXPECT_EQ(raised_code([&] { host_entry(host, c.name, c.use); }), 76);
+      EXPECT_EQ(raised_code([&] { look_up(host, c.name); }), 76);
     } else {
-      EXPECT_EQ(host_entry(host, c.name, c.use).path, "/board/" + c.found);
+      EXPECT_EQ(look_up(host, c.name).path, "/board/" + c.found);
     }
     // Each directory of the name's own parts at most once.
     EXPECT_LE(host.listings, static_cast<int>(std::count(c.name.begin(), c.name.end(), '\\')) + 1);
+  }
+}
+
+TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string name;
+    std::string used;
+    std::vector<std::string> others;
+  };
+  const Case cases[] = {
+      {{"yearly.asc"}, "yearly.asc", "yearly.asc", {}},
+      {{"yearly.asc", "YEARLY.ASC"}, "yearly.asc", "yearly.asc", {"YEARLY.ASC"}},
+      {{"yearly.asc", "YEARLY.ASC"}, "Yearly.Asc", "YEARLY.ASC", {"yearly.asc"}},
+      {{"Yearly.Asc", "YEARLY.asc", "yearly.ans"}, "yearly.asc", "YEARLY.asc", {"Yearly.Asc"}},
+      {{"TRNYRLY.ANS", "trnyrly.ans"}, "C:\\BOARD\\TRNYRLY.ANS", "TRNYRLY.ANS", {"trnyrly.ans"}},
+      {{}, "trnyrly.ans", "trnyrly.ans", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFiles host;
+    for (const std::string& entry : c.entries) host.files["/board/" + entry] = "";
+    const HostEntry entry = look_up(host, c.name);
+    EXPECT_EQ(entry.path, "/board/" + c.used);
+    EXPECT_EQ(entry.other_spellings, c.others);
+  }
+}
+
+TEST(DosNames, TheSpellingNoteNamesTheFileUsedAndTheOthers) {
+  EXPECT_EQ(spelling_note("yearly.asc", HostEntry{"/board/YEARLY.ASC", false, {"Yearly.Asc", "yearly.asc"}}),
+            "yearly.asc: using YEARLY.ASC, not Yearly.Asc, yearly.asc (the same name in another letter case)");
+  EXPECT_EQ(spelling_note("yearly.asc", HostEntry{"/board/yearly.asc", false, {}}), "");
+}
+
+// The host as an account of its own (uid 4141) sees it.
+struct AsAnotherUser : testing::ForwardingFiles {
+  uid_t user_id() override { return 4141; }
+};
+
+TEST(WrittenFile, FollowsTheLinksOfTheRunnerAndOfRootAnywhereOnThePathAndNoOthers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to other owners";
+  const ShortDir dir;
+  dir.add("menu/");
+  dir.add("old/");
+  const auto link = [&](const std::string& name, const std::string& target, uid_t owner) {
+    fs::remove(dir.path() + "/" + name);
+    fs::create_symlink(target, dir.path() + "/" + name);
+    EXPECT_EQ(lchown((dir.path() + "/" + name).c_str(), owner, owner), 0);
+  };
+  const struct {
+    std::string what;
+    std::function<void()> lay_out;
+    std::string written;
+    std::string reached;
+  } cases[] = {
+      {"the runner's directory link", [&] { link("board", "menu", 4141); }, "board/T.ANS", "menu/T.ANS"},
+      {"root's directory link", [&] { link("board", dir.path() + "/menu", 0); }, "board/T.ANS", "menu/T.ANS"},
+      {"a third account's directory link", [&] { link("board", "menu", 4242); }, "board/T.ANS", ""},
+      {"a third account's file link", [&] { link("T.ANS", "menu/T.ANS", 4242); }, "T.ANS", ""},
+      {"the runner's link to a third account's", [&] { link("a", "b", 4141); link("b", "menu", 4242); }, "a/T.ANS", ""},
+      {"a relative target that climbs", [&] { link("old/up", "../menu", 4141); }, "old/up/T.ANS", "menu/T.ANS"},
+      {"a dangling link of the runner's", [&] { link("N.ANS", "menu/NEW.ANS", 4141); }, "N.ANS", "menu/NEW.ANS"},
+  };
+  AsAnotherUser host;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.lay_out();
+    const std::string path = dir.path() + "/" + c.written;
+    if (c.reached.empty()) {
+      EXPECT_EQ(raised_code([&] { written_file(host, path); }), 75);
+    } else {
+      EXPECT_EQ(written_file(host, path), dir.path() + "/" + c.reached);
+    }
+    for (const char* name : {"board", "T.ANS", "a", "b", "old/up", "N.ANS"}) fs::remove(dir.path() + "/" + name);
   }
 }
 

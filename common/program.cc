@@ -249,6 +249,9 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
   }
   rt.terminal = open_terminal();
   rt.error_log = separate_error_output();
+  rt.files.note = [name = program_name, log = rt.error_log](const Text& line) {
+    write_log_line(log, name + ": " + line, locale_encoding());
+  };
   return rt;
 }
 
@@ -344,8 +347,7 @@ void run_command(Runtime& rt, const Text& text) {
   if (failure != 0) {
     rt.terminal->after_child(rt.console.image, rt.console.full_screen);
     // "Illegal function call" alone would send the operator to the program.
-    const char* comspec = std::getenv("COMSPEC");
-    const std::string named = comspec ? "COMSPEC=" + interpreter : interpreter;
+    const std::string named = environment::variable("COMSPEC") ? "COMSPEC=" + interpreter : interpreter;
     raise_noted_error(failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall,
                       "the command interpreter " + named + " cannot be started: " + std::strerror(failure), 1);
   }

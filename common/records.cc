@@ -89,8 +89,8 @@ void require_regular_file(HostFiles& host, int fd) {
 // owner rule of written_file) with `access`; -ENOENT when it does not exist.
 int open_written_file(HostFiles& host, const std::string& path, int access) {
   const std::string target = written_file(host, path);
-  // A link put in its place since written_file looked is not followed.
-  const int fd = host.open(target.c_str(), access | O_NONBLOCK | O_NOFOLLOW, 0666);
+  // A link put anywhere on the path since written_file looked is not followed.
+  const int fd = host.open_without_links(target.c_str(), access | O_NONBLOCK, 0666);
   if (fd == -ELOOP) raise_error(ErrorCode::kPathFileAccessError);
   return fd;
 }
@@ -337,7 +337,7 @@ void check_writable(ChannelTable& files, const Text& name) try {
   }
   if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
   HostFiles& host = *files.host;
-  const HostEntry entry = find_host_entry(host, path, NameUse::writing);
+  const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
   const int fd = open_written_file(host, entry.path, O_WRONLY);
   if (fd == -ENOENT) return;  // opening for output would create it
   if (fd < 0) raise_error(open_code(-fd, FileMode::output));
@@ -358,8 +358,11 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
     }
   }
   if (path.other_drive) raise_error(invalid_drive_code(mode));
-  const HostEntry entry =
-      find_host_entry(*files.host, path, mode == FileMode::input ? NameUse::reading : NameUse::writing);
+  const HostEntry entry = find_host_entry(*files.host, files.listings, path, NameUse::existing);
+  // Appending follows the output that named it already.
+  if (mode != FileMode::append && files.note) {
+    if (const Text note = spelling_note(name, entry); !note.empty()) files.note(note);
+  }
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
   file->handle = open_on_host(host, entry, mode);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "common/dos_names.h"
 #include "common/runerror.h"
 #include "common/text.h"
 #include "platform/host_files.h"
@@ -39,20 +41,25 @@ struct RecordFile {
 struct ChannelTable {
   std::array<std::unique_ptr<RecordFile>, 256> channels;
   HostFiles* host = &posix_files();
+  DirectoryListings listings;  // what the run's name lookups listed
+  // Tells the operator's log what is worth knowing but no error (a file
+  // found among others that differ from it in letter case alone); unset:
+  // nowhere.
+  std::function<void(const Text&)> note;
 };
 
 // Checks the name (52, 64, 68), then the channel (52 outside 1-255, 55 when
 // open), then, for output and append, that no channel holds the same full
 // name (55); then opens through the host (76 missing directory, 53 missing
 // file for input, 75 refused access, 70 locked or busy, 68 a FIFO, socket
-// or device, and so on; see docs/record_items.md). Input may reach a file
-// through the 8.3 alias of a long host name, output and append only by its
-// own name (common/dos_names.h); output and append follow symlinks by the
-// owner rule of written_file (75 otherwise). Output and append create a
-// missing file. Output empties the file at its first buffer write or its
-// close; append writes from the first Ctrl-Z among the last 128 bytes,
-// cutting it and what follows, or from the end. A failed opening leaves the
-// channel closed.
+// or device, and so on; see docs/record_items.md). A file is found by its
+// own name in any letter case (common/dos_names.h); where others differ
+// from it in letter case alone, input and output name the one used in
+// `note`. Output and append follow symlinks along the whole path by the
+// owner rule of written_file (75 otherwise). Output and append create a missing file. Output
+// empties the file at its first buffer write or its close; append writes
+// from the first Ctrl-Z among the last 128 bytes, cutting it and what
+// follows, or from the end. A failed opening leaves the channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
 // Raises what opening `name` for output would raise (name, path, access,
 // another's symlink, a file that is not a regular one), without creating,

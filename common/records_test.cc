@@ -53,12 +53,18 @@ struct ProbeFiles : qfn::testing::ForwardingFiles {
   int writes = 0;
 
   int open(const char* path, int flags, mode_t mode) override {
-    if (!open_answers.empty()) {
-      const int answer = open_answers.front();
-      open_answers.pop_front();
-      if (answer != 0) return answer;
-    }
-    return ForwardingFiles::open(path, flags, mode);
+    const int answer = next_open_answer();
+    return answer != 0 ? answer : ForwardingFiles::open(path, flags, mode);
+  }
+  int open_without_links(const char* path, int flags, mode_t mode) override {
+    const int answer = next_open_answer();
+    return answer != 0 ? answer : ForwardingFiles::open_without_links(path, flags, mode);
+  }
+  int next_open_answer() {
+    if (open_answers.empty()) return 0;
+    const int answer = open_answers.front();
+    open_answers.pop_front();
+    return answer;
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     ++reads;

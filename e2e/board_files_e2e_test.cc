@@ -300,6 +300,68 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"EditorBackupAlone", {"TRNYRLY.ASC~"}, "TRNYRLY.ASC"}),
     alias_case_name);
 
+struct StandInCase {
+  std::string name;
+  std::string board_file;  // renamed to `kept`
+  std::string kept;
+  std::string shown;  // the report's line
+};
+
+void PrintTo(const StandInCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptCopies : public ::testing::TestWithParam<StandInCase> {};
+
+// Backups and archive copies whose names begin like a board file's are
+// never read in its place: last year's callers would go out as tonight's.
+TEST_P(KeptCopies, NeverStandInForAMissingBoardFile) {
+  const StandInCase& c = GetParam();
+  Board board;
+  fs::rename(board.file(c.board_file), board.file(c.kept));
+  const std::set<std::string> before = board.names();
+  const RunResult run = board.run_program("rnkshr", {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+  EXPECT_EQ(board.names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, KeptCopies,
+    ::testing::Values(StandInCase{"YearWithUnderscore", "yearly.ans", "yearly.ans_2024", "53 File not found"},
+                      StandInCase{"EditorBackup", "yearly.ans", "yearly.ans~", "53 File not found"},
+                      StandInCase{"LongerExtension", "yearly.ans", "yearly.ansi", "53 File not found"},
+                      StandInCase{"SettingsBackup", "rnkshr.cfg", "rnkshr.cfg~",
+                                  "File not found in line No line number in module RNKSHR"}),
+    [](const ::testing::TestParamInfo<StandInCase>& info) { return info.param.name; });
+
+TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    std::string stored, variant;  // the board's file, and its copy in upper case
+    std::string logged;
+  } cases[] = {
+      {"rnkshr", {}, "yearly.asc", "YEARLY.ASC",
+       "rnkshr: yearly.asc: using yearly.asc, not YEARLY.ASC (the same name in another letter case)\n"},
+      {"vs.qfn", {"qfnbox.vls"}, "qfnbox.vls", "QFNBOX.VLS",  // the reader as the kit stores it
+       "vell: QFNBOX.VLS: using QFNBOX.VLS, not qfnbox.vls (the same name in another letter case)\n"},
+      {"qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, "vs.qfn", "VS.QFN",
+       "qfncmd: vs.qfn: using vs.qfn, not VS.QFN (the same name in another letter case)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    Board board;
+    write_file(board.file(c.variant), read_file(board.file(c.stored)));
+    const ScratchDir elsewhere;
+    RunOptions options;
+    options.cwd = board.path();
+    options.output_file = elsewhere.file("out");
+    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
+    const RunResult run = qfn::testing::run(board.file(c.program), c.args, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, c.logged);
+  }
+}
+
 TEST(ExactNames, AScriptNamedLikeTheReaderIsNeverRun) {
   Board board;
   write_file(board.file("vell.exe~"), "#!/bin/sh\ntouch " + board.file("was_run") + "\n");
@@ -349,6 +411,48 @@ TEST(OutputSymlinks, AreFollowedOnlyWhenTheRunnerMadeThem) {
     } else {
       EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
       EXPECT_EQ(read_file(menu.file("yearly.asc")), "the menu's own copy");
+    }
+  }
+}
+
+// Setting 6 `MENU\` where MENU is a link to the board's menu directory.
+TEST(SavePathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
+  std::optional<Account> other = other_account();
+  if (!other) GTEST_SKIP() << kNoOtherAccount;
+  struct Case {
+    std::string what;
+    bool link_by_other;  // else by root
+    bool run_by_nobody;  // else by root
+    bool followed;
+  };
+  const Case cases[] = {
+      {"root's link, root's run", false, false, true},
+      {"another account's link, root's run", true, false, false},
+      {"root's link, another account's run", false, true, true},
+      {"a third account's link, another account's run", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    const ScratchDir menu;
+    fs::permissions(board.path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    fs::permissions(menu.path(), fs::perms::all);
+    write_file(board.file("rnkshr.cfg"), " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+                                         "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+    fs::create_symlink(menu.path(), board.file("MENU"));
+    if (c.link_by_other) {
+      ASSERT_EQ(lchown(board.file("MENU").c_str(), other->uid, other->gid), 0);
+    }
+    ChildSetup setup = board.program("rnkshr");
+    setup.unprivileged = c.run_by_nobody;
+    const ChildRun run = run_child(setup, "");
+    if (c.followed) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(menu.file(name)))) << name;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
+      EXPECT_TRUE(fs::is_empty(menu.path()));
     }
   }
 }

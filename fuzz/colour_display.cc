@@ -65,7 +65,8 @@ void colour_display(const std::uint8_t* data, std::size_t size) {
 
   testing::MemoryFiles host;
   host.read_chunk = 1 + (data[0] >> 2) * 8u;
-  host.files[host_entry(host, dropped ? kDropFile : kFileName, NameUse::reading).path] = bytes;
+  DirectoryListings listings;
+  host.files[host_entry(host, listings, dropped ? kDropFile : kFileName, NameUse::existing).path] = bytes;
 
   Runtime rt;
   rt.module_name = "VELL_3  ";

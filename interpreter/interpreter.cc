@@ -104,9 +104,17 @@ Text joined(const std::vector<std::string>& words) {
   end_program_after_error(rt);
 }
 
+// The existing entry `name` stands for, the log told which one where
+// others differ from it in letter case alone.
+HostEntry found_entry(ChannelTable& files, const Text& name) {
+  HostEntry entry = host_entry(*files.host, files.listings, name, NameUse::existing);
+  if (const Text note = spelling_note(name, entry); !note.empty() && files.note) files.note(note);
+  return entry;
+}
+
 // Replaces the interpreter by the program; returns only if it cannot run.
 [[noreturn]] void run_in_place(Runtime& rt, const std::vector<std::string>& words) {
-  const std::optional<std::string> here = find_program_here(*rt.files.host, words[0]);
+  const std::optional<std::string> here = find_program_here(rt.files, words[0]);
 
   sync_console(rt.console);
   rt.terminal->before_child();
@@ -129,17 +137,20 @@ std::vector<std::string> split_words(const Text& line) {
   return words;
 }
 
-Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name) {
+Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_name) {
+  HostFiles& host = *files.host;
   std::string from, to;
   try {
-    from = host_entry(host, old_name, NameUse::writing).path;
+    from = found_entry(files, old_name).path;
   } catch (const RunError& error) {
     if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kFileNotFound;
   }
   if (!exists(host, from)) return kFileNotFound;
   try {
-    to = host_entry(host, beside(old_name, in_stored_case(from, old_name, new_name)), NameUse::writing).path;
+    to = host_entry(host, files.listings, beside(old_name, in_stored_case(from, old_name, new_name)),
+                    NameUse::new_name)
+             .path;
   } catch (const RunError& error) {
     if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
     return kDuplicate;
@@ -151,10 +162,11 @@ Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name) {
   return "";
 }
 
-std::optional<std::string> find_program_here(HostFiles& host, const Text& word) {
+std::optional<std::string> find_program_here(ChannelTable& files, const Text& word) {
+  HostFiles& host = *files.host;
   HostEntry entry;
   try {
-    entry = host_entry(host, word, NameUse::writing);
+    entry = found_entry(files, word);
   } catch (const RunError&) {
     return std::nullopt;
   }
@@ -207,7 +219,7 @@ void interpreter_main(Runtime& rt) {
   // A signal now waits until the file has its new name and the interpreter
   // is done: the menu's start renames the reader back through here.
   const HeldExitSignals until_renamed;
-  const Text message = rename_entry(*rt.files.host, words[1], words[2]);
+  const Text message = rename_entry(rt.files, words[1], words[2]);
   if (!message.empty()) fail(rt, message, words);
 }
 

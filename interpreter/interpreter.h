@@ -32,10 +32,10 @@ std::vector<std::string> split_words(const Text& line);
 
 // Renames OLD to NEW; "" when done, else the message to show. A working
 // directory the host cannot report raises 68.
-Text rename_entry(HostFiles& host, const Text& old_name, const Text& new_name);
+Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_name);
 
 // The host path of the executable file `word` names among the current
 // directory's entries (by the drive-letter name rules), if there is one.
-std::optional<std::string> find_program_here(HostFiles& host, const Text& word);
+std::optional<std::string> find_program_here(ChannelTable& files, const Text& word);
 
 }  // namespace qfn

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 
+#include "testing/memory_files.h"
 #include "testing/test_support.h"
 
 namespace qfn {
@@ -34,6 +36,16 @@ class InterpreterTest : public ::testing::Test {
       }
     }
     return found;
+  }
+
+  // Each with the listings of a run of its own, as qfncmd has them.
+  static Text renamed(const Text& old_name, const Text& new_name) {
+    ChannelTable files;
+    return rename_entry(files, old_name, new_name);
+  }
+  static std::optional<std::string> program_here(const Text& word) {
+    ChannelTable files;
+    return find_program_here(files, word);
   }
 
   testing::ScratchDir dir_;
@@ -84,28 +96,45 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
       // A long name whose 8.3 form is the new name is not the new name.
       {{{"vs.qfn", "R"}, {"vell.exe~", "S"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}, {"vell.exe~", "S"}}},
       {{{"vs.qfn.orig", "R"}}, "vs.qfn", "vell.exe", "File not found", {{"vs.qfn.orig", "R"}}},
+      {{{"vs.qfn_2024", "R"}}, "vs.qfn", "vell.exe", "File not found", {{"vs.qfn_2024", "R"}}},
+      // A new name is tried in its plain spellings only; the rename never replaces.
+      {{{"vs.qfn", "R"}, {"Vell.Exe", "V"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}, {"Vell.Exe", "V"}}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir_.file("sub"));
     for (const auto& [name, contents] : files()) std::filesystem::remove(dir_.file(name));
     std::filesystem::create_directory(dir_.file("sub"));
     lay_out(c.before);
-    EXPECT_EQ(rename_entry(posix_files(), c.old_name, c.new_name), c.message) << c.old_name << " " << c.new_name;
+    EXPECT_EQ(renamed(c.old_name, c.new_name), c.message) << c.old_name << " " << c.new_name;
     EXPECT_EQ(files(), c.after) << c.old_name << " " << c.new_name;
   }
+}
+
+// However crowded the board, none of them waits for a directory listing.
+TEST(MenuStartCommands, ListNoDirectory) {
+  testing::MemoryFiles host;
+  host.files["/board/vs.qfn"] = "R";
+  // Each command a run of qfncmd of its own.
+  std::array<ChannelTable, 3> runs;
+  for (ChannelTable& run : runs) run.host = &host;
+  EXPECT_EQ(rename_entry(runs[0], "vs.qfn", "vell.exe"), "");
+  EXPECT_EQ(find_program_here(runs[1], "vell.exe"), std::nullopt);  // nothing is executable in memory
+  EXPECT_EQ(rename_entry(runs[2], "vell.exe", "vs.qfn"), "");
+  EXPECT_EQ(host.files.count("/board/vs.qfn"), 1u);
+  EXPECT_EQ(host.listings, 0);
 }
 
 TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   lay_out({{"VELL.EXE", "#!/bin/sh\n"}, {"notes.txt", "x"}});
   chmod(dir_.file("VELL.EXE").c_str(), 0755);
-  EXPECT_EQ(find_program_here(posix_files(), "vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
-  EXPECT_FALSE(find_program_here(posix_files(), "notes.txt"));  // not executable
-  EXPECT_FALSE(find_program_here(posix_files(), "sub"));        // a directory
-  EXPECT_FALSE(find_program_here(posix_files(), "missing"));
-  EXPECT_FALSE(find_program_here(posix_files(), "+"));
+  EXPECT_EQ(program_here("vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
+  EXPECT_FALSE(program_here("notes.txt"));  // not executable
+  EXPECT_FALSE(program_here("sub"));        // a directory
+  EXPECT_FALSE(program_here("missing"));
+  EXPECT_FALSE(program_here("+"));
   lay_out({{"run.exe~", "#!/bin/sh\n"}});
   chmod(dir_.file("run.exe~").c_str(), 0755);
-  EXPECT_FALSE(find_program_here(posix_files(), "run.exe"));  // only its own name runs a program
+  EXPECT_FALSE(program_here("run.exe"));  // only its own name runs a program
 }
 
 }  // namespace

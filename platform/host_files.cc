@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -118,6 +121,15 @@ class PosixFiles final : public HostFiles {
  public:
   int open(const char* path, int flags, mode_t mode) override {
     return retried([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+  }
+  int open_without_links(const char* path, int flags, mode_t mode) override {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = retried([&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how)); });
+    if (fd != -ENOSYS) return fd;
+    return open(path, flags | O_NOFOLLOW, mode);
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     return retried([&] { return ::read(fd, buffer, count); });

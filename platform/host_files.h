@@ -29,6 +29,9 @@ class HostFiles {
  public:
   virtual ~HostFiles() = default;
   virtual int open(const char* path, int flags, mode_t mode) = 0;
+  // As open, but no symlink anywhere on `path` is followed: -ELOOP when
+  // one is met. (A kernel without openat2 guards the last part only.)
+  virtual int open_without_links(const char* path, int flags, mode_t mode) = 0;
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
   // One write call: a count below `count` is the host's answer, not retried.
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;

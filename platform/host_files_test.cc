@@ -85,6 +85,21 @@ TEST(PosixFiles, WorkingDirectoryAndLinksOfAnyLength) {
   EXPECT_EQ(host().read_link(dir.path().c_str(), target), -EINVAL);  // not a link
 }
 
+TEST(PosixFiles, OpeningWithoutLinksRefusesALinkAnywhereOnThePath) {
+  ScratchDir dir;
+  fs::create_directory(dir.file("menu"));
+  testing::write_file(dir.file("menu/T.ANS"), "x");
+  fs::create_directory_symlink(dir.file("menu"), dir.file("board"));
+  fs::create_symlink(dir.file("menu/T.ANS"), dir.file("T.ANS"));
+  for (const std::string name : {"board/T.ANS", "T.ANS", "board/NEW.ANS"}) {
+    EXPECT_EQ(host().open_without_links(dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644), -ELOOP) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("menu/NEW.ANS")));
+  const int fd = host().open_without_links(dir.file("menu/T.ANS").c_str(), O_WRONLY, 0);
+  EXPECT_GE(fd, 0);
+  host().close(fd);
+}
+
 TEST(PosixFiles, RenameWithoutOverwriteKeepsWhatIsThereDanglingLinksIncluded) {
   ScratchDir dir;
   testing::write_file(dir.file("from"), "new");

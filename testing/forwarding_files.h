@@ -12,6 +12,9 @@ class ForwardingFiles : public HostFiles {
   explicit ForwardingFiles(HostFiles& target = posix_files()) : target_(target) {}
 
   int open(const char* path, int flags, mode_t mode) override { return target_.open(path, flags, mode); }
+  int open_without_links(const char* path, int flags, mode_t mode) override {
+    return target_.open_without_links(path, flags, mode);
+  }
   ssize_t read(int fd, void* buffer, std::size_t count) override { return target_.read(fd, buffer, count); }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     return target_.write(fd, buffer, count);

@@ -30,6 +30,8 @@ class MemoryFiles final : public HostFiles {
   int listings = 0;  // list_directory calls answered
 
   int open(const char* path, int flags, mode_t mode) override;
+  // There are no symlinks to meet.
+  int open_without_links(const char* path, int flags, mode_t mode) override { return open(path, flags, mode); }
   ssize_t read(int fd, void* buffer, std::size_t count) override;
   ssize_t write(int fd, const void* buffer, std::size_t count) override;
   off_t seek(int fd, off_t offset, int whence) override;

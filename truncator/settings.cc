@@ -158,7 +158,7 @@ void save_settings(ChannelTable& files, Settings& settings) {
   // writing it in place would raise, before anything is written.
   check_writable(files, kSettingsName);
   // A symlinked rnkshr.cfg stays a link: its target gets the new settings.
-  const std::string target = written_file(host, host_entry(host, kSettingsName, NameUse::writing).path);
+  const std::string target = written_file(host, host_entry(host, files.listings, kSettingsName, NameUse::existing).path);
 
   // Nothing between creating the new file and the rename may leave it
   // behind.

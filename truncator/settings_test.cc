@@ -57,6 +57,12 @@ struct FaultyHost : testing::ForwardingFiles {
     }
     return ForwardingFiles::open(path, flags, mode);
   }
+  int open_without_links(const char* path, int flags, mode_t mode) override {
+    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY && std::string_view(path).ends_with("rnkshr.cfg")) {
+      return -write_open_error;
+    }
+    return ForwardingFiles::open_without_links(path, flags, mode);
+  }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     if (write_error) return -write_error;
     return ForwardingFiles::write(fd, buffer, short_write ? count / 2 : count);
