@@ -28,10 +28,15 @@ bool exists(HostFiles& host, const std::string& path) {
 // whole process group ends the interpreter as well) or, after a start that
 // was, not have run at all. Only where vs.qfn is missing and vell.exe is
 // there, never over another file; a board stored in capitals gets VS.QFN.
-void put_reader_back(HostFiles& host) {
+// Both names are tried in their plain spellings only, as the rename tries
+// a new name, so that a crowded board is not listed for them.
+void put_reader_back(ChannelTable& files) {
+  HostFiles& host = *files.host;
   try {
-    const std::string renamed = host_entry(host, "vell.exe", NameUse::writing).path;
-    if (!exists(host, renamed) || exists(host, host_entry(host, "vs.qfn", NameUse::writing).path)) return;
+    const std::string renamed = host_entry(host, files.listings, "vell.exe", NameUse::new_name).path;
+    if (!exists(host, renamed) || exists(host, host_entry(host, files.listings, "vs.qfn", NameUse::new_name).path)) {
+      return;
+    }
     const std::size_t name_start = renamed.find_last_of('/') + 1;
     const bool capitals = renamed.find_first_of("abcdefghijklmnopqrstuvwxyz", name_start) == std::string::npos;
     const std::string stored = renamed.substr(0, name_start) + (capitals ? "VS.QFN" : "vs.qfn");
@@ -58,9 +63,9 @@ void configuration_menu(Runtime& rt, Settings& settings) {
     // A hang-up, SIGTERM or SIGINT while the reader paints would end the
     // menu with vs.qfn still renamed; it waits until the name is back.
     const HeldExitSignals until_renamed_back;
-    put_reader_back(*rt.files.host);
+    put_reader_back(rt.files);
     for (const char* command : kFrameCommands) run_command(rt, command);
-    put_reader_back(*rt.files.host);
+    put_reader_back(rt.files);
   }
   draw_menu_form(rt.console);
   MenuState state;
