@@ -6,10 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,8 +23,6 @@
 #include "testing/other_account.h"
 #include "testing/sample_board.h"
 #include "testing/test_support.h"
-
-extern char** environ;
 
 namespace qfn::testing {
 namespace {
@@ -626,42 +622,21 @@ TEST(MenusStart, PutsBackAReaderAnEarlierStartLeftRenamed) {
 
 // ---- A standard output nobody reads ---------------------------------------------
 
-// Runs `program` in `dir` with its standard output a pipe whose reading end
-// is already closed; the exit status (128 + signal when a signal ended it).
-int run_into_a_closed_pipe(const std::string& program, const std::string& dir) {
-  int ends[2];
-  if (pipe(ends) != 0) return -1;
-  close(ends[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(ends[1]);
-  if (failed != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Runs the board's truncator with its standard output a pipe whose reading
+// end is already closed; the exit status (128 + signal when a signal ended
+// it).
+int run_into_a_closed_pipe(const Board& board) {
+  ChildSetup setup = board.program("rnkshr");
+  setup.output_unread = true;
+  return run_child(setup, "").status;
 }
 
 TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithItsOwnStatus) {
   Board board;
-  EXPECT_EQ(run_into_a_closed_pipe(board.file("rnkshr"), board.path()), 0);
+  EXPECT_EQ(run_into_a_closed_pipe(board), 0);
   for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
   fs::remove(board.file("yearly.asc"));
-  EXPECT_EQ(run_into_a_closed_pipe(board.file("rnkshr"), board.path()), 1);  // its error report unread
+  EXPECT_EQ(run_into_a_closed_pipe(board), 1);  // its error report unread
 }
 
 // ---- The menu with no terminal -----------------------------------------------------

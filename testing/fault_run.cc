@@ -1,6 +1,7 @@
 #include "testing/fault_run.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
@@ -58,7 +59,7 @@ int milliseconds_left(Clock::time_point deadline) {
 
 }  // namespace
 
-Child::Child(const ChildSetup& setup) {
+Child::Child(const ChildSetup& setup) : answer_position_(setup.answer_position) {
   signal(SIGPIPE, SIG_IGN);
   if (setup.terminal) {
     int master = -1;
@@ -89,12 +90,20 @@ Child::Child(const ChildSetup& setup) {
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (setup.output_unread) {
+    close(out[0]);
+    out[0] = -1;
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
+    if (!setup.output_file.empty()) {
+      const int file = open(setup.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    }
     exec_child(setup);
   }
   close(in[0]);
@@ -115,7 +124,18 @@ Child::~Child() {
 
 void Child::send(std::string_view bytes) {
   while (!bytes.empty() && input_fd_ >= 0) {
-    const ssize_t put = write(input_fd_, bytes.data(), bytes.size());
+    const bool one_descriptor = output_fd_ == input_fd_;  // a terminal's
+    pollfd fds[2] = {{input_fd_, static_cast<short>(POLLOUT | (one_descriptor ? POLLIN : 0)), 0},
+                     {output_fd_, POLLIN, 0}};
+    const nfds_t count = one_descriptor || output_fd_ < 0 ? 1 : 2;
+    if (poll(fds, count, -1) < 0) continue;
+    if ((count == 2 && fds[1].revents) || (one_descriptor && (fds[0].revents & POLLIN))) collect(0);
+    if (input_fd_ < 0) return;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+    if (!(fds[0].revents & POLLOUT)) continue;
+    // Room for PIPE_BUF bytes is what POLLOUT promises: no more is written
+    // at once, so the write never waits for a child that is itself waiting.
+    const ssize_t put = write(input_fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -148,7 +168,8 @@ void Child::collect(int timeout_ms) {
   const std::size_t searched_from = output_.size() > 3 ? output_.size() - 3 : 0;
   output_.append(buffer, static_cast<std::size_t>(got));
   output_size_ += static_cast<std::size_t>(got);
-  if (terminal_fd_ >= 0 && output_.find(codes::kPositionQuery, searched_from) != std::string::npos) {
+  if (terminal_fd_ >= 0 && answer_position_ &&
+      output_.find(codes::kPositionQuery, searched_from) != std::string::npos) {
     send(kPositionReport);
   }
   if (output_.size() > 2 * kKeptOutput) output_.erase(0, output_.size() - kKeptOutput);
@@ -165,6 +186,15 @@ bool Child::wait_quiet(int quiet_ms, int timeout_ms) {
     if (output_size_ == before) return true;
     if (Clock::now() >= deadline) return false;
   }
+}
+
+bool Child::wait_for(std::string_view text, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (output_.find(text) == std::string::npos) {
+    if (output_fd_ < 0 || Clock::now() >= deadline) return false;
+    collect(milliseconds_left(deadline));
+  }
+  return true;
 }
 
 std::optional<int> Child::wait_exit(int timeout_ms) {

@@ -1,8 +1,9 @@
-// Running a built program under the conditions a fault test needs: a file
-// size limit that makes every write past it come up short (a full disk), a
-// run as an unprivileged user (so that permission bits hold when the tests
-// run as root), a pseudo-terminal or pipes for its input and output, and
-// what it used: peak memory and CPU time.
+// Running a built program as the tests need it, the one way they start a
+// child: a file size limit that makes every write past it come up short (a
+// full disk), a run as an unprivileged user (so that permission bits hold
+// when the tests run as root), a pseudo-terminal or pipes for its input and
+// output (or a file, or a pipe nobody reads), and what it used: peak memory
+// and CPU time.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +27,15 @@ struct ChildSetup {
   // An 80 x 25 pseudo-terminal as standard input, output and error, which
   // also becomes the child's controlling terminal; else pipes.
   bool terminal = false;
+  // On the terminal, the cursor position query is answered at once with
+  // the home cell; false: the test answers it (Child::send).
+  bool answer_position = true;
+  // Pipes: standard output into this file (created or emptied) instead of
+  // the pipe, which then carries standard error alone.
+  std::string output_file;
+  // Pipes: the output pipe's reading end is closed before the child starts,
+  // so every write to standard output and error fails (EPIPE, SIGPIPE).
+  bool output_unread = false;
   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: writes past it fail with
   // EFBIG instead of ending the child. Negative: no limit.
   long long file_size_limit = -1;
@@ -46,6 +56,8 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Collects output while it waits for the child to take the bytes; stops
+  // when the child no longer reads.
   void send(std::string_view bytes);
   // Pipes: closes the child's standard input. Terminal: closes the
   // terminal's master side, which hangs the terminal up.
@@ -53,6 +65,9 @@ class Child {
   // Collects output until none has come for `quiet_ms`; false when the
   // child is still writing after `timeout_ms`.
   bool wait_quiet(int quiet_ms, int timeout_ms);
+  // Collects output until it holds `text`; false when it does not after
+  // `timeout_ms` or the output has ended without it.
+  bool wait_for(std::string_view text, int timeout_ms);
   // The exit status (128 + signal for a child ended by a signal), or
   // nothing if the child is still running after `timeout_ms`.
   std::optional<int> wait_exit(int timeout_ms);
@@ -69,9 +84,13 @@ class Child {
   termios terminal_modes() const;
   // The modes the terminal had before the child started.
   const termios& initial_modes() const { return initial_modes_; }
+  // The terminal's own side, as the shell that started the child holds it
+  // (terminal children only; -1 otherwise).
+  int terminal_side() const { return terminal_fd_; }
 
  private:
   void collect(int timeout_ms);
+  bool answer_position_ = true;
   pid_t pid_ = -1;
   int input_fd_ = -1;
   int output_fd_ = -1;
@@ -85,7 +104,7 @@ class Child {
 };
 
 struct ChildRun {
-  int status = -1;     // exit status, 128 + signal, or -1 when it timed out
+  int status = -1;     // exit status, 128 + signal, or -1 when it timed out (and was killed)
   std::string output;  // the last Child::kKeptOutput bytes of it
   std::size_t output_size = 0;  // all of it
   long max_rss_kb = 0;

@@ -1,20 +1,15 @@
 #include "testing/test_support.h"
 
-#include "common/runerror.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "common/runerror.h"
+#include "testing/fault_run.h"
 
 namespace qfn::testing {
 
@@ -80,79 +75,15 @@ std::string source_path(const std::string& relative) {
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
-  int in_pipe[2], out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(out_pipe[1], 2);
-    if (!options.output_file.empty()) {
-      const int fd = open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-      close(fd);
-    }
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    for (const auto& name : options.unset_env) unsetenv(name.c_str());
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  signal(SIGPIPE, SIG_IGN);
-  std::size_t sent = 0;
-  if (options.input.empty()) {
-    close(in_pipe[1]);
-    in_pipe[1] = -1;
-  } else {
-    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
-  }
-  RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-  bool out_open = true;
-  while (out_open) {
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
-    int n = in_pipe[1] >= 0 ? 2 : 1;
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, n, left) < 0) continue;
-    if (fds[0].revents) {
-      char buf[4096];
-      ssize_t got = read(out_pipe[0], buf, sizeof buf);
-      if (got <= 0) out_open = false;
-      else result.output.append(buf, static_cast<std::size_t>(got));
-    }
-    if (n == 2 && fds[1].revents) {
-      ssize_t put = write(in_pipe[1], options.input.data() + sent, options.input.size() - sent);
-      if (put > 0) sent += static_cast<std::size_t>(put);
-      if (put < 0 || sent == options.input.size()) {
-        close(in_pipe[1]);
-        in_pipe[1] = -1;
-      }
-    }
-  }
-  if (in_pipe[1] >= 0) close(in_pipe[1]);
-  close(out_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  ChildSetup setup;
+  setup.program = program;
+  setup.args = args;
+  setup.cwd = options.cwd;
+  setup.env = options.env;
+  setup.unset_env = options.unset_env;
+  setup.output_file = options.output_file;
+  const ChildRun done = run_child(setup, options.input, options.timeout_seconds);
+  return RunResult{done.status, done.output};
 }
 
 ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {

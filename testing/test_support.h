@@ -62,7 +62,7 @@ std::string bin_path(const std::string& program);
 std::string source_path(const std::string& relative);
 
 struct RunResult {
-  int status = -1;     // exit status, or 128 + signal
+  int status = -1;     // exit status, 128 + signal, or -1 when it timed out
   std::string output;  // standard output and standard error together (see output_file)
 };
 
@@ -77,7 +77,8 @@ struct RunOptions {
   int timeout_seconds = 20;
 };
 
-// Runs `program` with `args`, standard output and error into a pipe.
+// Runs `program` with `args`, standard output and error into a pipe: a
+// Child (testing/fault_run.h) run to its end.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
 
