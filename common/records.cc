@@ -23,6 +23,10 @@ constexpr int kMaxChannel = 255;
 constexpr int kEndOfFile = 26;  // Ctrl-Z
 constexpr int kEnd = -1;        // what peek gives once the data has ended
 constexpr off_t kAppendTail = 128;
+// Far beyond the 32,767 bytes an item keeps: a file that goes on this long
+// without ending an item (a sparse or runaway file) is not a record file,
+// and reading it to its end could take hours.
+constexpr std::size_t kMaxItemBytes = std::size_t{1} << 20;
 
 // Conditions that mean the same whatever the operation: locks and busy
 // files, and the failures of the hardware below the file system.
@@ -202,9 +206,11 @@ RecordFile& writable_file(const ChannelTable& files, int channel) {
 }
 
 // The bytes of an input channel, one at a time, looking ahead one byte.
+// One source reads one item: more than kMaxItemBytes consumed raises 6.
 struct ByteSource {
   HostFiles& host;
   RecordFile& file;
+  std::size_t consumed = 0;
 
   // The next byte, not consumed, or kEnd once the data has ended: no byte
   // left, or a Ctrl-Z next (which is never consumed, nor anything after it).
@@ -224,7 +230,10 @@ struct ByteSource {
     }
     return file.data_available ? file.buffer[static_cast<std::size_t>(file.position)] : kEnd;
   }
-  void skip() { ++file.position; }
+  void skip() {
+    if (++consumed > kMaxItemBytes) raise_error(ErrorCode::kOverflow);
+    ++file.position;
+  }
 };
 
 ByteSource input_source(ChannelTable& files, int channel) {

@@ -74,7 +74,9 @@ ErrorCode transfer_code(int error);
 // The next item (docs/record_items.md). 52 for a channel not open, 62 for
 // one not open for input or when the data ends before an item begins. An
 // item longer than a text value is cut at 32767 bytes; the rest of it is
-// read and dropped. A read that raises leaves the channel open.
+// read and dropped; one that takes more than 1 MiB (1,048,576 bytes, its
+// leading blanks and the bytes that end it counted) raises 6 at that byte.
+// A read that raises leaves the channel open.
 Text read_item(ChannelTable& files, int channel);
 // As read_item, converted with parse_number (which may raise 6 or 13);
 // a magnitude beyond single precision raises 6.

@@ -214,6 +214,38 @@ TEST_F(Records, AnItemOverTheTextLimitIsCutAndTheNextItemFollows) {
   EXPECT_EQ(code, 62);
 }
 
+// One item may take 1 MiB of the file, the bytes that end it included;
+// a byte more raises 6 at once, whatever the bytes are.
+TEST_F(Records, AnItemThatTakesMoreThanOneMebibyteRaises6) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;  // of the first read
+  };
+  const Case cases[] = {
+      {"letters and CR LF, exactly 1 MiB", std::string(kMiB - 2, 'A') + "\r\nB\r\n", 0},
+      {"letters, one byte more", std::string(kMiB - 1, 'A') + "\r\nB\r\n", 6},
+      {"NUL bytes (a sparse file)", std::string(kMiB + 1, '\0'), 6},
+      {"blanks before the item", std::string(kMiB + 1, ' ') + "A\r\n", 6},
+      {"line feeds inside the item", std::string(kMiB + 1, '\n'), 6},
+      {"a quoted item", "\"" + std::string(kMiB + 1, 'A') + "\"\r\n", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(host("ITEMS.TXT"), c.bytes);
+    open_record_file(files_, "ITEMS.TXT", FileMode::input, 1);
+    EXPECT_EQ(raised_code([&] { read_item(files_, 1); }), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(read_item(files_, 1), "B");  // the next item reads as ever
+    }
+    close_record_file(files_, 1);
+    open_record_file(files_, "ITEMS.TXT", FileMode::input, 1);
+    EXPECT_EQ(raised_code([&] { read_number_item(files_, 1); }), c.code);
+    close_record_file(files_, 1);
+  }
+}
+
 TEST_F(Records, AtEndLooksAtTheNextByteWithoutConsumingIt) {
   struct Case {
     std::string bytes;

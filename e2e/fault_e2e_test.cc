@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,6 +223,30 @@ TEST(VanishedStatistics, AFileRemovedSinceTheLastRunStopsThatRowAndKeepsTheRestA
   EXPECT_NE(read_file(board.file("TRNYRLY.ANS")), "");  // the row before it ran again
   EXPECT_EQ(read_file(board.file("TRNYRLY.ASC")), yearly_asc);
   EXPECT_EQ(read_file(board.file("TRNMON.ANS")), monthly_ans);
+}
+
+// --- A statistics file that never ends an item -------------------------------
+
+// A sparse file takes no disk space but reads as zeros: read to its end as
+// one item, 1 TiB would hold the board's lock for hours.
+TEST(RunawayStatistics, ATebibyteSparseFileEndsTheRunWithinASecondWithNothingWritten) {
+  Board board;
+  ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
+  std::map<std::string, std::string> copies;
+  for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) {
+    copies[name] = read_file(board.file(name));
+  }
+  std::filesystem::resize_file(board.file("yearly.ans"), 0);
+  std::filesystem::resize_file(board.file("yearly.ans"), std::uintmax_t{1} << 40);
+  const std::set<std::string> before = board.names();
+
+  const ChildRun run = run_child(board.program("rnkshr"), "");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_LT(run.wall_seconds, 1.0);
+  EXPECT_NE(run.output.find("6 String overflow"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ASC/ANS files created successfully."), std::string::npos);
+  for (const auto& [name, copy] : copies) EXPECT_EQ(read_file(board.file(name)), copy) << name;
+  EXPECT_EQ(board.names(), before);
 }
 
 // --- Endings at every prompt, in a terminal ----------------------------------
