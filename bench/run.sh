@@ -270,21 +270,18 @@ blocks() { echo $((($1 + 511) / 512)); }
 trace "$board" "$work/trace"
 add_command "cd BOARD && strace -f -y -e trace=openat,openat2,read,write ./rnkshr"
 traced=$letter
-read_calls=0 read_min=0 write_calls=0 write_min=0 per_file=()
+read_calls=0 read_min=0 per_file=()
 for pair in yearly.ans:TRNYRLY.ANS yearly.asc:TRNYRLY.ASC monthly.ans:TRNMON.ANS monthly.asc:TRNMON.ASC; do
   source=${pair%%:*} output=${pair##*:}
   reads=$(count_calls "$work/trace" read "$source")
   minimum=$(blocks "$(needed_bytes "$board/$source")")
-  # The kept lines go out when the copy is written, the closing lines when
-  # it is appended to: each a buffer of its own.
-  kept=$(LC_ALL=C awk '/Generated on/ { print total - 2; exit } { total += length($0) + 1 }' "$board/$output")
-  size=$(stat -c %s "$board/$output")
-  writes=$(count_calls "$work/trace" write "$output")
-  wmin=$(($(blocks "$kept") + $(blocks $((size - kept)))))
   read_calls=$((read_calls + reads)) read_min=$((read_min + minimum))
-  write_calls=$((write_calls + writes)) write_min=$((write_min + wmin))
-  per_file+=("$source $reads/$minimum, $output $writes/$wmin;")
+  per_file+=("$source $reads/$minimum;")
 done
+# Each copy is written whole into a new, unnamed file beside it (strace
+# shows it as the directory's "#inode (deleted)"), then renamed over it.
+write_calls=$(awk -v dir="$board/#" 'index($0, " write(") && index($0, dir) { n++ } END { print n + 0 }' "$work/trace")
+write_min=4
 console_writes=$(awk 'index($0, " write(1<") { n++ } END { print n + 0 }' "$work/trace")
 # Written files are opened with openat2, which follows no symlink.
 file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, "O_DIRECTORY") { n++ }
@@ -292,11 +289,11 @@ file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, 
 # Listings open their directory non-blocking; the board lock opens it plainly.
 dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }
                  END { print n + 0 }' "$work/trace")
-open_min=13  # rnkshr.cfg, then per statistics file the source, the copy, the copy again to append
+open_min=13  # rnkshr.cfg, then per statistics file the source, the copy (is it writable?), the new copy
 add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
   "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
 add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \
-  "$(ratio "$write_calls" "$write_min")" "one per 512 bytes" "$(verdict "$write_calls == $write_min")" "$traced"
+  "$(ratio "$write_calls" "$write_min")" "one per copy" "$(verdict "$write_calls == $write_min")" "$traced"
 add_row "Truncation run, files opened (and $dir_opens directory listings to match names in any case)" "$file_opens" \
   "minimum $open_min" "$(ratio "$file_opens" "$open_min")" "the minimum" "$(verdict "$file_opens == $open_min")" "$traced"
 
@@ -362,7 +359,7 @@ memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
   echo "|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
   echo
-  echo "Reads/minimum and writes/minimum per file: ${per_file[*]} the console output took $console_writes write(s)."
+  echo "Reads/minimum per file: ${per_file[*]} the console output took $console_writes write(s)."
   echo
   echo "Bytes of each update of the menu session on xterm-256color:"
   echo

@@ -194,7 +194,7 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
     }
     std::set<std::string> names = board.names();
     left_behind += static_cast<int>(std::erase_if(names, [](const std::string& name) {
-      return name.starts_with(".rnkshr.cfg.") && name.size() == 18;
+      return name == ".rnkshr.cfg.new";
     }));
     ASSERT_EQ(names, files) << "pair " << pair;
   }

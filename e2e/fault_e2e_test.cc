@@ -10,10 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal/terminal_codes.h"
@@ -61,16 +65,15 @@ void PrintTo(const TruncationLimit& c, std::ostream* os) {
 
 class DiskFullDuringTruncation : public ::testing::TestWithParam<TruncationLimit> {};
 
-TEST_P(DiskFullDuringTruncation, Reports61AndKeepsWhatReachedTheDisk) {
+TEST_P(DiskFullDuringTruncation, Reports61AndKeepsThePreviousCopies) {
   Board board;
   const std::string settings = read_file(board.file("rnkshr.cfg"));
   const ChildRun clean = run_child(board.program("rnkshr"), "");
   ASSERT_EQ(clean.status, 0) << clean.output;
-  const std::string expected = read_file(board.file("TRNYRLY.ANS"));
-  ASSERT_LT(GetParam().bytes, static_cast<long long>(expected.find("Generated on")));
-  for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) {
-    std::remove(board.file(name).c_str());
-  }
+  ASSERT_LT(GetParam().bytes, static_cast<long long>(read_file(board.file("TRNYRLY.ANS")).find("Generated on")));
+  const std::vector<std::string> outputs{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
+  for (const std::string& name : outputs) write_file(board.file(name), "previous " + name + "\r\n");
+  const std::set<std::string> before = board.names();
 
   ChildSetup limited = board.program("rnkshr");
   limited.file_size_limit = GetParam().bytes;
@@ -78,9 +81,11 @@ TEST_P(DiskFullDuringTruncation, Reports61AndKeepsWhatReachedTheDisk) {
   EXPECT_EQ(full.status, 1) << full.output;
   EXPECT_NE(full.output.find("61 Disk full"), std::string::npos) << full.output;
   EXPECT_EQ(full.output.find("ASC/ANS files created successfully."), std::string::npos);
-  EXPECT_EQ(read_file(board.file("TRNYRLY.ANS")), expected.substr(0, GetParam().bytes));
-  // The rows after the failing one are not processed.
-  EXPECT_FALSE(file_exists(board.file("TRNYRLY.ASC")));
+  // The failing row and the rows after it, which are not processed.
+  for (const std::string& name : outputs) {
+    EXPECT_EQ(read_file(board.file(name)), "previous " + name + "\r\n") << name;
+  }
+  EXPECT_EQ(board.names(), before);
   EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
 }
 
@@ -223,6 +228,97 @@ TEST(VanishedStatistics, AFileRemovedSinceTheLastRunStopsThatRowAndKeepsTheRestA
   EXPECT_NE(read_file(board.file("TRNYRLY.ANS")), "");  // the row before it ran again
   EXPECT_EQ(read_file(board.file("TRNYRLY.ASC")), yearly_asc);
   EXPECT_EQ(read_file(board.file("TRNMON.ANS")), monthly_ans);
+}
+
+// --- Signals during a truncation ---------------------------------------------
+
+const std::vector<std::string> kCopies{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
+
+// A copy as a whole run writes it: the reference run's bytes, but for the
+// time in its stamp line, which has the same length whenever it is made.
+bool whole_new_copy(const std::string& copy, const std::string& reference) {
+  const std::size_t stamp = reference.find("Generated on");
+  const std::size_t stamp_end = reference.find("\r\n", stamp);
+  return copy.size() == reference.size() && copy.compare(0, stamp, reference, 0, stamp) == 0 &&
+         copy.compare(stamp_end, std::string::npos, reference, stamp_end) == 0;
+}
+
+struct KillCase {
+  const char* name;
+  int signal_number;
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name << " (signal " << c.signal_number << ")"; }
+
+class SignalDuringTruncation : public ::testing::TestWithParam<KillCase> {};
+
+// 200 runs, each signalled at a random moment from its start to a little
+// past the time a whole run takes.
+TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
+  Board board;
+  const ChildRun whole = run_child(board.program("rnkshr"), "");
+  ASSERT_EQ(whole.status, 0) << whole.output;
+  std::map<std::string, std::string> reference;
+  for (const std::string& name : kCopies) reference[name] = read_file(board.file(name));
+  const std::set<std::string> names = board.names();
+  std::mt19937 random(22);
+  std::uniform_real_distribution<double> moment(0, whole.wall_seconds * 1.5);
+  const int runs = kSanitizedBuild ? 50 : 200;
+  int previous = 0;
+  int renewed = 0;
+  for (int run = 0; run < runs; ++run) {
+    for (const std::string& name : kCopies) write_file(board.file(name), "previous " + name + "\r\n");
+    Child child(board.program("rnkshr"));
+    const double at = moment(random);
+    usleep(static_cast<useconds_t>(at * 1e6));
+    kill(child.pid(), GetParam().signal_number);
+    ASSERT_TRUE(child.wait_exit(5000).has_value());
+    for (const std::string& name : kCopies) {
+      const std::string copy = read_file(board.file(name));
+      const bool kept = copy == "previous " + name + "\r\n";
+      EXPECT_TRUE(kept || whole_new_copy(copy, reference[name])) << "run " << run << " after " << at << " s, " << name;
+      previous += kept;
+      renewed += !kept;
+    }
+    std::set<std::string> left = board.names();
+    // Only SIGKILL, in the moment between naming the new copy and the
+    // rename, may leave it; the next run removes it.
+    if (GetParam().signal_number == SIGKILL) {
+      std::erase_if(left, [](const std::string& name) { return name.starts_with(".") && name.ends_with(".new"); });
+    }
+    ASSERT_EQ(left, names) << "run " << run << " after " << at << " s";
+  }
+  // Both outcomes were met, so the signals did land during the runs.
+  EXPECT_GT(previous, 0);
+  EXPECT_GT(renewed, 0);
+  std::printf("[ figures  ] %d copies kept, %d renewed; a whole run %.1f ms\n", previous, renewed, whole.wall_seconds * 1e3);
+  ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
+  EXPECT_EQ(board.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SignalDuringTruncation,
+                         ::testing::Values(KillCase{"Term", SIGTERM}, KillCase{"HangUp", SIGHUP},
+                                           KillCase{"Interrupt", SIGINT}, KillCase{"Kill", SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The board shows the copies to callers while the nightly run rewrites them.
+TEST(CopiesBeingRewritten, AReaderNeverSeesACutOrEmptyCopy) {
+  Board board;
+  ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
+  const std::string reference = read_file(board.file("TRNYRLY.ANS"));
+  std::atomic<bool> writing = true;
+  std::thread runs([&] {
+    for (int run = 0; run < 50; ++run) run_child(board.program("rnkshr"), "");
+    writing = false;
+  });
+  int reads = 0;
+  int cut = 0;
+  while (writing) {
+    cut += !whole_new_copy(read_file(board.file("TRNYRLY.ANS")), reference);
+    ++reads;
+  }
+  runs.join();
+  EXPECT_EQ(cut, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 50);
 }
 
 // --- A statistics file that never ends an item -------------------------------

@@ -1,9 +1,10 @@
-// Hostile sizes: a single line of 100 MB (1 GB with QFN_BIG_TESTS=1), a
-// file of a million short lines (ten million), a file of random bytes. The
-// built reader and truncator end as they would on a small file, their peak
-// memory stays that of a small run (an item is cut at the text limit and the
-// rest of it is read and dropped), and their time grows with what they read
-// and no faster.
+// Hostile sizes: a single line of almost 1 MiB and one of 100 MB (1 GB with
+// QFN_BIG_TESTS=1), a file of a million short lines (ten million), a file
+// of random bytes. The built reader and truncator end as they would on a
+// small file, their peak memory stays that of a small run (an item is cut
+// at the text limit and the rest of it is read and dropped, up to the 1 MiB
+// an item may take), and their time grows with what they read and no
+// faster.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -130,30 +131,38 @@ void print_figure(const std::string& what, const ChildRun& run, unsigned long lo
               unit, run.cpu_seconds, run.wall_seconds, run.max_rss_kb);
 }
 
-TEST(ResourceUse, TheReaderCutsAHugeLineAtTheTextLimitAndKeepsItsMemory) {
+// A line just short of the 1 MiB an item may take.
+constexpr unsigned long long kLongLine = (1ull << 20) - 16;
+
+unsigned long long huge_line() { return big_sizes() ? (1ull << 30) : 100ull << 20; }
+
+TEST(ResourceUse, TheReaderCutsALongLineAtTheTextLimitAndEndsAHugeOneAtOnce) {
   Board board;
   write_file(board.file("small.vls"), "1\r\n07x\r\n14end\r\n");
   const ChildRun small = run_vell(board, "small.vls");
   ASSERT_EQ(small.status, 0) << small.output;
 
-  const unsigned long long size = big_sizes() ? (1ull << 30) : 100ull << 20;
-  if (free_bytes(board.path()) < size + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << size << " bytes";
-  write_long_file(board.file("long.vls"), "1\r\n07", 'x', size, "\r\n14end\r\n");
-  const ChildRun huge = run_vell(board, "long.vls");
-  print_figure("vell, one line", huge, size, "bytes");
-  ASSERT_EQ(huge.status, 0) << huge.output.substr(0, 200);
+  write_long_file(board.file("long.vls"), "1\r\n07", 'x', kLongLine, "\r\n14end\r\n");
+  const ChildRun long_line = run_vell(board, "long.vls");
+  ASSERT_EQ(long_line.status, 0) << long_line.output.substr(0, 200);
   // The item is cut to the text limit, its colour digits included; the
   // next line is read as it would be after a short one.
-  EXPECT_EQ(count_of(huge.output, 'x'), static_cast<long>(kTextLimit - 2));
-  EXPECT_EQ(huge.output.substr(huge.output.size() - 5), "\nend\n");
+  EXPECT_EQ(count_of(long_line.output, 'x'), static_cast<long>(kTextLimit - 2));
+  EXPECT_EQ(long_line.output.substr(long_line.output.size() - 5), "\nend\n");
+  EXPECT_LE(long_line.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
+
+  if (free_bytes(board.path()) < huge_line() + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
+  write_long_file(board.file("huge.vls"), "1\r\n07", 'x', huge_line(), "\r\n14end\r\n");
+  const ChildRun huge = run_vell(board, "huge.vls");
+  print_figure("vell, one line", huge, huge_line(), "bytes");
+  EXPECT_EQ(huge.output.substr(huge.output.size() - 19), "Invalid Vell File!\n");
+  EXPECT_LT(huge.wall_seconds, 1.0);
   EXPECT_LE(huge.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
 }
 
-TEST(ResourceUse, TheTruncatorReadsPastAHugeItemAndWritesItsCopy) {
+TEST(ResourceUse, TheTruncatorReadsPastALongItemAndEndsAtAHugeOneWithTheCopyKept) {
   Board board;
   board.yearly_asc_only();
-  const unsigned long long size = big_sizes() ? (1ull << 30) : 100ull << 20;
-  if (free_bytes(board.path()) < size + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << size << " bytes";
   std::string rest = "\r\nTop callers,2009\r\n";
   for (int i = 1; i <= 25; ++i) rest += std::to_string(i) + ". CALLER\r\n";
   write_file(board.file("yearly.asc"), "TITLE" + rest);
@@ -161,16 +170,24 @@ TEST(ResourceUse, TheTruncatorReadsPastAHugeItemAndWritesItsCopy) {
   ASSERT_EQ(small.status, 0) << small.output;
   const std::string expected = read_file(board.file("TRNYRLY.ASC"));
 
-  write_long_file(board.file("yearly.asc"), "", 'T', size, rest);
-  const ChildRun huge = run_rnkshr(board);
-  print_figure("rnkshr, one line", huge, size, "bytes");
-  ASSERT_EQ(huge.status, 0) << huge.output;
+  write_long_file(board.file("yearly.asc"), "", 'T', kLongLine, rest);
+  const ChildRun long_item = run_rnkshr(board);
+  ASSERT_EQ(long_item.status, 0) << long_item.output;
   // The copy differs from the small run's in its stamp's time at most.
   const std::string copy = read_file(board.file("TRNYRLY.ASC"));
   const std::size_t stamp = expected.find("Generated on");
   EXPECT_EQ(copy.substr(0, stamp), expected.substr(0, stamp));
   EXPECT_EQ(copy.size(), expected.size());
-  EXPECT_LE(huge.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
+  EXPECT_LE(long_item.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
+
+  if (free_bytes(board.path()) < huge_line() + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
+  write_long_file(board.file("yearly.asc"), "", 'T', huge_line(), rest);
+  const ChildRun huge = run_rnkshr(board);
+  print_figure("rnkshr, one line", huge, huge_line(), "bytes");
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.output.find("6 String overflow"), std::string::npos) << huge.output;
+  EXPECT_LT(huge.wall_seconds, 1.0);
+  EXPECT_EQ(read_file(board.file("TRNYRLY.ASC")), copy);
 }
 
 TEST(ResourceUse, TheReaderShowsEveryShortLineInTimeLinearInTheFile) {

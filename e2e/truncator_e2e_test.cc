@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,32 +274,34 @@ struct FailureCase {
   std::string settings;
   std::vector<std::pair<std::string, std::string>> files;
   Lines message;
-  bool output_opened = false;  // failed after opening it: left empty
 };
 // The files by name and size: a case may hold an item of thousands of bytes.
 void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.name << ": rnkshr.cfg " << ::testing::PrintToString(c.settings) << ", files {";
   for (const auto& [name, bytes] : c.files) *os << ' ' << name << " (" << bytes.size() << " bytes)";
-  *os << " } report " << ::testing::PrintToString(c.message)
-      << (c.output_opened ? ", output left empty" : "");
+  *os << " } report " << ::testing::PrintToString(c.message);
 }
 
 class Failure : public Board, public ::testing::WithParamInterface<FailureCase> {};
 
+// The previous copy stays as it was, even where the output used to be
+// emptied before the failure (the joined header).
 TEST_P(Failure, EndsInTheErrorReportWithNothingWritten) {
   const FailureCase& c = GetParam();
   write_file(dir_.file("rnkshr.cfg"), c.settings);
   for (const auto& [name, bytes] : c.files) write_file(dir_.file(name), bytes);
+  write_file(dir_.file("TRNYRLY.ASC"), "previous copy\r\n");
+  std::set<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) before.insert(entry.path().filename());
 
   const RunResult result = run_rnkshr();
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(without_cr(result.output), text_lines(kBanner + report(c.message)));
-  if (c.output_opened) {
-    EXPECT_EQ(read_file(dir_.file("TRNYRLY.ASC")), "");
-  } else {
-    EXPECT_FALSE(file_exists(dir_.file("TRNYRLY.ASC")));
-  }
+  EXPECT_EQ(read_file(dir_.file("TRNYRLY.ASC")), "previous copy\r\n");
+  std::set<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) after.insert(entry.path().filename());
+  EXPECT_EQ(after, before);
 }
 
 const std::string kLongItem(20000, 'x');
@@ -320,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
                           {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
                            "Report the above error code to Quillfen Systems. ",
-                           "See README.TXT for more information"},
-                          true},
+                           "See README.TXT for more information"}},
                       FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
                                   settings_file({}, "OUT"),
                                   {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},

@@ -8,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ FileStatus status_of(const struct stat& info) {
   status.device = info.st_dev;
   status.inode = info.st_ino;
   status.size = info.st_size;
+  status.links = info.st_nlink;
   return status;
 }
 
@@ -75,6 +77,24 @@ int grown(std::string& out, Call call) {
     }
     if (length < 0 && errno != ERANGE) return -errno;
     buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Reads an answer whose size the call tells when asked with size 0
+// (listxattr, getxattr), asking again when it grew meanwhile.
+template <typename Call>
+int sized(std::string& out, Call call) {
+  for (;;) {
+    const ssize_t needed = call(nullptr, 0);
+    if (needed < 0) return -errno;
+    out.resize(static_cast<std::size_t>(needed));
+    if (needed == 0) return 0;
+    const ssize_t length = call(out.data(), out.size());
+    if (length >= 0) {
+      out.resize(static_cast<std::size_t>(length));
+      return 0;
+    }
+    if (errno != ERANGE) return -errno;
   }
 }
 
@@ -210,13 +230,29 @@ class PosixFiles final : public HostFiles {
       return retried([&] { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
     });
   }
-  int link_unique(int fd, std::string& path) override {
+  int link_open_file(int fd, const char* path) override {
     // Linking an unnamed file by its descriptor needs a privilege
     // (AT_EMPTY_PATH); its /proc name does not.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return with_unique_name(path, [&](const char* name) {
-      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW); });
-    });
+    return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW); });
+  }
+  int copy_attributes(const char* from, int to_fd) override {
+    std::string names;
+    if (const int listed = sized(names, [&](char* buffer, std::size_t size) {
+          return ::listxattr(from, buffer, size);
+        });
+        listed < 0) {
+      return listed;
+    }
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+      const char* name = names.c_str() + at;
+      std::string value;
+      if (sized(value, [&](char* buffer, std::size_t size) { return ::getxattr(from, name, buffer, size); }) < 0) {
+        continue;
+      }
+      ::fsetxattr(to_fd, name, value.data(), value.size(), 0);
+    }
+    return 0;
   }
   int lock(int fd, int wait_ms) override {
     for (int waited = 0;; waited += kLockPollMs) {

@@ -23,6 +23,7 @@ struct FileStatus {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
+  nlink_t links = 0;  // hard links: names the file has
 };
 
 class HostFiles {
@@ -64,9 +65,13 @@ class HostFiles {
   // of that name, a symlink included, is never opened but another name
   // tried. Returns the descriptor; `path` then names the file.
   virtual int create_unique(std::string& path) = 0;
-  // Gives the unnamed file `fd` (opened with O_TMPFILE) a name as
-  // create_unique chooses one from `path`.
-  virtual int link_unique(int fd, std::string& path) = 0;
+  // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`;
+  // -EEXIST when an entry of that name exists.
+  virtual int link_open_file(int fd, const char* path) = 0;
+  // Sets the extended attributes of `from` (an ACL among them, which the
+  // host keeps as one) on open file `to_fd`, each as far as the host lets
+  // this user set it. -errno when those of `from` cannot be read.
+  virtual int copy_attributes(const char* from, int to_fd) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when
   // it does not. Released when the descriptor is closed.

@@ -144,10 +144,12 @@ TEST(PosixFiles, AnUnnamedFileGetsANameOnlyOnceItIsWhole) {
   std::vector<std::string> names;
   ASSERT_EQ(host().list_directory(dir.path().c_str(), names), 0);
   EXPECT_TRUE(names.empty());
-  std::string path = dir.file(".new.XXXXXX");
-  ASSERT_EQ(host().link_unique(fd, path), 0);
+  testing::write_file(dir.file("taken"), "other");
+  EXPECT_EQ(host().link_open_file(fd, dir.file("taken").c_str()), -EEXIST);
+  ASSERT_EQ(host().link_open_file(fd, dir.file(".new").c_str()), 0);
   host().close(fd);
-  EXPECT_EQ(testing::read_file(path), "whole");
+  EXPECT_EQ(testing::read_file(dir.file(".new")), "whole");
+  EXPECT_EQ(testing::read_file(dir.file("taken")), "other");
 }
 
 TEST(PosixFiles, ASecondLockWaitsItsTimeThenIsRefused) {

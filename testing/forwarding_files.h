@@ -40,7 +40,8 @@ class ForwardingFiles : public HostFiles {
   int working_directory(std::string& path) override { return target_.working_directory(path); }
   int read_link(const char* path, std::string& target) override { return target_.read_link(path, target); }
   int create_unique(std::string& path) override { return target_.create_unique(path); }
-  int link_unique(int fd, std::string& path) override { return target_.link_unique(fd, path); }
+  int link_open_file(int fd, const char* path) override { return target_.link_open_file(fd, path); }
+  int copy_attributes(const char* from, int to_fd) override { return target_.copy_attributes(from, to_fd); }
   int lock(int fd, int wait_ms) override { return target_.lock(fd, wait_ms); }
   uid_t user_id() override { return target_.user_id(); }
 

@@ -211,7 +211,7 @@ int MemoryFiles::create_unique(std::string& path) {
   }
 }
 
-int MemoryFiles::link_unique(int, std::string&) { return -EOPNOTSUPP; }
+int MemoryFiles::link_open_file(int, const char*) { return -EOPNOTSUPP; }
 
 int MemoryFiles::lock(int fd, int) { return handle(fd) ? 0 : -EBADF; }
 

@@ -53,7 +53,9 @@ class MemoryFiles final : public HostFiles {
   int create_unique(std::string& path) override;
   // Unnamed files are not supported: open with O_TMPFILE fails, as on a
   // file system without them.
-  int link_unique(int fd, std::string& path) override;
+  int link_open_file(int fd, const char* path) override;
+  // No extended attributes: there are none to copy.
+  int copy_attributes(const char*, int) override { return 0; }
   int lock(int fd, int wait_ms) override;
   uid_t user_id() override { return 0; }
 

@@ -32,18 +32,13 @@ Settings load_settings(ChannelTable& files);
 
 // Replaces rnkshr.cfg with `settings` (an empty save path is stored as "NP",
 // in `settings` too), holding the board lock (truncator/board_lock.h: 70
-// when another run or save keeps it). A rnkshr.cfg that may not be written
-// raises what opening it for output would (75 for a read-only file or
-// another user's symlink, 68 for a FIFO or device) before anything is
-// written. A symlinked rnkshr.cfg is followed: the link stays, its target
-// is replaced. The new content goes into a new file in the real file's
-// directory (unnamed, or under a fresh name made exclusively), which takes
-// the old file's owner and permission bits, is synced and renamed over it,
-// so a save that fails part-way leaves the old file whole and no other file
-// behind; exit signals wait until it is done. (Only SIGKILL in the moment
-// between naming that file and the rename leaves it; the next save in the
-// board removes it.) Where that directory may not be written but the file
-// may, the file is rewritten in place instead.
+// when another run or save keeps it), whole or not at all
+// (common/whole_file.h): a rnkshr.cfg that may not be written raises what
+// opening it for output would (75 for a read-only file or another user's
+// symlink, 68 for a FIFO or device) before anything is written; a failure
+// part-way leaves the old file whole. A symlinked rnkshr.cfg stays a link,
+// its target is replaced; a hard-linked one, or one in a directory that may
+// not be written, is rewritten in place so that every name sees the save.
 void save_settings(ChannelTable& files, Settings& settings);
 
 // All five flags 1, save path "NP", the four default names. Memory only.

@@ -304,14 +304,15 @@ TEST_F(SettingsFile, WithoutUnnamedFilesTheSaveGoesThroughAFreshNameAndLeavesOnl
 
 TEST_F(SettingsFile, ASaveRemovesWhatAKilledSaveLeftAndNothingElse) {
   write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
-  write_file(dir_.file(".rnkshr.cfg.Ab3xYz"), "a killed save's");
+  write_file(dir_.file(".rnkshr.cfg.new"), "a killed save's");
   write_file(dir_.file(".rnkshr.cfg.notes"), "the sysop's");
-  write_file(dir_.file("rnkshr.cfg.Ab3xYz"), "the sysop's");
+  write_file(dir_.file("rnkshr.cfg.new"), "the sysop's");
   Settings settings = load_settings(files_);
 
   save_settings(files_, settings);
 
-  EXPECT_EQ(entries(), (Lines{".rnkshr.cfg.notes", "rnkshr.cfg", "rnkshr.cfg.Ab3xYz"}));
+  EXPECT_EQ(entries(), (Lines{".rnkshr.cfg.notes", "rnkshr.cfg", "rnkshr.cfg.new"}));
+  EXPECT_EQ(cfg(), kDefaultFile);
 }
 
 TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {

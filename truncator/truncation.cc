@@ -1,9 +1,11 @@
 #include "truncator/truncation.h"
 
 #include <optional>
+#include <vector>
 
 #include "common/maker_notice.h"
 #include "common/screen.h"
+#include "common/whole_file.h"
 #include "truncator/board_lock.h"
 #include "truncator/configuration_menu.h"
 #include "truncator/error_report.h"
@@ -89,19 +91,15 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
   read_head(files, state, row);
   const Text output =
       concat(trim_both(state.settings.save_path), trim_both(state.settings.*row.output_name));
-  open_record_file(files, output, FileMode::output, kChannel);
   slot(state, 3) = concat(slot(state, 2), slot(state, 3));
   const int last = state.pause_found ? state.pause_index - 1 : kLastKeptSlot;
-  for (int i = kFirstKeptSlot; i <= last; ++i) write_line(files, kChannel, slot(state, i));
-  close_record_file(files, kChannel);
-
-  const Text stamp = stamp_line(row);
-  open_record_file(files, output, FileMode::append, kChannel);
-  write_line(files, kChannel, "");
-  write_line(files, kChannel, stamp);
-  write_line(files, kChannel, trailer_line(row));
-  if (is_set(state.settings.add_pause)) write_line(files, kChannel, kPauseCode);
-  close_record_file(files, kChannel);
+  std::vector<Text> lines;
+  for (int i = kFirstKeptSlot; i <= last; ++i) lines.push_back(slot(state, i));
+  lines.push_back("");
+  lines.push_back(stamp_line(row));
+  lines.push_back(trailer_line(row));
+  if (is_set(state.settings.add_pause)) lines.push_back(kPauseCode);
+  write_whole_file(files, output, lines, kChannel);
 }
 
 void truncation_run(Runtime& rt, Truncator& state) {
