@@ -453,6 +453,58 @@ TEST(SavePathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
   }
 }
 
+// ---- How a copy is replaced ---------------------------------------------------
+
+TEST(ReplacedCopies, KeepTheirOwnerAndPermissionsAndLeaveNoOtherFile) {
+  std::optional<Account> other = other_account();
+  if (!other) GTEST_SKIP() << kNoOtherAccount;
+  Board board;
+  write_file(board.file("TRNYRLY.ASC"), "previous\r\n");
+  ASSERT_EQ(chown(board.file("TRNYRLY.ASC").c_str(), other->uid, other->gid), 0);
+  ASSERT_EQ(chmod(board.file("TRNYRLY.ASC").c_str(), 0640), 0);
+  const RunResult run = board.run_program("rnkshr", {});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(well_formed(read_file(board.file("TRNYRLY.ASC"))));
+  struct stat info {};
+  ASSERT_EQ(stat(board.file("TRNYRLY.ASC").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, other->uid);
+  EXPECT_EQ(info.st_gid, other->gid);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::set<std::string> names = board.names();
+  EXPECT_EQ(std::erase_if(names, [](const std::string& name) { return name.starts_with("."); }), 0u);
+}
+
+// A new file would part a hard-linked copy from its other name, and cannot
+// be made in a directory the user may not write: such copies are
+// rewritten in place.
+TEST(ReplacedCopies, AHardLinkedCopyIsRewrittenInPlaceSoBothNamesSeeIt) {
+  Board board;
+  write_file(board.file("TRNYRLY.ASC"), "previous\r\n");
+  fs::create_hard_link(board.file("TRNYRLY.ASC"), board.file("SHOWN.ASC"));
+  const RunResult run = board.run_program("rnkshr", {});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(well_formed(read_file(board.file("SHOWN.ASC"))));
+  EXPECT_EQ(fs::hard_link_count(board.file("TRNYRLY.ASC")), 2u);
+}
+
+TEST(ReplacedCopies, ACopyInADirectoryThatMayNotBeWrittenIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the truncation as another user";
+  Board board;
+  for (const std::string& name : kOutputs) {
+    write_file(board.file(name), "previous\r\n");
+    fs::permissions(board.file(name), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  }
+  fs::permissions(board.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  const std::set<std::string> before = board.names();
+  ChildSetup setup = board.program("rnkshr");
+  setup.unprivileged = true;  // cannot write the directory, can write the copies
+  const ChildRun run = run_child(setup, "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
+  EXPECT_EQ(board.names(), before);
+}
+
 // ---- FIFOs and devices --------------------------------------------------------
 
 struct NotAFileCase {
