@@ -46,6 +46,32 @@ void KeyInput::leave_raw() {
   raw_ = false;
 }
 
+void KeyInput::lend(bool keep_keys) {
+  raw_before_lending_ = raw_;
+  if (!keep_keys) {
+    leave_raw();
+    return;
+  }
+  enter_raw();
+  if (!raw_) return;
+  termios kept = quiet_;
+  kept.c_oflag = saved_.c_oflag;
+  if (!tty::set_modes(fd_, kept)) return;
+  set_resume_modes(fd_, &kept);
+  signal_keys_ = true;
+  lent_keeping_keys_ = true;
+}
+
+void KeyInput::take_back() {
+  if (lent_keeping_keys_) {
+    lent_keeping_keys_ = false;
+    if (tty::set_modes(fd_, quiet_)) set_resume_modes(fd_, &quiet_);
+    if (!raw_before_lending_) leave_raw();
+  } else if (raw_before_lending_) {
+    enter_raw();
+  }
+}
+
 void KeyInput::use_signal_keys(bool on) {
   if (!raw_ || signal_keys_ == on) return;
   const termios& modes = on ? quiet_ : keys_only_;

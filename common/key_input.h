@@ -39,6 +39,14 @@ class KeyInput {
   void leave_raw();
   bool is_raw() const { return raw_; }
 
+  // Around a child program: the terminal's own modes for it, or, where
+  // `keep_keys`, raw mode with the signal keys and the output as the
+  // terminal's own modes have them, so that keys typed while it runs are
+  // neither echoed nor changed (CR stays CR) and wait, in order, for this
+  // program. take_back() gives this program the modes it had.
+  void lend(bool keep_keys);
+  void take_back();
+
   // Waits, blocked in poll(2), for the next key. When `wake_fd` (if >= 0)
   // becomes readable `on_wake` runs and the wait goes on.
   int read_key(int wake_fd = -1, const std::function<void()>& on_wake = {});
@@ -74,6 +82,8 @@ class KeyInput {
   termios quiet_{};      // raw, the signal keys on
   termios keys_only_{};  // raw, the signal keys read as keys
   bool signal_keys_ = true;
+  bool raw_before_lending_ = false;
+  bool lent_keeping_keys_ = false;
   KeyDecoder decoder_;
   std::string unread_;
   ReplyFinder late_reply_;

@@ -45,12 +45,10 @@ class PlainTerminal final : public Terminal {
 
   void before_child() override {
     flush();
-    raw_before_child_ = keys_.is_raw();
-    keys_.leave_raw();
+    keys_.lend(keep_keys_);
   }
-  void after_child(const std::optional<ScreenImage>&, bool) override {
-    if (raw_before_child_) keys_.enter_raw();
-  }
+  void after_child(const std::optional<ScreenImage>&, bool) override { keys_.take_back(); }
+  void keep_keys_across_children(bool on) override { keep_keys_ = on; }
 
   void finish() override {
     flush();
@@ -68,7 +66,7 @@ class PlainTerminal final : public Terminal {
   GlyphEncoding encoding_;
   KeyInput keys_;
   std::string out_;
-  bool raw_before_child_ = false;
+  bool keep_keys_ = false;
 };
 
 }  // namespace

@@ -155,8 +155,7 @@ class TtyTerminal final : public Terminal {
     flow_.cursor_hidden = false;
     set_exit_text(output_fd_, "");
     flush();
-    raw_before_child_ = keys_.is_raw();
-    keys_.leave_raw();
+    keys_.lend(keep_keys_);
     if (answers_) answers_->leave_raw();
     belief_.pen.reset();
     belief_.cursor_shown = true;
@@ -165,8 +164,10 @@ class TtyTerminal final : public Terminal {
     flow_.pen = 7;
   }
 
+  void keep_keys_across_children(bool on) override { keep_keys_ = on; }
+
   void after_child(const std::optional<ScreenImage>& shown, bool full_screen) override {
-    if (raw_before_child_) keys_.enter_raw();
+    keys_.take_back();
     // The program's own break handling rests while a child runs.
     take_break_request();
     if (shown) {
@@ -376,7 +377,7 @@ class TtyTerminal final : public Terminal {
   TerminalBelief belief_;
   std::optional<ScreenImage> last_image_;  // the model at the last full-screen sync
   bool last_cursor_visible_ = false;
-  bool raw_before_child_ = false;
+  bool keep_keys_ = false;
   bool clear_pending_ = false;  // the model was cleared in a window larger than it
   bool finished_ = false;
 };

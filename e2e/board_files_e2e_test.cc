@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -670,6 +671,41 @@ TEST(MenusStart, PutsBackAReaderAnEarlierStartLeftRenamed) {
   EXPECT_EQ(menu.status, 0);
   EXPECT_EQ(menu.output, whole.output);
   EXPECT_EQ(board.names(), files);
+}
+
+// Keys typed at once while the reader is about to paint the frame (an
+// interpreter that waits before it runs the reader): the terminal neither
+// echoes nor changes them meanwhile, and they reach the menu in order (Q,
+// Enter, then N to "Save Changes?").
+TEST(MenusStart, KeysTypedWhileTheFrameIsPaintedReachTheMenuAsTyped) {
+  Board board;
+  const std::string settings = read_file(board.file("rnkshr.cfg"));
+  const ScratchDir elsewhere;
+  const std::string interpreter = elsewhere.file("slow-interpreter");
+  write_file(interpreter, "#!/bin/sh\ncase \"$2\" in 'vell.exe qfnbox.vls') touch " + elsewhere.file("painting") +
+                              "; while [ ! -e " + elsewhere.file("typed") + " ]; do sleep 0.01; done;; esac\nexec " +
+                              board.file("qfncmd") + " \"$@\"\n");
+  fs::permissions(interpreter, fs::perms::owner_all);
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.env["COMSPEC"] = interpreter;
+  setup.terminal = true;
+  Child menu(setup);
+  for (int wait = 0; wait < 1000 && !file_exists(elsewhere.file("painting")); ++wait) menu.wait_quiet(10, 10);
+  ASSERT_TRUE(file_exists(elsewhere.file("painting"))) << menu.output();
+  const termios modes = menu.terminal_modes();
+  EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+  const std::size_t before_keys = menu.output_size();
+  menu.send("q\rn");
+  menu.wait_quiet(100, 1000);
+  EXPECT_EQ(menu.output_size(), before_keys) << "echoed: " << menu.output().substr(before_keys);
+  write_file(elsewhere.file("typed"), "");
+  EXPECT_EQ(menu.wait_exit(10000), 0) << menu.output();
+  EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
+  EXPECT_NE(menu.output().find("Thanks for using"), std::string::npos);
+  // The terminal's own modes again.
+  EXPECT_EQ(menu.terminal_modes().c_lflag, menu.initial_modes().c_lflag);
+  EXPECT_EQ(menu.terminal_modes().c_iflag, menu.initial_modes().c_iflag);
 }
 
 // ---- A standard output nobody reads ---------------------------------------------

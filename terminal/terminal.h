@@ -150,6 +150,12 @@ class Terminal {
   // this program's), else flowing.
   virtual void before_child() = 0;
   virtual void after_child(const std::optional<ScreenImage>& shown, bool full_screen) = 0;
+  // While on, a child program finds the keyboard in raw mode (signal keys
+  // and output as the terminal's own modes have them), so that keys typed
+  // while it runs, over a frame it paints, are neither echoed nor changed
+  // and wait in order for this program; off (at first), the terminal's own
+  // modes.
+  virtual void keep_keys_across_children(bool on) = 0;
 
   // Program end: flush, restore modes, cursor and attributes; leave the
   // screen contents as they are.

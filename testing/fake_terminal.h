@@ -52,6 +52,7 @@ struct FakeTerminal : Terminal {
   void discard_typeahead() override { ++discards; }
   void before_child() override { ++children; }
   void after_child(const std::optional<ScreenImage>& shown, bool full_screen) override;
+  void keep_keys_across_children(bool) override {}  // it has no keyboard modes
   void finish() override { ++finishes; }
   bool input_is_terminal() const override { return input_terminal; }
   bool output_is_terminal() const override { return output_terminal; }

@@ -64,7 +64,10 @@ void configuration_menu(Runtime& rt, Settings& settings) {
     // menu with vs.qfn still renamed; it waits until the name is back.
     const HeldExitSignals until_renamed_back;
     put_reader_back(rt.files);
+    // Keys typed while the frame is painted are for the menu.
+    rt.terminal->keep_keys_across_children(true);
     for (const char* command : kFrameCommands) run_command(rt, command);
+    rt.terminal->keep_keys_across_children(false);
     put_reader_back(rt.files);
   }
   draw_menu_form(rt.console);
