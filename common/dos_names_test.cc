@@ -93,6 +93,8 @@ TEST(DosNames, AbsoluteNamesBecomeTheirFullName) {
       {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"c:/sbbs/text//trnyrly.ans", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"C:\\SBBS\\TEXT\\\\TRNYRLY.ANS", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
+      {"\\\\SERVER\\SHARE\\TRNMON.ANS", "C:\\SERVER\\SHARE\\TRNMON.ANS"},  // no shares: a path on C:
+      {"C:\\SBBS\\TRNMON.ANS\\", "C:\\SBBS\\TRNMON.ANS"},
       {"\\abcdefghij", "C:\\ABCDEFGH.IJ"},
       {"C:\\READ.MEXX", "C:\\READ.MEX"},
       {"C:\\A\\.\\B\\..\\C.TXT", "C:\\A\\C.TXT"},

@@ -38,9 +38,11 @@ int mode_of(const std::string& path) {
 // prefix written in.
 std::set<std::string> named_paths(const std::string& text, const std::string& prefix) {
   std::set<std::string> paths;
-  const std::regex path(std::regex_replace(prefix, std::regex("[/.]"), "\\$&") + "(/[A-Za-z0-9_./-]*[A-Za-z0-9_])");
+  // A manual page writes a hyphen in a name as \-.
+  const std::regex path(std::regex_replace(prefix, std::regex("[/.]"), "\\$&") +
+                        "(/(?:[A-Za-z0-9_./-]|\\\\-)*[A-Za-z0-9_])");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
-    paths.insert((*it)[1]);
+    paths.insert(std::regex_replace((*it)[1].str(), std::regex("\\\\-"), "-"));
   }
   return paths;
 }
@@ -101,7 +103,7 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   }
   for (const std::string& path : named) {
     EXPECT_TRUE(file_exists(installed(path))) << path;
-    const bool program = path.rfind("/bin/", 0) == 0;
+    const bool program = path.rfind("/bin/", 0) == 0 || path.ends_with("/rnkshr-nightly");
     EXPECT_EQ(mode_of(installed(path)), program ? 0755 : 0644) << path;
   }
 }
@@ -127,6 +129,33 @@ TEST_F(Install, ManPagesReadWithoutWarnings) {
     EXPECT_EQ(result.output, "") << page;
     EXPECT_NE(shell("MANWIDTH=80 man -l '" + path + "'").output.find("SEE ALSO"), std::string::npos) << page;
   }
+}
+
+// README.TXT's FROM CRON recipe after an install into a prefix cron's PATH
+// does not hold: the wrapper copied to PREFIX/bin with its two lines set,
+// and the cron.d example's command run as cron runs it.
+TEST(CronRecipe, RunsWithCronsOwnPath) {
+  ScratchDir prefix;
+  const RunResult installed = shell("cmake --install '" + build_dir() + "' --prefix '" + prefix.path() + "'");
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  ScratchDir board;
+  lay_out_board(board.path(), prefix.file("share/rankshear/rnkshr.cfg"));
+  const std::string examples = prefix.file("share/doc/rankshear/examples/");
+  std::string wrapper = read_file(examples + "rnkshr-nightly");
+  wrapper = std::regex_replace(wrapper, std::regex("\nboard=[^\n]*"), "\nboard=" + board.path());
+  wrapper = std::regex_replace(wrapper, std::regex("\nlog=[^\n]*"), "\nlog=" + board.file("rnkshr.log"));
+  write_file(prefix.file("bin/rnkshr-nightly"), wrapper);
+  ASSERT_EQ(chmod(prefix.file("bin/rnkshr-nightly").c_str(), 0755), 0);
+
+  std::smatch job;
+  const std::string cron = read_file(examples + "cron.d-rnkshr");
+  ASSERT_TRUE(std::regex_search(cron, job, std::regex("\nPATH=(\\S+)\n(?:\\S+\\s+){6}(\\S[^\n]*)"))) << cron;
+  EXPECT_EQ(job[1], "/usr/bin:/bin");
+  const RunResult night = shell("env -i PATH=" + job[1].str() + " /bin/sh -c '" + job[2].str() + "'");
+  EXPECT_EQ(night.status, 0) << night.output;
+  EXPECT_EQ(night.output, "");
+  EXPECT_TRUE(std::regex_search(read_file(board.file("rnkshr.log")), std::regex("rnkshr returned 0\n$")));
+  EXPECT_NE(read_file(board.file("TRNYRLY.ASC")).find("Truncated by Rankshaer v1.0"), std::string::npos);
 }
 
 TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
@@ -155,7 +184,9 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
   EXPECT_EQ(version.output.substr(0, 35), "Rankshear v1.0 by Quillfen Systems\n");
   expect_truncation_runs(root + "/usr/bin/rnkshr", root + "/usr/share/rankshear/rnkshr.cfg");
   for (const char* file : {"/usr/share/doc/rankshear/copyright", "/usr/share/doc/rankshear/changelog.gz",
-                           "/usr/share/man/man1/rnkshr.1.gz", "/usr/share/man/man5/rnkshr.cfg.5.gz"}) {
+                           "/usr/share/man/man1/rnkshr.1.gz", "/usr/share/man/man5/rnkshr.cfg.5.gz",
+                           "/usr/share/doc/rankshear/examples/rnkshr-nightly",
+                           "/usr/share/doc/rankshear/examples/cron.d-rnkshr"}) {
     EXPECT_TRUE(file_exists(root + file)) << file;
   }
 

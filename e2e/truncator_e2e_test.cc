@@ -332,7 +332,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SavePathNamesNoDirectory",
                                   settings_file({}, "NOWHERE\\"),
                                   {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"76 Path not found"}}),
+                                  {"76 Path not found"}},
+                      FailureCase{"SavePathOnAnotherDrive",
+                                  settings_file({}, "D:\\SBBS\\TEXT\\"),
+                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                                  {"67 Too many files"}},
+                      FailureCase{"LineFeedsAloneEndNoItem",
+                                  settings_file({}),
+                                  {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
+                                  {"62 Input past end of file (Corrupt/incomplete file)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
@@ -345,6 +353,26 @@ TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
   EXPECT_NE(result.output.find("53 File not found"), std::string::npos);
   expect_truncated("TRNYRLY.ANS", kept_items(4), Kind::ans, true);
   EXPECT_EQ(result.output.find(kDone), std::string::npos);
+}
+
+// The generator's header holds a comma: 22 lines are 23 items, enough
+// without a pause code.
+TEST_F(Board, ItemsAreCountedNotLines) {
+  write_file(dir_.file("rnkshr.cfg"), settings_file({}));
+  write_file(dir_.file("yearly.asc"), crlf(numbered_items(22, {{2, "Top callers,2009"}})));
+  const RunResult result = run_rnkshr();
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string copy = read_file(dir_.file("TRNYRLY.ASC"));
+  EXPECT_TRUE(copy.starts_with("Top callers2009\r\nItem 3\r\n")) << copy;
+  EXPECT_NE(copy.find("Item 21\r\n\r\nGenerated on"), std::string::npos) << copy;
+}
+
+TEST_F(Board, SettingsWithLineFeedsAloneEndInTheDefaultReportOf62) {
+  write_file(dir_.file("rnkshr.cfg"), without_cr(settings_file({})));
+  const RunResult result = run_rnkshr();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(without_cr(result.output).starts_with("\nInput past end of file in line No line number in module RNKSHR"))
+      << result.output;
 }
 
 TEST_F(Board, MissingSettingsFileEndsInTheDefaultReport) {
