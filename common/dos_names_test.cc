@@ -339,6 +339,35 @@ TEST(DosNames, AFileIsFoundByItsOwnNameOnlyAndADirectoryAlsoByAnUnsharedAlias) {
   }
 }
 
+// Lists every directory in the order given, not the byte order MemoryFiles
+// lists in, as a real file system does.
+struct ListedInOrder : testing::ForwardingFiles {
+  explicit ListedInOrder(HostFiles& target, std::vector<std::string> order)
+      : ForwardingFiles(target), order(std::move(order)) {}
+  int list_directory(const char* path, std::vector<std::string>& names) override {
+    const int result = ForwardingFiles::list_directory(path, names);
+    if (result == 0) names = order;
+    return result;
+  }
+  std::vector<std::string> order;
+};
+
+// None of them in a plain spelling of the name: of the letter-case variants
+// in the listing, the first in byte order is taken, wherever the host lists
+// it (first, last or between).
+TEST(DosNames, OfSeveralLetterCaseVariantsTheFirstInByteOrderIsTaken) {
+  const std::vector<std::string> variants = {"Yearly.ans", "YEarly.ans", "yEarly.Ans"};
+  for (std::size_t first = 0; first < variants.size(); ++first) {
+    std::vector<std::string> order = variants;
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+    SCOPED_TRACE("listed from " + order.front());
+    testing::MemoryFiles memory;
+    for (const std::string& name : variants) memory.files["/board/" + name] = "";
+    ListedInOrder host(memory, order);
+    EXPECT_EQ(look_up(host, "yeArly.ans").path, "/board/YEarly.ans");
+  }
+}
+
 TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
   struct Case {
     std::vector<std::string> entries;

@@ -182,6 +182,28 @@ TEST(ScreenHandover, AFileSwappedInUnderTheNameIsLeftAlone) {
   EXPECT_FALSE(handed_screen_from_environment(posix_files()));  // and does not wait for a writer
 }
 
+// A link is not followed even where it leads to the very file that was
+// handed over: the name is the link's, not the file's.
+TEST(ScreenHandover, ASymlinkUnderTheNameIsNeverFollowed) {
+  ScratchDir dir;
+  const std::string real = dir.file("screen");
+  const std::string link = dir.file("link");
+  testing::write_file(real, encode_screen(sample_screen()));
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  {
+    ScopedVariable variable(kScreenVariable, link);
+    EXPECT_FALSE(handed_screen_from_environment(posix_files()));
+  }
+  HandoverFile through_link = handed_file(real);
+  ASSERT_NE(through_link.inode, 0u);
+  through_link.path = link;
+  EXPECT_FALSE(read_handover_file(posix_files(), through_link));
+  HandedScreen later = sample_screen();
+  later.generation = 9;
+  EXPECT_FALSE(write_handover_file(posix_files(), through_link, later));
+  EXPECT_EQ(testing::read_file(real), encode_screen(sample_screen()));
+}
+
 TEST(ScreenHandover, EnvironmentNamesTheHandedScreen) {
   ScratchDir dir;
   const std::string path = dir.file("screen");

@@ -1,6 +1,7 @@
 #include "truncator/settings.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,16 @@ const std::string kDefaultFile =
     " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
     "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
+// Whether the signals that end the process are held back just now.
+bool exit_signals_held() {
+  sigset_t held;
+  pthread_sigmask(SIG_BLOCK, nullptr, &held);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (!sigismember(&held, signal_number)) return false;
+  }
+  return true;
+}
+
 // Passes every call to the real host, except those a test makes fail.
 struct FaultyHost : testing::ForwardingFiles {
   int write_error = 0;       // every write fails with this errno
@@ -48,6 +59,10 @@ struct FaultyHost : testing::ForwardingFiles {
   int fsync_error = 0;       // every fsync fails with this errno
   int rename_error = 0;      // every rename fails with this errno
   bool no_unnamed_files = false;  // as a file system without O_TMPFILE
+  // Whether the exit signals were held at each creation of a new file and
+  // at each rename.
+  std::vector<bool> held_at_create;
+  std::vector<bool> held_at_rename;
 
   int open(const char* path, int flags, mode_t mode) override {
     if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
@@ -69,7 +84,12 @@ struct FaultyHost : testing::ForwardingFiles {
   }
   int fsync(int fd) override { return fsync_error ? -fsync_error : ForwardingFiles::fsync(fd); }
   int rename(const char* from, const char* to) override {
+    held_at_rename.push_back(exit_signals_held());
     return rename_error ? -rename_error : ForwardingFiles::rename(from, to);
+  }
+  int create_unique(std::string& path) override {
+    held_at_create.push_back(exit_signals_held());
+    return ForwardingFiles::create_unique(path);
   }
 };
 
@@ -300,6 +320,23 @@ TEST_F(SettingsFile, WithoutUnnamedFilesTheSaveGoesThroughAFreshNameAndLeavesOnl
 
   EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
   EXPECT_TRUE(cfg().starts_with(" 0 \r\n 1 \r\n"));
+}
+
+// Where the file system has no unnamed files, a signal between creating
+// the new file under its name and the rename would leave it behind.
+TEST_F(SettingsFile, WithoutUnnamedFilesTheExitSignalsWaitFromTheNewFileToTheRename) {
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  Settings settings = load_settings(files_);
+  FaultyHost host;
+  host.no_unnamed_files = true;
+  files_.host = &host;
+  ASSERT_FALSE(exit_signals_held());
+
+  save_settings(files_, settings);
+
+  EXPECT_EQ(host.held_at_create, std::vector<bool>{true});
+  EXPECT_EQ(host.held_at_rename, std::vector<bool>{true});
+  EXPECT_FALSE(exit_signals_held());
 }
 
 TEST_F(SettingsFile, ASaveRemovesWhatAKilledSaveLeftAndNothingElse) {
