@@ -65,6 +65,7 @@ struct FaultyHost : testing::ForwardingFiles {
   std::vector<bool> held_at_rename;
 
   int open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) held_at_create.push_back(exit_signals_held());
     if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
     if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
         std::string_view(path).ends_with("rnkshr.cfg")) {
@@ -87,10 +88,7 @@ struct FaultyHost : testing::ForwardingFiles {
     held_at_rename.push_back(exit_signals_held());
     return rename_error ? -rename_error : ForwardingFiles::rename(from, to);
   }
-  int create_unique(std::string& path) override {
-    held_at_create.push_back(exit_signals_held());
-    return ForwardingFiles::create_unique(path);
-  }
+
 };
 
 // Runs in a scratch directory: the settings file lives in the current one.
