@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/dos_names.h"
+#include "common/board_owner.h"
 #include "common/runerror.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
@@ -270,7 +271,10 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
       return 0;
     }
     start_program_console(rt);
-    status = run_main_sequence(rt, main);
+    status = run_main_sequence(rt, [&main](Runtime& r) {
+      act_as_board_owner(r);
+      main(r);
+    });
     sync_console(rt.console);
     hand_screen_back(rt);
   } catch (const std::exception&) {

@@ -59,8 +59,9 @@ struct ProgramAbout {
 // Runs `main` to the program's end and returns the exit status:
 // 0 normal end, 1 end through an error report (75 for an error raised as
 // one a later run may not meet), 130 the break ending.
-// Starts the console (on the screen handed over through QFN_SCREEN, if any)
-// and at the end closes every file, brings the terminal up to date, hands the
+// Starts the console (on the screen handed over through QFN_SCREEN, if any),
+// then, before `main`, gives up root for the board's owner or refuses the
+// board (act_as_board_owner, common/board_owner.h); at the end closes every file, brings the terminal up to date, hands the
 // screen back and finishes the terminal. A RunError goes to the handler when
 // one is armed and none is running, otherwise to the default error report;
 // std::bad_alloc counts as RunError 7 and any other standard exception as
