@@ -85,8 +85,13 @@ Text trailer_line(const StatsFile& row) {
   return concat(concat(concat(row.trailer_prefix, version_text), " "), kMakerNotice);
 }
 
-}  // namespace
-
+// One row: reads up to 23 items of the source (stopping at the pause code),
+// then replaces the output, whole (common/whole_file.h), with the kept
+// items, an empty line, the stamp line, the trailer line and "@PAUSE@" when
+// add_pause is set. A failure at any point, a full disk included, leaves
+// the previous output as it was. Raises what the record files raise (53
+// missing source, 62 a short source without pause code, 6 an item that
+// never ends) and 5 when the joined header passes the text limit.
 void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile& row) {
   read_head(files, state, row);
   const Text output =
@@ -101,6 +106,8 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
   if (is_set(state.settings.add_pause)) lines.push_back(kPauseCode);
   write_whole_file(files, output, lines, kChannel);
 }
+
+}  // namespace
 
 void truncation_run(Runtime& rt, Truncator& state) {
   const Text tail = upper_case(command_tail(rt));

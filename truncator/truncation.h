@@ -29,19 +29,10 @@ struct Truncator {
   int pause_index = 0;  // slot of the pause code, 0 when none was found
 };
 
-// The main step. Ends the program through end_program, the menu or a report.
 // What --help and --version print.
 extern const ProgramAbout kTruncatorAbout;
 
+// The main step. Ends the program through end_program, the menu or a report.
 [[noreturn]] void truncation_run(Runtime& rt, Truncator& state);
-
-// One row: reads up to 23 items of the source (stopping at the pause code),
-// then replaces the output, whole (common/whole_file.h), with the kept
-// items, an empty line, the stamp line, the trailer line and "@PAUSE@" when
-// add_pause is set. A failure at any point, a full disk included, leaves
-// the previous output as it was. Raises what the record files raise (53
-// missing source, 62 a short source without pause code, 6 an item that
-// never ends) and 5 when the joined header passes the text limit.
-void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile& row);
 
 }  // namespace qfn
