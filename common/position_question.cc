@@ -22,17 +22,15 @@ constexpr int kLateAnswerMs = 1000;
 // line would open a device control string).
 constexpr char32_t kProbeGlyph = U'\u28FF';
 
-// The probe's bytes after the first position query: the cursor saved, the
-// glyph (repeated once when `repeat`), the second query, then the probe
-// erased (its at most 4 cells) and the cursor put back.
+// The probe's bytes after the position query: the cursor saved, the glyph
+// (repeated once when `repeat`), the second query, the cursor put back. Its
+// at most 4 cells are the caller's to cover.
 std::string probe_text(const TerminalCaps& caps, bool repeat) {
   std::string text = caps.save_cursor;
   append_utf8(text, kProbeGlyph);
   if (repeat) text += caps.repeat_last(1);
   text += caps.position_query;
   text += caps.restore_cursor;
-  const std::string erase = caps.erase_characters(4);
-  text += erase.empty() ? caps.erase_to_line_end : erase;
   return text;
 }
 
@@ -81,7 +79,7 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
                                                     const std::function<void(std::string_view)>& send) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
-  probe = probe && state_ == State::kNotAsked && !caps.save_cursor.empty();
+  probe = probe && !caps.save_cursor.empty();
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
   send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
   asked_at_ms_ = monotonic_ms();

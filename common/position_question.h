@@ -1,11 +1,12 @@
-// The question a terminal is asked at start: where its cursor is. The first
-// time it goes with a probe of what the terminal shows: a glyph sent as
-// UTF-8 and the position asked again tells a UTF-8 terminal (it moved one
-// column, or two when REP repeated it) from one that shows bytes (three
-// columns, or four). A terminal that does not answer in time is not asked
-// again; its answer, should it still come, is taken out of the keys, or
-// read and dropped before the program ends, so that it never reaches the
-// shell as typed text.
+// The question a terminal is asked at start: where its cursor is. It may go
+// with a probe of what the terminal shows: a glyph sent as UTF-8 and the
+// position asked again tells a UTF-8 terminal (it moved one column, or two
+// when REP repeated it) from one that shows bytes (three columns, or four).
+// The probe leaves its glyph on the terminal: it is asked only where the
+// program's own output covers its 4 cells next. A terminal that does not
+// answer in time is not asked again; its answer, should it still come, is
+// taken out of the keys, or read and dropped before the program ends, so
+// that it never reaches the shell as typed text.
 #pragma once
 
 #include <functional>
@@ -33,13 +34,12 @@ struct PositionAnswer {
 class PositionQuestion {
  public:
   // Asks through `keys`, the bytes going out by `send`; with the probe when
-  // `probe` is wanted, it is the first question and the entry can save the
-  // cursor. The answer is waited for 150 ms, or a second where
-  // `probe_decides` (the probe's answer says what the terminal shows where
-  // the locale does not say UTF-8, so a slow link is worth the wait).
-  // nullopt when the input is no terminal, the entry has no cursor report,
-  // or no answer came (this time or before). Keys typed meanwhile stay
-  // keys.
+  // `probe` is wanted and the entry can save the cursor. The answer is
+  // waited for 150 ms, or a second where `probe_decides` (the probe's answer
+  // says what the terminal shows where the locale does not say UTF-8, so a
+  // slow link is worth the wait). nullopt when the input is no terminal, the
+  // entry has no cursor report, or no answer came (this time or before).
+  // Keys typed meanwhile stay keys.
   std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe, bool probe_decides,
                                     const std::function<void(std::string_view)>& send);
   bool answered() const { return state_ == State::kAnswered; }

@@ -361,6 +361,9 @@ void run_command(Runtime& rt, const Text& text) {
   if (back && back->generation != 0) {
     shown = back->image;
     full_screen = back->full_screen;
+    // The child may have found out what the terminal shows where this
+    // program had no occasion to.
+    if (back->findings && !rt.terminal->findings()) rt.terminal->take_findings(*back->findings);
   }
   rt.terminal->after_child(shown, full_screen);
   resume_console(rt.console, shown, full_screen);

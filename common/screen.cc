@@ -190,8 +190,21 @@ void check_break(const Console& console) {
   if (!console.ending && take_break_request()) throw BreakRequest{};
 }
 
+// How many glyphs the text puts side by side from the cursor, in its row.
+int glyph_run(const Console& console, const Text& text) {
+  int count = 0;
+  for (unsigned char ch : text) {
+    const bool control = ch == kBell || (ch >= kTab && ch <= kReturn) || (ch >= kCursorRight && ch <= kCursorDown) ||
+                         ch == kNothing;
+    if (control) break;
+    ++count;
+  }
+  return std::min(count, kPendingWrap - console.image.column);
+}
+
 void put_chars(Console& console, const Text& text) {
   check_break(console);
+  console.terminal->before_glyphs(glyph_run(console, text));
   for (unsigned char ch : text) put_char(console, ch);
 }
 
@@ -305,8 +318,8 @@ void resume_console(Console& console, const std::optional<ScreenImage>& shown, b
 
 void clear_screen(Console& console) {
   begin_screen_use(console);
-  use_full_screen(console);
   console.terminal->screen_cleared();
+  use_full_screen(console);
   blank_rows(console, 1, kScreenRows);
   console.image.row = 1;
   console.image.column = 1;

@@ -1,6 +1,7 @@
 #include "common/tty_terminal.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ namespace qfn {
 namespace {
 
 constexpr std::size_t kFlushAt = 8192;  // flowing output waits no longer than this
+constexpr int kProbeCells = 4;          // the most the probe's glyph and its repeat cover
 
 class TtyTerminal final : public Terminal {
  public:
@@ -49,6 +51,7 @@ class TtyTerminal final : public Terminal {
   }
 
   std::optional<CursorPosition> start_position() override {
+    probe_wanted_ = !findings_ && !encoding_forced_;
     const std::optional<CursorPosition> at = ask_position();
     if (!at) return std::nullopt;
     return CursorPosition{std::clamp(at->row, 1, kScreenRows), std::clamp(at->column, 1, kScreenColumns)};
@@ -66,33 +69,49 @@ class TtyTerminal final : public Terminal {
   }
 
   void adopt(const ScreenImage& image, bool full_screen) override {
+    probe_wanted_ = !findings_ && !encoding_forced_;
     take_screen(image, full_screen);
     // The parent left the terminal's cursor at its model's cursor.
     flow_.row = image.row;
     flow_.rows_trusted = target_.window_columns >= kScreenColumns;
   }
 
+  // The probe's cells are the next glyphs' own: it goes now, or not at all
+  // once something else was written.
+  void before_glyphs(int count) override {
+    if (probe_wanted_ && !full_screen_ && count >= kProbeCells &&
+        flow_.column + kProbeCells - 1 <= target_.window_columns) {
+      probe();
+    }
+  }
+
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
     if (full_screen_) return;
+    probe_wanted_ = false;
     flow_.glyph(out_, target_, ch, attr);
     if (out_.size() >= kFlushAt) flush();
   }
 
   void flow_newline() override {
+    probe_wanted_ = false;
     if (!full_screen_) flow_.newline(out_, target_);
   }
 
   void bell() override { out_ += target_.caps.bell; }
 
   void enter_full_screen() override {
+    probe_wanted_ = false;
     full_screen_ = true;
     belief_ = TerminalBelief{};
     if (!take_over_flowed_screen()) erase_for_full_screen();
     update_exit_text();
   }
 
+  // The clear erases the whole window after a probe, whose glyph may stand
+  // anywhere; otherwise only where the window is larger than the model.
   void screen_cleared() override {
-    clear_pending_ = target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
+    const bool probed = probe_wanted_ && probe();
+    clear_pending_ = probed || target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
   }
 
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
@@ -145,6 +164,7 @@ class TtyTerminal final : public Terminal {
   }
 
   void before_child() override {
+    probe_wanted_ = false;
     // The child starts at the model's cursor: the output stands there.
     if (!full_screen_ && flow_.window_scroll_pending && flow_.synced) {
       out_ += target_.caps.move_to(flow_.synced->row, std::min(flow_.synced->column, kScreenColumns));
@@ -223,22 +243,11 @@ class TtyTerminal final : public Terminal {
     target_.window_columns = window.columns;
   }
 
-  // The first time with the probe (unless the encoding is forced or was
-  // handed over).
+  // The position alone: the probe waits for output that covers it.
   std::optional<CursorPosition> ask_position() {
     const std::optional<PositionAnswer> answer =
-        question_.ask(answer_input(), target_.caps, !encoding_forced_ && !findings_, !locale_utf8_,
-                      [this](std::string_view bytes) {
-                        out_ += bytes;
-                        flush();
-                      });
+        question_.ask(answer_input(), target_.caps, false, false, send_now());
     if (!answer) return std::nullopt;
-    // No finding: the locale has said what the terminal shows, REP is not used.
-    if (answer->findings) {
-      TerminalFindings found = *answer->findings;
-      found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
-      take_findings(found);
-    }
     flow_.row = answer->at.row;
     // A program that starts on row 25 (or takes the screen back there after
     // another) scrolls rows 1-24 before its output goes on.
@@ -246,6 +255,27 @@ class TtyTerminal final : public Terminal {
     flow_.column = std::clamp(answer->at.column, 1, kScreenColumns);
     flow_.rows_trusted = target_.window_columns >= kScreenColumns;
     return answer->at;
+  }
+
+  std::function<void(std::string_view)> send_now() {
+    return [this](std::string_view bytes) {
+      out_ += bytes;
+      flush();
+    };
+  }
+
+  // Asks with the probe, once; true when it went out. No finding: the
+  // locale has said what the terminal shows, REP is not used.
+  bool probe() {
+    probe_wanted_ = false;
+    if (findings_ || encoding_forced_) return false;
+    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now());
+    if (answer && answer->findings) {
+      TerminalFindings found = *answer->findings;
+      found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
+      take_findings(found);
+    }
+    return answer.has_value();
   }
 
   // The flowed text is where the model has it, or lower by whole rows (the
@@ -378,7 +408,11 @@ class TtyTerminal final : public Terminal {
   std::optional<ScreenImage> last_image_;  // the model at the last full-screen sync
   bool last_cursor_visible_ = false;
   bool keep_keys_ = false;
-  bool clear_pending_ = false;  // the model was cleared in a window larger than it
+  bool clear_pending_ = false;  // the next full-screen sync erases the whole window
+  // What the terminal shows is still to be probed: from the start question
+  // (or a hand-over without findings) until anything but the output that
+  // covers the probe is written.
+  bool probe_wanted_ = false;
   bool finished_ = false;
 };
 

@@ -364,8 +364,9 @@ TEST(TtyTerminal, DiscardingTypeaheadDropsACtrlCTypedWhileBusy) {
   close_pty(pty);
 }
 
-// How the terminal answers the start-up probe: the columns the cursor moved
-// between the two position reports, or no second report, or garbage.
+// How the terminal answers the probe that goes before the first text that
+// covers it: the columns the cursor moved between the two position reports,
+// or no second report, or garbage.
 struct ProbeCase {
   const char* name;
   std::string answer;
@@ -381,8 +382,9 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
     // The locale says UTF-8, so the answer is waited for briefly; what the
     // probe finds still goes.
     auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false});
-    const auto started = Clock::now();
     const auto at = terminal->start_position();
+    const auto started = Clock::now();
+    terminal->before_glyphs(4);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     const auto found = terminal->findings();
     tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : std::string("nowhere")) + " " +
@@ -393,12 +395,16 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
     return 0;
   });
   std::string output;
+  read_until(pty.master, xterm_caps().position_query, 3000, &output);
+  EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
+  send(pty.master, codes::position_report(3, 7));
+  output.clear();
   read_until(pty.master, xterm_caps().restore_cursor, 3000, &output);
-  // The glyph, REP once, the second query; then the cursor put back and the
-  // probe erased.
-  std::string probe = xterm_caps().save_cursor + "\u28FF" + xterm_caps().repeat_last(1) +
-                      xterm_caps().position_query + xterm_caps().restore_cursor;
-  EXPECT_NE(output.find(probe), std::string::npos) << ::testing::PrintToString(output);
+  // The query, the glyph, REP once, the second query; then the cursor put
+  // back, nothing erased: the text that follows covers it.
+  const std::string probe = xterm_caps().position_query + xterm_caps().save_cursor + "\u28FF" +
+                            xterm_caps().repeat_last(1) + xterm_caps().position_query + xterm_caps().restore_cursor;
+  EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
   send(pty.master, GetParam().answer);
   EXPECT_EQ(read_report(child), std::string(GetParam().found) + " quick\n");
   EXPECT_EQ(wait_for(child), 0);
@@ -412,10 +418,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Utf8WithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 8), "3,7 utf8"},
         ProbeCase{"BytesWithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 10), "3,7 bytes"},
         ProbeCase{"BytesWithRepeat", codes::position_report(3, 7) + codes::position_report(3, 11), "3,7 bytes+rep"},
-        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,79 unknown"},
+        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,7 unknown"},
         ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
-        ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "nowhere unknown"},
-        ProbeCase{"NoAnswer", "", "nowhere unknown"}),
+        ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
+        ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {

@@ -129,6 +129,47 @@ INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
                                            CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The start-up question in the middle of a row ----------------------------
+
+// The shell's line the cursor stands in, at column 5; a colour file that
+// does not clear prints over it. Whether the probe goes (a text of 4 glyphs
+// or more covers its cells) or not (a shorter one), every cell the program
+// does not write shows what it showed.
+struct MidRowStart {
+  const char* name;
+  const char* term;
+  const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const MidRowStart& c) { return out << c.name; }
+
+class StartInTheMiddleOfARow : public TerminalLife, public ::testing::WithParamInterface<MidRowStart> {};
+
+TEST_P(StartInTheMiddleOfARow, ChangesNoCellTheProgramDoesNotWrite) {
+  const MidRowStart& c = GetParam();
+  write_file(dir_.file("mid.vls"), std::string("0\r\n14") + c.text + "\r\n");
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=" + std::string(c.term) +
+                    " LANG=C.UTF-8; for i in $(seq 1 10); do echo \"shell history line $i\"; done; "
+                    "printf 'shell history line 11\\r\\033[4C'; while [ ! -e go ]; do sleep 0.05; done; " +
+                    bin_path("vell") + " mid.vls; echo $? > status; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("shell history line 11")) << pane.text();
+  const ScreenImage before = image_of(pane.capture(), 11, 5);
+  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"mid.vls"}, before), 80, 25);
+  go();
+  ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
+  SeenScreen shown = pane.wait_for(expected);
+  expect_seen(shown, expected, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, StartInTheMiddleOfARow,
+    ::testing::Values(MidRowStart{"XtermShortText", "xterm-256color", "ab"},
+                      MidRowStart{"XtermLongText", "xterm-256color", "ab CD"},
+                      MidRowStart{"ScreenShortText", "screen-256color", "ab"},
+                      MidRowStart{"ScreenLongText", "screen-256color", "ab CD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- A program of another kind run through run_command -----------------------
 
 // What it prints stays; the parent goes on where it left the cursor and

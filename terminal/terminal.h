@@ -118,6 +118,9 @@ class Terminal {
   // Flowing output. attr is the cell's attribute. Called in full-screen use
   // too, where only outputs that are not terminals show it.
   virtual void flow_glyph(std::uint8_t ch, std::uint8_t attr) = 0;
+  // The next `count` glyphs printed go side by side from the cursor, in its
+  // row (told before a text or prompt is printed).
+  virtual void before_glyphs(int /*count*/) {}
   virtual void flow_newline() = 0;
   // Printing goes on in the next row because the row is full or the text
   // did not fit in it: on a screen a new line like any other, but not a
@@ -128,8 +131,8 @@ class Terminal {
 
   // From now on the screen is shown by sync() only.
   virtual void enter_full_screen() = 0;
-  // The whole screen was cleared (clear_screen): a window larger than 80 x 25
-  // is erased outside it too, at the next sync.
+  // The whole screen is about to be cleared (clear_screen): a window larger
+  // than 80 x 25 is erased outside it too, at the next sync.
   virtual void screen_cleared() {}
   // Bring the terminal up to date with the model. `scrolled` counts the
   // scrolls of rows 1-24 the model made since the last sync. In flowing use
