@@ -84,7 +84,7 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
   send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
   asked_at_ms_ = monotonic_ms();
   const int reports = probe ? 2 : 1;
-  const int wait_ms = probe && probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
+  const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
   std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
     const std::optional<PositionReport> first = find_position_report(bytes);
     return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());

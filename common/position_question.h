@@ -35,9 +35,9 @@ class PositionQuestion {
  public:
   // Asks through `keys`, the bytes going out by `send`; with the probe when
   // `probe` is wanted and the entry can save the cursor. The answer is
-  // waited for 150 ms, or a second where `probe_decides` (the probe's answer
-  // says what the terminal shows where the locale does not say UTF-8, so a
-  // slow link is worth the wait). nullopt when the input is no terminal, the
+  // waited for 150 ms, or a second where `probe_decides` (the probe's answer,
+  // or this one when a probe is to follow it, says what the terminal shows
+  // where the locale does not say UTF-8, so a slow link is worth the wait). nullopt when the input is no terminal, the
   // entry has no cursor report, or no answer came (this time or before).
   // Keys typed meanwhile stay keys.
   std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe, bool probe_decides,

@@ -243,10 +243,12 @@ class TtyTerminal final : public Terminal {
     target_.window_columns = window.columns;
   }
 
-  // The position alone: the probe waits for output that covers it.
+  // The position alone: the probe waits for output that covers it. Where
+  // the probe is still to decide what the terminal shows, this answer is
+  // waited for as long as the probe's: without it no probe follows.
   std::optional<CursorPosition> ask_position() {
     const std::optional<PositionAnswer> answer =
-        question_.ask(answer_input(), target_.caps, false, false, send_now());
+        question_.ask(answer_input(), target_.caps, false, probe_wanted_ && !locale_utf8_, send_now());
     if (!answer) return std::nullopt;
     flow_.row = answer->at.row;
     // A program that starts on row 25 (or takes the screen back there after
@@ -269,7 +271,8 @@ class TtyTerminal final : public Terminal {
   bool probe() {
     probe_wanted_ = false;
     if (findings_ || encoding_forced_) return false;
-    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now());
+    const std::optional<PositionAnswer> answer =
+        question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now());
     if (answer && answer->findings) {
       TerminalFindings found = *answer->findings;
       found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;

@@ -72,6 +72,11 @@ TEST(PositionAnswer, FourHundredMillisecondsLateUnderLangCStillDecidesUtf8) {
   write_file(dir.file("qfnbox.vls"), read_file(source_path("data/qfnbox.vls")));
   Child child(on_terminal(bin_path("vell"), "qfnbox.vls", dir.path(), "C"));
   answer_late(child, 400);
+  // The probe goes before the reader's clear, asking again; its glyph moved
+  // the cursor one column: a UTF-8 terminal.
+  ASSERT_TRUE(child.wait_for("\xE2\xA3\xBF", 3000)) << ::testing::PrintToString(child.output());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  child.send(codes::position_report(3, 1) + codes::position_report(3, 2));
   child.wait_for("\xE2\x95\x9D", 3000);  // the bottom right corner
   EXPECT_NE(child.output().find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos)
       << ::testing::PrintToString(child.output());
