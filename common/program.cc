@@ -338,10 +338,12 @@ void run_command(Runtime& rt, const Text& text) {
   }
 
   sync_console(rt.console);
+  // Before the hand-over is made: the terminal may find out what it shows
+  // on the way (terminal/terminal.h).
+  rt.terminal->before_child();
   // Generation 0 is ours; a child of this project writes back 1.
   const std::optional<HandoverFile> file =
       create_handover_file(*rt.files.host, HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
-  rt.terminal->before_child();
   const int failure = run_and_wait(interpreter, args, child_environment(file));
   std::optional<HandedScreen> back;
   if (file) {
@@ -361,9 +363,6 @@ void run_command(Runtime& rt, const Text& text) {
   if (back && back->generation != 0) {
     shown = back->image;
     full_screen = back->full_screen;
-    // The child may have found out what the terminal shows where this
-    // program had no occasion to.
-    if (back->findings && !rt.terminal->findings()) rt.terminal->take_findings(*back->findings);
   }
   rt.terminal->after_child(shown, full_screen);
   resume_console(rt.console, shown, full_screen);

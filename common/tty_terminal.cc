@@ -69,7 +69,6 @@ class TtyTerminal final : public Terminal {
   }
 
   void adopt(const ScreenImage& image, bool full_screen) override {
-    probe_wanted_ = !findings_ && !encoding_forced_;
     take_screen(image, full_screen);
     // The parent left the terminal's cursor at its model's cursor.
     flow_.row = image.row;
@@ -163,8 +162,11 @@ class TtyTerminal final : public Terminal {
     take_break_request();
   }
 
+  // A child's output starts at the cursor (the reader's clear, the
+  // interpreter's message): the probe goes now if it has not, so that the
+  // child gets the findings.
   void before_child() override {
-    probe_wanted_ = false;
+    if (probe_wanted_) probe();
     // The child starts at the model's cursor: the output stands there.
     if (!full_screen_ && flow_.window_scroll_pending && flow_.synced) {
       out_ += target_.caps.move_to(flow_.synced->row, std::min(flow_.synced->column, kScreenColumns));
@@ -413,8 +415,7 @@ class TtyTerminal final : public Terminal {
   bool keep_keys_ = false;
   bool clear_pending_ = false;  // the next full-screen sync erases the whole window
   // What the terminal shows is still to be probed: from the start question
-  // (or a hand-over without findings) until anything but the output that
-  // covers the probe is written.
+  // until anything but the output that covers the probe is written.
   bool probe_wanted_ = false;
   bool finished_ = false;
 };

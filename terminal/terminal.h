@@ -146,7 +146,8 @@ class Terminal {
   virtual int read_key() = 0;
   virtual void discard_typeahead() = 0;
 
-  // Around a child program: give the terminal back in its ordinary modes,
+  // Around a child program: give the terminal back in its ordinary modes
+  // (what the terminal found out on the way is in findings() after it),
   // then take it again. `shown` is what the child left on the screen if it
   // reported it, otherwise the screen's contents are unknown.
   // `full_screen`: the screen goes on in full-screen use (the child's or
