@@ -93,12 +93,40 @@ TEST_F(ProgramE2eTest, ProgramStartsOnTheHandedScreenAndCursor) {
   EXPECT_EQ(text_at(prompted, 13, 1, 6), "Got: x");
 }
 
-TEST_F(ProgramE2eTest, DamagedScreenFileIsIgnoredAndLeftAlone) {
-  const std::string damaged = "QFNSCRN1 but far too short";
-  testing::write_file(screen_path(), damaged);
+// A file of the current format is taken and written back; one damaged in a
+// single way (docs/screen_handover.md has the layout) is ignored and left
+// as it was.
+TEST_F(ProgramE2eTest, ACurrentScreenFileIsTakenAndADamagedOneIgnoredAndLeftAlone) {
+  ScreenImage start;
+  start.at(25, 1) = Cell{'Z', 0x1F};
+  testing::write_screen_file(screen_path(), start);
+  const std::string current = testing::read_file(screen_path());
   options.env["QFN_SCREEN"] = screen_path();
-  EXPECT_EQ(testing::run(bin_path("console_probe"), {"paint2"}, options).status, 0);
-  EXPECT_EQ(testing::read_file(screen_path()), damaged);
+  ASSERT_EQ(testing::run(bin_path("console_probe"), {"paint2"}, options).status, 0);
+  const HandedScreen taken = final_screen();
+  EXPECT_TRUE(testing::written_back(taken));
+  EXPECT_EQ(taken.image.at(25, 1), (Cell{'Z', 0x1F}));
+  EXPECT_EQ(text_at(taken.image, 10, 20, 5), "CHILD");
+
+  std::string other_magic = current;
+  other_magic[7] ^= 1;
+  std::string cursor_off_screen = current;
+  cursor_off_screen[12] = static_cast<char>(kScreenRows + 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {
+      {"another magic", other_magic},
+      {"one byte short", current.substr(0, current.size() - 1)},
+      {"one byte too many", current + '\0'},
+      {"the cursor below row 25", cursor_off_screen},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(screen_path(), c.bytes);
+    EXPECT_EQ(testing::run(bin_path("console_probe"), {"paint2"}, options).status, 0);
+    EXPECT_TRUE(testing::read_file(screen_path()) == c.bytes) << "changed";
+  }
 }
 
 // Every ending hands the screen back and gives its own exit status.
