@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CONFIGURE   = cmake -S . -G Ninja
 
-.PHONY: all deps test demo release install board deb bench-build bench bench-smoke fuzz sanitize clean
+.PHONY: all deps test demo release install board deb bench-build bench bench-smoke fuzz soak sanitize clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -85,6 +85,12 @@ bench-smoke: bench-build
 # fuzz/README.md.
 fuzz: deps
 	fuzz/build.sh $(FUZZ_SECONDS)
+
+# Not part of the tests: truncations, saves, menus in tmux and random kills
+# against a statistics generator for SOAK_MINUTES (default 10), every step
+# checked; see docs/reliability.md.
+soak: all
+	tools/soak.sh $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-san build-bench build-fuzz build-deb
