@@ -115,6 +115,7 @@ class TtyTerminal final : public Terminal {
 
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
     note_wakes(tty::take_wakes());
+    if (cursor_visible) colour_cursor();
     if (full_screen_) {
       // What the window shows past the model goes with the model's clear.
       if (clear_pending_) out_ += erase_window(belief_, target_);
@@ -147,6 +148,7 @@ class TtyTerminal final : public Terminal {
       const tty::Wakes wakes = tty::take_wakes();
       if (!wakes.any()) return;
       note_wakes(wakes);
+      if (last_cursor_visible_) colour_cursor();
       if (full_screen_ && last_image_) {
         out_ += render_screen(belief_, *last_image_, 0, last_cursor_visible_, target_);
       } else if (!full_screen_ && !last_cursor_visible_) {
@@ -174,6 +176,7 @@ class TtyTerminal final : public Terminal {
     }
     flow_.window_scroll_pending = false;
     out_ += leave_text();
+    cursor_coloured_ = false;
     flow_.cursor_hidden = false;
     set_exit_text(output_fd_, "");
     flush();
@@ -221,6 +224,7 @@ class TtyTerminal final : public Terminal {
     if (finished_) return;
     finished_ = true;
     out_ += leave_text();
+    cursor_coloured_ = false;
     set_exit_text(output_fd_, "");
     flush();
     question_.drop_late_answers(answer_input());
@@ -355,6 +359,7 @@ class TtyTerminal final : public Terminal {
       // The stop put colours and cursor back as they were.
       flow_.pen = 7;
       flow_.cursor_hidden = false;
+      cursor_coloured_ = false;
     }
   }
 
@@ -362,7 +367,7 @@ class TtyTerminal final : public Terminal {
   // only what this program changed (a mode is sent when it changes).
   std::string leave_text() const {
     const TerminalCaps& caps = target_.caps;
-    std::string text;
+    std::string text = cursor_colour_back();
     if (!full_screen_) {
       if (flow_.pen != 7) text += caps.sgr_reset;
       if (flow_.cursor_hidden) text += caps.cursor_shown;
@@ -388,8 +393,19 @@ class TtyTerminal final : public Terminal {
   // cursor change was under way is undone.
   std::string flowing_exit_text() const {
     const TerminalCaps& caps = target_.caps;
-    return caps.sgr_reset + caps.autowrap_on + caps.cursor_shown;
+    return cursor_colour_back() + caps.sgr_reset + caps.autowrap_on + caps.cursor_shown;
   }
+
+  // A cursor in the terminal's default colours may not show over a black
+  // cell (black on white terminals): while it is shown it has a colour of
+  // its own, where the entry can set one.
+  void colour_cursor() {
+    if (cursor_coloured_ || target_.caps.cursor_colour_set.empty()) return;
+    out_ += target_.caps.cursor_colour(kCursorColour);
+    cursor_coloured_ = true;
+  }
+
+  std::string cursor_colour_back() const { return cursor_coloured_ ? target_.caps.cursor_colour_reset : ""; }
 
   void update_exit_text() {
     set_exit_text(output_fd_, full_screen_ ? leave_text() : flowing_exit_text());
@@ -417,6 +433,7 @@ class TtyTerminal final : public Terminal {
   // What the terminal shows is still to be probed: from the start question
   // until anything but the output that covers the probe is written.
   bool probe_wanted_ = false;
+  bool cursor_coloured_ = false;  // the cursor has kCursorColour, not the terminal's own
   bool finished_ = false;
 };
 

@@ -257,6 +257,60 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
   }
 }
 
+// Where the entry can colour the cursor (Cs, Cr) it gets a colour of its
+// own once it is shown, and the terminal's own back at every ending: the
+// program's end, an exit signal, a stop (and again after the continue),
+// and a child program.
+TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
+  const std::string set = xterm_caps().cursor_colour(kCursorColour);
+  const std::string back = xterm_caps().cursor_colour_reset;
+  ASSERT_FALSE(set.empty());
+  for (const std::string ending : {"finish", "signal", "stop", "child"}) {
+    Pty pty = open_pty(80, 25);
+    Child child = spawn(pty, [&](int report) {
+      auto terminal = make_tty_terminal(0, 1, xterm_setup());
+      terminal->start_position();
+      terminal->enter_full_screen();
+      terminal->sync(menu_image(), 0, false);
+      tell(report, "hidden");
+      terminal->sync(menu_image(), 0, true);
+      if (ending == "child") terminal->before_child();
+      if (ending == "signal" || ending == "stop") terminal->read_key();
+      terminal->finish();
+      return 0;
+    });
+    std::string output;
+    answer_position(pty);
+    EXPECT_EQ(read_report(child), "hidden\n");
+    read_until(pty.master, set, 3000, &output);
+    const std::size_t coloured = output.find(set);
+    ASSERT_NE(coloured, std::string::npos) << ending;
+    if (ending == "signal") kill(child.pid, SIGTERM);
+    if (ending == "stop") {
+      kill(child.pid, SIGTSTP);
+      read_until(pty.master, back, 3000, &output);
+      ASSERT_NE(output.find(back, coloured), std::string::npos) << "back while stopped";
+      const std::size_t stopped = output.size();
+      kill(child.pid, SIGCONT);
+      read_until(pty.master, set, 3000, &output);
+      EXPECT_NE(output.find(set, stopped), std::string::npos) << "coloured again after the continue";
+      send(pty.master, "x");
+    }
+    wait_for(child);
+    read_until(pty.master, "", 200, &output);
+    EXPECT_GT(output.rfind(back), output.rfind(set)) << ending << ": " << ::testing::PrintToString(output);
+    close_pty(pty);
+  }
+}
+
+// An entry without Cs and Cr: the cursor keeps the terminal's colour.
+TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
+  for (const char* entry : {"screen-256color", "linux"}) {
+    EXPECT_TRUE(qfn::testing::caps_for(entry).cursor_colour(kCursorColour).empty()) << entry;
+  }
+  EXPECT_TRUE(conservative_caps().cursor_colour(kCursorColour).empty());
+}
+
 TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {

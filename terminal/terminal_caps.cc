@@ -83,6 +83,12 @@ std::string TerminalCaps::erase_characters(int count) const { return format(kEch
 std::string TerminalCaps::foreground(int colour) const { return format(kSetaf, colour); }
 std::string TerminalCaps::background(int colour) const { return format(kSetab, colour); }
 
+std::string TerminalCaps::cursor_colour(const std::string& colour) const {
+  const std::size_t at = cursor_colour_set.find("%p1%s");
+  if (at == std::string::npos) return {};
+  return cursor_colour_set.substr(0, at) + colour + cursor_colour_set.substr(at + 5);
+}
+
 std::string TerminalCaps::repeat_last(int count) const {
   // rep takes the glyph as its first parameter ("%p1%c\E[%p2%{1}%-%db" in
   // xterm's entry). The glyph is ours to send (in UTF-8 it is several
@@ -152,6 +158,15 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   caps.setab = string_cap("setab");
   caps.line_set.pairs = terminfo::string_capability("acsc");
   caps.shows_cp437 = draws_lines_in_cp437(caps.line_set.pairs);
+  // Used only in the one form xterm-compatible entries give it: the colour
+  // is a text parameter, which the library's formatting cannot take.
+  const std::string cs = string_cap("Cs"), cr = string_cap("Cr");
+  const std::size_t param = cs.find('%');
+  if (param != std::string::npos && cs.compare(param, 5, "%p1%s") == 0 && cs.find('%', param + 5) == std::string::npos &&
+      !cr.empty() && cr.find('%') == std::string::npos) {
+    caps.cursor_colour_set = cs;
+    caps.cursor_colour_reset = cr;
+  }
   caps.line_set.on = string_cap("smacs");
   caps.line_set.off = string_cap("rmacs");
   // Where the set is shifted in (SO), enacs makes it the line-drawing one.

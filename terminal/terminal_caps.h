@@ -28,6 +28,11 @@ enum class ColourDepth {
   kSixteen,  // foregrounds 0-15 each its own colour
 };
 
+// The colour the programs give the cursor while it is shown, where the
+// entry can: the console's light grey, seen on black and on the menu's
+// other colours.
+inline constexpr char kCursorColour[] = "#aaaaaa";
+
 struct TerminalCaps {
   std::string entry;  // the terminfo entry's name; empty for the conservative set
   ColourDepth colours = ColourDepth::kNone;
@@ -41,10 +46,15 @@ struct TerminalCaps {
   // SGR: the reset, bold, blink, reverse and the default colours.
   std::string sgr_reset, sgr_bold, sgr_blink, sgr_reverse, sgr_default_colours;
   LineSet line_set;  // empty where the entry has no usable one
+  // The cursor's colour (the extended capabilities Cs, taking a colour's
+  // name or "#rrggbb", and Cr, the terminal's own back): both or neither.
+  std::string cursor_colour_set, cursor_colour_reset;
   // With parameters, in terminfo's notation (formatted by tparm).
   std::string cup, cuu, cud, cuf, cub, hpa, vpa, csr, ech, rep, setaf, setab;
 
   bool can_address() const { return !cup.empty(); }
+  // The cursor in `colour`; empty without Cs and Cr.
+  std::string cursor_colour(const std::string& colour) const;
   // A PC console or ANSI-BBS client: its entry draws lines with code page
   // 437 bytes.
   bool shows_cp437 = false;

@@ -28,9 +28,10 @@ Allowed allowed_for(const TerminalCaps& caps) {
         &caps.clear, &caps.scroll_forward, &caps.erase_to_line_end, &caps.cursor_hidden, &caps.cursor_shown,
         &caps.autowrap_off, &caps.autowrap_on, &caps.position_query, &caps.save_cursor, &caps.restore_cursor,
         &caps.bell, &caps.sgr_reset, &caps.sgr_bold, &caps.sgr_blink, &caps.sgr_reverse,
-        &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off}) {
+        &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off, &caps.cursor_colour_reset}) {
     add(*cap);
   }
+  add(caps.cursor_colour(kCursorColour));
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) add(caps.move_to(r, c));
     add(caps.to_row(r));
