@@ -6,16 +6,15 @@
 #include <string>
 
 #include "common/runerror.h"
-#include "common/screen.h"
 #include "platform/identity.h"
 
 namespace qfn {
 namespace {
 
+// The log line names the reason as the error's note; where there is no
+// log line (standard error is standard output's file) it is told first.
 [[noreturn]] void refuse(Runtime& rt, const std::string& why) {
-  // Where standard error is standard output's file the report is shown
-  // there and the log line is not written: the reason goes with it.
-  if (rt.error_log < 0) print_line(rt.console, rt.program_name + ": " + why);
+  if (rt.error_log < 0) tell_operator(rt, why);
   raise_noted_error(ErrorCode::kPathFileAccessError, why, 1);
 }
 

@@ -318,6 +318,14 @@ void log_error(const Runtime& rt, const Text& message) {
   write_log_line(rt.error_log, rt.program_name + ": " + message, locale_encoding());
 }
 
+void tell_operator(Runtime& rt, const Text& line) {
+  if (rt.error_log >= 0) {
+    log_error(rt, line);
+  } else {
+    print_line(rt.console, rt.program_name + ": " + line);
+  }
+}
+
 Text command_tail(const Runtime& rt) {
   Text line;
   for (std::size_t i = 0; i < rt.args.size(); ++i) {

@@ -97,6 +97,10 @@ Text error_message(int code, const Text& file, const std::string& note);
 // Writes "<program name>: <message>" as one line to the error log, if any.
 // Every error report of a program calls it once.
 void log_error(const Runtime& rt, const Text& message);
+// One line for the operator, "<program name>: <line>": on standard error
+// where it is the log, else printed on the console (which is then where
+// standard error goes too).
+void tell_operator(Runtime& rt, const Text& line);
 
 // The arguments joined with single blanks, leading blanks dropped, a-z
 // upper-cased; trailing blanks stay.

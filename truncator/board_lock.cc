@@ -14,10 +14,12 @@ BoardLock::BoardLock(HostFiles& host) : host_(host) {
   if (host.working_directory(board) < 0) return;  // the next name raises 68
   fd_ = host.open(board.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (fd_ < 0) return;
-  if (host.lock(fd_, kBoardLockWaitMs) == -EWOULDBLOCK) {
+  const int locked = host.lock(fd_, kBoardLockWaitMs);
+  if (locked == -EWOULDBLOCK) {
     release();
     busy_ = true;
   }
+  unlocked_ = locked == -ENOLCK;
 }
 
 void BoardLock::raise_if_busy() const {

@@ -6,7 +6,7 @@
 // any file, with exit status 75 ("try again later") and a log line that
 // says the board is busy. A directory that cannot be opened for reading, or
 // a file system without locks, cannot be locked; the work then goes on
-// unlocked, as it would without this lock.
+// unlocked, as it would without this lock (the latter said: unlocked()).
 #pragma once
 
 #include "platform/host_files.h"
@@ -26,6 +26,9 @@ class BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
 
   bool busy() const { return busy_; }
+  // The board's file system has no locks (ENOLCK, as some network mounts):
+  // the work goes on unlocked, and the caller tells the operator so.
+  bool unlocked() const { return unlocked_; }
   // Raises 70 (exit status 75, the log naming the busy board) when busy.
   void raise_if_busy() const;
   void release();
@@ -34,6 +37,7 @@ class BoardLock {
   HostFiles& host_;
   int fd_ = -1;
   bool busy_ = false;
+  bool unlocked_ = false;
 };
 
 }  // namespace qfn

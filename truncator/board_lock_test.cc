@@ -1,13 +1,19 @@
 #include "truncator/board_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/runerror.h"
+#include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
+#include "testing/test_support.h"
+#include "truncator/truncation.h"
 
 namespace qfn {
 namespace {
@@ -32,14 +38,15 @@ struct LockCase {
   std::string working_directory;  // empty: gone
   int answer;                     // of the lock call
   bool busy;
+  bool unlocked;  // to be told: the file system has no locks
 };
 
 TEST(BoardLock, LocksTheWorkingDirectoryAndIsBusyOnlyWhenAnotherHolderOutwaitsIt) {
   const LockCase cases[] = {
-      {"a free board", "/board", 0, false},
-      {"a board another run holds", "/board", -EWOULDBLOCK, true},
-      {"a file system without locks", "/board", -ENOLCK, false},
-      {"a working directory that is gone", "", -EWOULDBLOCK, false},
+      {"a free board", "/board", 0, false, false},
+      {"a board another run holds", "/board", -EWOULDBLOCK, true, false},
+      {"a file system without locks", "/board", -ENOLCK, false, true},
+      {"a working directory that is gone", "", -EWOULDBLOCK, false, false},
   };
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,8 +56,11 @@ TEST(BoardLock, LocksTheWorkingDirectoryAndIsBusyOnlyWhenAnotherHolderOutwaitsIt
     {
       const BoardLock lock(host);
       EXPECT_EQ(lock.busy(), c.busy);
+      EXPECT_EQ(lock.unlocked(), c.unlocked);
       EXPECT_EQ(host.locked_directory, !c.working_directory.empty());
-      if (!c.working_directory.empty()) EXPECT_EQ(host.waited_ms, kBoardLockWaitMs);
+      if (!c.working_directory.empty()) {
+        EXPECT_EQ(host.waited_ms, kBoardLockWaitMs);
+      }
       // Only a lock that is held keeps its directory open.
       EXPECT_EQ(memory.open_handles(), !c.busy && !c.working_directory.empty() ? 1 : 0);
       try {
@@ -75,6 +85,62 @@ TEST(BoardLock, ReleaseLetsGoAtOnce) {
   EXPECT_EQ(memory.open_handles(), 0);
   lock.release();
   EXPECT_EQ(memory.open_handles(), 0);
+}
+
+// A file system without locks, as some network mounts are.
+struct NoLocks : testing::ForwardingFiles {
+  int lock(int, int) override { return -ENOLCK; }
+};
+
+constexpr char kTold[] =
+    "rnkshr: no locks on the board's file system: this run goes on unlocked";
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+// Every flag 0: the run reads rnkshr.cfg and writes nothing.
+TEST(BoardLock, AFileSystemWithoutLocksRunsUnlockedSayingSoInOneLine) {
+  for (const bool separate_log : {false, true}) {
+    SCOPED_TRACE(separate_log ? "standard error is the log" : "standard error is standard output's file");
+    const testing::ScratchDir dir;
+    testing::write_file(dir.file("rnkshr.cfg"),
+                        " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    NoLocks host;
+    Runtime rt;
+    rt.program_name = "rnkshr";
+    rt.files.host = &host;
+    auto terminal = std::make_unique<testing::FakeTerminal>();
+    testing::FakeTerminal& fake = *terminal;
+    rt.terminal = std::move(terminal);
+    int log[2] = {-1, -1};
+    if (separate_log) {
+      ASSERT_EQ(pipe(log), 0);
+      rt.error_log = log[1];
+    }
+    Truncator state;
+
+    const int status = run_program(rt, [&state](Runtime& r) { truncation_run(r, state); });
+
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(status, 0) << fake.flowed;
+    EXPECT_NE(fake.flowed.find("ASC/ANS files created successfully."), std::string::npos) << fake.flowed;
+    std::string told = fake.flowed;
+    if (separate_log) {
+      close(log[1]);
+      told = read_all(log[0]);
+      close(log[0]);
+      EXPECT_EQ(told, std::string(kTold) + "\n");
+      EXPECT_EQ(fake.flowed.find(kTold), std::string::npos);
+    }
+    EXPECT_NE(told.find(std::string(kTold) + "\n"), std::string::npos) << told;
+    EXPECT_EQ(told.find(kTold), told.rfind(kTold));
+  }
 }
 
 }  // namespace

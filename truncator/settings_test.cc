@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,6 +367,49 @@ TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {
   EXPECT_EQ(info.st_uid, other->uid);
   EXPECT_EQ(info.st_gid, other->gid);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+// Both names of a hard-linked rnkshr.cfg see the save: a new file renamed
+// over one name would part them.
+TEST_F(SettingsFile, AHardLinkedFileIsSavedInPlaceSoEveryNameSeesTheSave) {
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  std::filesystem::create_hard_link(dir_.file("rnkshr.cfg"), dir_.file("other.cfg"));
+  Settings settings = load_settings(files_);
+  settings.add_pause = 0;
+
+  save_settings(files_, settings);
+
+  EXPECT_TRUE(cfg().starts_with(" 0 \r\n"));
+  EXPECT_EQ(read_file(dir_.file("other.cfg")), cfg());
+  EXPECT_EQ(std::filesystem::hard_link_count(dir_.file("rnkshr.cfg")), 2u);
+  EXPECT_EQ(entries().size(), 2u);
+}
+
+// An ACL (setfacl, where the acl package is installed) and the user's own
+// extended attributes.
+TEST_F(SettingsFile, SaveKeepsTheFilesAclAndExtendedAttributes) {
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  const std::string path = dir_.file("rnkshr.cfg");
+  if (setxattr(path.c_str(), "user.board", "sbbs", 4, 0) != 0) GTEST_SKIP() << "no user extended attributes here";
+  const auto shell = [&](const std::string& command) { return testing::run("/bin/sh", {"-c", command, path}, {}); };
+  const bool acl = shell("command -v setfacl").status == 0;
+  if (acl) {
+    ASSERT_EQ(shell("setfacl -m u:nobody:rw \"$0\"").status, 0);
+  }
+  const std::string acl_before = acl ? shell("getfacl -c \"$0\"").output : "";
+  Settings settings = load_settings(files_);
+  settings.add_pause = 0;
+
+  save_settings(files_, settings);
+
+  ASSERT_TRUE(cfg().starts_with(" 0 \r\n"));
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "sbbs");
+  if (!acl) GTEST_SKIP() << "setfacl is missing (Debian package acl): the ACL was not tried";
+  const std::string acl_after = shell("getfacl -c \"$0\"").output;
+  EXPECT_NE(acl_after.find("user:nobody:rw-"), std::string::npos) << acl_after;
+  EXPECT_EQ(acl_after, acl_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,

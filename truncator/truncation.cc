@@ -118,6 +118,9 @@ void truncation_run(Runtime& rt, Truncator& state) {
   // report's to tell, so nothing is read before the trap is in place.
   std::optional<BoardLock> lock;
   if (!menu) lock.emplace(*rt.files.host);
+  if (lock && lock->unlocked()) {
+    tell_operator(rt, "no locks on the board's file system: this run goes on unlocked");
+  }
   if (!lock || !lock->busy()) state.settings = load_settings(rt.files);
   if (menu) configuration_menu(rt, state.settings);
 
