@@ -1,5 +1,7 @@
 #include "common/tty_terminal.h"
 
+#include <termios.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -120,6 +122,7 @@ class TtyTerminal final : public Terminal {
       // What the window shows past the model goes with the model's clear.
       if (clear_pending_) out_ += erase_window(belief_, target_);
       clear_pending_ = false;
+      target_.line_feed_returns = line_feeds_return();
       out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
       last_image_ = image;
     } else {
@@ -403,6 +406,13 @@ class TtyTerminal final : public Terminal {
     if (cursor_coloured_ || target_.caps.cursor_colour_set.empty()) return;
     out_ += target_.caps.cursor_colour(kCursorColour);
     cursor_coloured_ = true;
+  }
+
+  // A program that reads no keys (the reader painting the menu's frame)
+  // writes with the terminal's own output processing.
+  bool line_feeds_return() const {
+    termios modes{};
+    return tty::get_modes(output_fd_, modes) && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
   }
 
   std::string cursor_colour_back() const { return cursor_coloured_ ? target_.caps.cursor_colour_reset : ""; }

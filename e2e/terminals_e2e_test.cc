@@ -108,6 +108,9 @@ TEST_P(ProgramsOnTerminal, SendOnlyTheSequencesOfTheirTerminfoEntry) {
     return;
   }
   EXPECT_EQ(foreign_sequence(menu, caps), "") << "the menu";
+  // The reader paints the frame with the terminal's output processing on,
+  // which already sends each line feed as CR LF: no CR of its own follows.
+  EXPECT_EQ(menu.find("\r\n\r"), std::string::npos) << "the menu's frame";
   EXPECT_EQ(foreign_sequence(reader, caps), "") << "the reader";
   EXPECT_NE(menu.find("Configuration"), std::string::npos);
 }

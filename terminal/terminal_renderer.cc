@@ -239,10 +239,16 @@ struct Painter {
                      joined(cap(caps().carriage_return), forward(row, 1, to))});
   }
 
+  // Output processing that sends every LF as CR LF takes a line feed to
+  // the row's start.
+  bool line_feed_returns() const { return how.line_feed_returns && caps().line_feed == "\n"; }
+
+  // Keeps the column.
   Way vertical(int from, int to) const {
     if (from == to) return std::string();
     if (to < from) return cheapest({repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to))});
-    return cheapest({repeated(caps().line_feed, to - from), cap(caps().down(to - from)), cap(caps().to_row(to))});
+    const Way line_feeds = line_feed_returns() ? Way() : repeated(caps().line_feed, to - from);
+    return cheapest({line_feeds, cap(caps().down(to - from)), cap(caps().to_row(to))});
   }
 
   void move_to(int row, int column) {
@@ -255,6 +261,9 @@ struct Painter {
       if (row > from_row) {
         best = cheapest({best, joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
                                       forward(row, 1, column))});
+      }
+      if (row > from_row && line_feed_returns()) {
+        best = cheapest({best, joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column))});
       }
     }
     out += best.value_or(std::string());

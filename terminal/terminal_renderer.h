@@ -25,6 +25,9 @@ struct RenderTarget {
   TerminalCaps caps;
   GlyphEncoding encoding = GlyphEncoding::kUtf8;
   bool repeat_works = false;  // the start-up probe saw REP repeat a glyph
+  // The terminal's output processing sends each LF as CR LF (its modes
+  // when no key is being read): a line feed also goes to column 1.
+  bool line_feed_returns = false;
   // The terminal's window. Nothing is written past its last row or column;
   // one smaller than the model shows the model's top-left part and, on its
   // last row, a notice of its size and that 80 x 25 is needed, in the

@@ -755,6 +755,23 @@ TEST(TerminalRenderer, TheNoticeOfAnEightyByTwentyFourWindowComesAndGoesWithRowT
   term.expect_shows_part(image, 24, 80, "notice gone");
 }
 
+// Where output processing sends each LF as CR LF, a line feed is the move
+// to the next row's start: no carriage return is added to it.
+TEST(TerminalRenderer, ALineFeedThatReturnsNeedsNoCarriageReturn) {
+  ScreenImage image;
+  put_text(image, 1, 1, std::string(80, 'a'), 0x07);
+  put_text(image, 2, 1, std::string(80, 'b'), 0x07);
+  RenderTarget returning = xterm();
+  returning.line_feed_returns = true;
+  TerminalBelief belief;
+  const std::string plain = refresh(belief, image, 0, false, xterm());
+  belief = TerminalBelief{};
+  const std::string bytes = refresh(belief, image, 0, false, returning);
+  EXPECT_NE(plain.find("\n\r"), std::string::npos) << ::testing::PrintToString(plain);
+  EXPECT_EQ(bytes.find("\n\r"), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.size() + 1, plain.size());
+}
+
 TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShows) {
   ScreenImage image;
   put_text(image, 5, 20, "\xDB\xDB\xDB\xDB", 0x00);  // an entry field: black full blocks on black
