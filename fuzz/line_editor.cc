@@ -47,11 +47,14 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
   for (const int key : keys) {
     if (key == kKeyCtrlC) return std::nullopt;
     const std::size_t before = edit.text.size();
+    const Text text_before = edit.text;
     const EditResult result = edit_line(edit, key);
     require(edit.cursor <= edit.text.size(), "the cursor left the line");
     require(edit.text.size() <= kMaxTypedLength, "a line past 255 characters");
-    require(result != EditResult::kBell || edit.text.size() == kMaxTypedLength,
+    // A Tab whose blanks would not all fit rings below the limit too.
+    require(result != EditResult::kBell || edit.text.size() == kMaxTypedLength || key == kKeyTab,
             "the bell sounded below the length limit");
+    require(result != EditResult::kBell || edit.text == text_before, "the bell came with a change to the line");
     require(key < 32 || key > 255 || edit.text.size() <= before + 1,
             "one character lengthened the line by more than one");
     if (result != EditResult::kEntered) continue;
