@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/emulated_terminal.h"
+
 namespace {
 
 struct Line {
@@ -67,12 +69,11 @@ std::vector<Line> templates() {
 // SGR for a colour the way ANSI screens on boards give it: bold for the
 // bright colours, 5 for blinking.
 std::string ansi_colour(int colour) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int pc = colour & 15;
   std::string sgr = "\x1b[0;";
   if (pc >= 8) sgr += "1;";
   if (colour >= 16) sgr += "5;";
-  return sgr + std::to_string(30 + kAnsi[pc & 7]) + "m";
+  return sgr + std::to_string(30 + qfn::testing::ansi_index(pc & 7)) + "m";
 }
 
 }  // namespace
