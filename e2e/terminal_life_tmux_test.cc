@@ -103,6 +103,7 @@ class TerminalLife : public ::testing::Test {
 struct CursorCode {
   const char* name;
   char code;
+  bool after_full_row = false;  // the code follows 80 glyphs: a wrap is pending
 };
 
 std::ostream& operator<<(std::ostream& out, const CursorCode& c) { return out << c.name; }
@@ -110,15 +111,30 @@ std::ostream& operator<<(std::ostream& out, const CursorCode& c) { return out <<
 class CursorCodeOnAShellScreen : public TerminalLife, public ::testing::WithParamInterface<CursorCode> {};
 
 TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
-  write_file(dir_.file("codes.vls"), std::string("0\r\n14AB") + GetParam().code + "CD\r\n");
+  const std::string before_code = GetParam().after_full_row ? std::string(80, 'A') : "AB";
+  write_file(dir_.file("codes.vls"), "0\r\n14" + before_code + GetParam().code + "CD\r\n");
   TmuxPane pane(80, 25, dir_.path(), prefilled(bin_path("vell") + " codes.vls"));
   const ScreenImage before = prefilled_screen(pane);
-  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"codes.vls"}, before), 80, 25);
+  SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"codes.vls"}, before), 80, 25);
+  // The full row does not fit after the shell's line: its new line on row 25
+  // is ordinary output, which scrolls the whole window (row 25 with it).
+  if (GetParam().after_full_row) {
+    for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();
+  }
   const std::string modes_before = pane.display(kScreenModes);
   go();
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
   EXPECT_EQ(read_file(dir_.file("status")), "0\n");
   expect_seen(pane.wait_for(expected), expected, GetParam().name);
+  if (GetParam().after_full_row) {
+    // The wrap stays pending: left of it is column 80; after a move up the
+    // next glyph starts the row below, the full row itself; a move down from
+    // the window's last row is refused and the glyph starts a new row.
+    const std::string rows = GetParam().code == '\x1d'   ? std::string(79, 'A') + "C\nD"
+                             : GetParam().code == '\x1e' ? "CD" + std::string(78, 'A')
+                                                         : std::string(80, 'A') + "\nCD";
+    EXPECT_NE(pane.text().find(rows), std::string::npos) << pane.text();
+  }
   EXPECT_EQ(pane.display(kScreenModes), modes_before);
   expect_modes_restored();
 }
@@ -126,7 +142,10 @@ TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
                          ::testing::Values(CursorCode{"Home11", '\x0b'}, CursorCode{"ClearWindow12", '\x0c'},
                                            CursorCode{"Right28", '\x1c'}, CursorCode{"Left29", '\x1d'},
-                                           CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'}),
+                                           CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'},
+                                           CursorCode{"LeftAfterAFullRow29", '\x1d', true},
+                                           CursorCode{"UpAfterAFullRow30", '\x1e', true},
+                                           CursorCode{"DownAfterAFullRow31", '\x1f', true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The start-up question in the middle of a row ----------------------------
