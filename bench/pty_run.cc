@@ -5,7 +5,7 @@
 //           [--keys "K1 K2 ..."] [--screens-out FILE] [--expect-screens FILE]
 //           -- COMMAND ARGS...
 //     The program gets TERM (default xterm-256color) and LANG=C.UTF-8 on a
-//     UTF-8 terminal, or with --cp437 LANG=C on a terminal that shows bytes.
+//     UTF-8 terminal, or with --cp437 LANG=C.CP437 on a terminal that shows bytes.
 //     Types one key token per step (\r CR, \e ESC, \s blank, \\ backslash)
 //     and prints one line per step and a total:
 //       step KEYS BYTES BOUND FULL_REPAINT BOUND_WITHOUT_REP   (tab-separated)
@@ -247,8 +247,8 @@ int measure(Arguments& args) {
     PainterState minimum_state = start, full_state = start, erase_state = start;
     std::string minimum, without_repeat, full;
     if (args.bounds) {
-      minimum = minimal_update(minimum_state, screens[i], bound);
-      without_repeat = minimal_update(erase_state, screens[i], erase_only);
+      minimum = cheapest_update(minimum_state, screens[i], bound);
+      without_repeat = cheapest_update(erase_state, screens[i], erase_only);
       full = full_repaint(full_state, screens[i], bound);
       const bool mono = args.session.monochrome;
       check_reproduces(before, minimum, screens[i], "the bound", i, utf8, mono);

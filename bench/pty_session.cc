@@ -34,13 +34,12 @@ int elapsed_ms(Clock::time_point since) {
 [[noreturn]] void exec_child(const SessionOptions& options) {
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(126);
   ::setenv("TERM", options.term.c_str(), 1);
-  ::setenv("LANG", options.utf8 ? "C.UTF-8" : "C", 1);
+  // A terminal that shows code page 437, for a locale that says so.
+  ::setenv("LANG", options.utf8 ? "C.UTF-8" : "C.CP437", 1);
   // Nothing else may decide the locale, the screen size or which command
   // interpreter and screen hand-over a program takes.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"})
     ::unsetenv(name);
-  // A terminal that shows code page 437 is one the user says so of.
-  if (!options.utf8) ::setenv("QFN_ENCODING", "cp437", 1);
   std::vector<char*> argv;
   for (const std::string& arg : options.command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

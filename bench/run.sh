@@ -106,7 +106,7 @@ pty="$tools/pty_run --settle $settle"
 # ---- 1. bytes to the terminal -------------------------------------------------
 # The menu session on each terminal: TERM=xterm-256color (which has REP),
 # screen-256color and linux (which have not) and vt100 (no colours) in UTF-8,
-# and xterm-256color with LANG=C on a terminal that shows code page 437
+# and xterm-256color with LANG=C.CP437 on a terminal that shows code page 437
 # bytes. The start-up probe is answered by the emulated terminal itself.
 
 menu_on() {  # name, pty_run options...
@@ -141,7 +141,7 @@ add_row "Dialog 1 opened and closed (keys 1, Enter, Y: 3 updates), bytes" "$dial
   "$(ratio "$dialog_bytes" "$dialog_peer")" "fewer than the peer" "$(verdict "$dialog_bytes < $dialog_peer")" "$menu, $peer"
 add_row "... the box opening (Enter) / closing (Y)" "$open_bytes / $close_bytes" "ncurses peer $open_peer / $close_peer" \
   "$(ratio "$open_bytes" "$open_peer") / $(ratio "$close_bytes" "$close_peer")" "—" "—" "$menu, $peer"
-add_row "Dialog 1 against the bound" "$dialog_bytes" "bound $dialog_min" \
+add_row "Dialog 1 against the minimum" "$dialog_bytes" "minimum $dialog_min" \
   "$(ratio "$dialog_bytes" "$dialog_min")" "at most 1.3" "$(verdict "$dialog_bytes <= 1.3 * $dialog_min")" "$menu"
 add_row "Dialog 1 against a full repaint per update" "$dialog_bytes" "3 full repaints $dialog_full" \
   "$(ratio "$dialog_bytes" "$dialog_full")" "at least 10 times less" \
@@ -156,9 +156,9 @@ session_peer=$(field "$work/peer_xterm.tsv" total 3)
 add_row "Menu session, xterm-256color (start, $session_what: $updates updates), bytes" "$session_bytes" \
   "ncurses peer $session_peer" "$(ratio "$session_bytes" "$session_peer")" "fewer than the peer" \
   "$(verdict "$session_bytes < $session_peer")" "$menu, $peer"
-add_row "Menu session, xterm-256color, against the bound (ECH, EL, REP)" "$session_bytes" \
-  "bound $session_min (without REP $session_erase)" "$(ratio "$session_bytes" "$session_min")" "at most 1.3" \
-  "$(verdict "$session_bytes <= 1.3 * $session_min")" "$menu"
+add_row "Menu session, xterm-256color, against the minimum (ECH, EL, REP)" "$session_bytes" \
+  "minimum $session_min (without REP $session_erase)" "$(ratio "$session_bytes" "$session_min")" "at most 1.03" \
+  "$(verdict "$session_bytes <= 1.03 * $session_min")" "$menu"
 add_row "Menu session against a full repaint per update" "$session_bytes" "$updates full repaints $session_full" \
   "$(ratio "$session_bytes" "$session_full")" "—" "—" "$menu"
 
@@ -174,28 +174,28 @@ for term in screen-256color linux; do
   add_row "Menu session, $term (no REP), bytes" "$term_bytes" "ncurses peer $term_peer" \
     "$(ratio "$term_bytes" "$term_peer")" "fewer than the peer" "$(verdict "$term_bytes < $term_peer")" \
     "$on_menu, $on_peer"
-  add_row "Menu session, $term, against the bound (ECH, EL)" "$term_bytes" "bound $term_erase" \
-    "$(ratio "$term_bytes" "$term_erase")" "at most 1.05" "$(verdict "$term_bytes <= 1.05 * $term_erase")" "$on_menu"
+  add_row "Menu session, $term, against the minimum (ECH, EL)" "$term_bytes" "minimum $term_erase" \
+    "$(ratio "$term_bytes" "$term_erase")" "at most 1.03" "$(verdict "$term_bytes <= 1.03 * $term_erase")" "$on_menu"
 done
 
 # No colours: the screens differ from the others (bold, reverse), and the
-# ncurses peer draws colours, so only the bound is beside it.
+# ncurses peer draws colours, so only the minimum is beside it.
 menu_on vt100 --term vt100
 vt100_menu=$letter
 vt100_bytes=$(field "$work/menu_vt100.tsv" total 3)
 vt100_erase=$(field "$work/menu_vt100.tsv" total 6)
-add_row "Menu session, vt100 (no colours: bold, reverse, blink; no REP), against the bound (EL)" "$vt100_bytes" \
-  "bound $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most 1.05" \
-  "$(verdict "$vt100_bytes <= 1.05 * $vt100_erase")" "$vt100_menu"
+add_row "Menu session, vt100 (no colours: bold, reverse, blink; no REP), against the minimum (EL)" "$vt100_bytes" \
+  "minimum $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most 1.03" \
+  "$(verdict "$vt100_bytes <= 1.03 * $vt100_erase")" "$vt100_menu"
 
 # Every screen as on xterm-256color, glyphs as the byte terminal shows them.
 menu_on cp437 --term xterm-256color --cp437 --expect-screens "$work/menu_xterm.screens"
 cp437_menu=$letter
 cp437_bytes=$(field "$work/menu_cp437.tsv" total 3)
 cp437_min=$(field "$work/menu_cp437.tsv" total 4)
-add_row "Menu session, LANG=C on a code page 437 terminal (raw bytes, bright as bold), bytes" "$cp437_bytes" \
-  "bound $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most 1.3" \
-  "$(verdict "$cp437_bytes <= 1.3 * $cp437_min")" "$cp437_menu"
+add_row "Menu session, LANG=C.CP437 on a code page 437 terminal (raw bytes, bright as bold), bytes" "$cp437_bytes" \
+  "minimum $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most 1.03" \
+  "$(verdict "$cp437_bytes <= 1.03 * $cp437_min")" "$cp437_menu"
 
 $pty --cwd "$board" --screens-out "$work/frame.screens" -- "$bin/vell" qfnbox.vls >"$work/frame.tsv" ||
   die "the reader could not be measured on qfnbox.vls"
@@ -211,7 +211,7 @@ frame_full=$(field "$work/frame.tsv" total 5)
 frame_peer_bytes=$(field "$work/frame_peer.tsv" total 3)
 add_row "Reader painting qfnbox.vls, bytes" "$frame_bytes" "ncurses peer $frame_peer_bytes" \
   "$(ratio "$frame_bytes" "$frame_peer_bytes")" "—" "—" "$frame, $frame_peer"
-add_row "Reader painting qfnbox.vls against the bound" "$frame_bytes" "bound $frame_min (full repaint $frame_full)" \
+add_row "Reader painting qfnbox.vls against the minimum" "$frame_bytes" "minimum $frame_min (full repaint $frame_full)" \
   "$(ratio "$frame_bytes" "$frame_min")" "at most 1.5" "$(verdict "$frame_bytes <= 1.5 * $frame_min")" "$frame"
 
 # ---- 2. reader throughput and memory --------------------------------------------
@@ -352,8 +352,9 @@ memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
   echo "\`${BENCH_COMMAND:-bench/run.sh}\` ($mode sizes), $(date -u '+%Y-%m-%d %H:%M UTC')."
   echo "Machine: $(nproc) cores, ${cpu:-CPU model not reported}, Linux $(uname -r), $memory memory."
   echo "Terminal: an 80 x 25 pseudo-terminal emulated by libvterm (which answers the start-up probe), TERM=xterm-256color"
-  echo "and LANG=C.UTF-8 unless a row names another; bytes as the terminal receives them. The bounds are built from"
-  echo "the TERM's terminfo entry (bench/update_cost.h) and replayed into the emulator to show the same screen."
+  echo "and LANG=C.UTF-8 unless a row names another; bytes as the terminal receives them. The minimum of each update"
+  echo "is found by a search over moves, colour changes, ECH, EL and REP with the TERM's terminfo entry"
+  echo "(bench/update_cost.h), and replayed into the emulator to show the same screen."
   echo
   echo "| # | Measurement | Measured | Compared with | Ratio | Target | Verdict | Commands |"
   echo "|---|---|---|---|---|---|---|---|"

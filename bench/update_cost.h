@@ -70,5 +70,8 @@ PainterState known_state(const Screen& screen, const Pen& pen);
 std::string minimal_update(PainterState& state, const Screen& target,
                            const Yardstick& how = xterm_yardstick());
 std::string full_repaint(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
+// The cheapest update a search over the ways finds (see update_cost.cc):
+// never more than minimal_update.
+std::string cheapest_update(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
 
 }  // namespace qfn::bench

@@ -226,6 +226,42 @@ TEST(UpdateCost, TheMinimumNeverCostsMoreThanAFullRepaint) {
   }
 }
 
+// The search's bytes, played into each terminal, show every screen of a
+// sequence, and never come to more than the greedy minimum's.
+TEST(UpdateCost, TheSearchReproducesEveryScreenAndNeverCostsMoreThanTheGreedyMinimum) {
+  std::vector<std::pair<std::string, Yardstick>> all = yardsticks();
+  Yardstick vt100;
+  vt100.caps = terminfo_caps("vt100").value_or(conservative_caps());
+  vt100.monochrome = true;
+  all.push_back({"vt100", vt100});
+  for (const auto& [name, how] : all) {
+    std::mt19937 random(17);
+    EmulatedTerminal terminal;
+    PainterState state, greedy_state;
+    Screen screen = blank_screen();
+    for (int step = 0; step < 8; ++step) {
+      screen = random_screen(random, screen, step % 4 == 0 ? 600 : 1 + step * 5);
+      put(screen, 1 + step % 25, 3, std::u32string(30, step % 2 ? U'\u2550' : U' '), step % 16, step % 8);
+      put(screen, 2 + step % 20, 10, U"  frame edge \u2551    ", 7, step % 8);
+      if (how.monochrome) {
+        for (Cell& cell : screen.cells) {
+          const bool reverse = cell.background >= 4;
+          const bool bold = cell.foreground >= 8;
+          cell.foreground = reverse ? (bold ? 8 : 0) : (bold ? 15 : 7);
+          cell.background = reverse ? 7 : 0;
+        }
+        screen.cursor_visible = true;
+      }
+      greedy_state = state;
+      const std::string searched = cheapest_update(state, screen, how);
+      const std::string greedy = minimal_update(greedy_state, screen, how);
+      terminal.feed(searched);
+      ASSERT_EQ(first_difference(snapshot(terminal, how.monochrome), screen), "") << name << " step " << step;
+      EXPECT_LE(searched.size(), greedy.size()) << name << " step " << step;
+    }
+  }
+}
+
 TEST(UpdateCost, AttributesThePaintersCannotMakeAreRefused) {
   Screen target = blank_screen();
   target.at(1, 1).other_attributes = true;

@@ -180,6 +180,7 @@ struct Painter {
   View view;
   std::string out;
   bool wrote_glyph = false;
+  bool trying = false;  // painting the rest of a row to weigh two ways
 
   // Cells nobody wrote keep what the terminal shows; nothing goes past the
   // window's last row or column.
@@ -333,7 +334,43 @@ struct Painter {
     return paint_run_of(row, column, count, to_row_end);
   }
 
+  // A run of blanks short of the row's end may also go out as an erase of
+  // the whole rest of the row, the cells after it painted again (a closed
+  // dialog's blanks up to the frame's right edge): both ways are painted to
+  // the end of the row and the cheaper kept.
   int paint_run_of(int row, int column, int count, bool to_row_end) {
+    const Cell want = wanted(row, column);
+    if (trying || to_row_end || !looks_blank(want) || caps().erase_to_line_end.empty() ||
+        view.columns != how.window_columns) {
+      return paint_run_plainly(row, column, count, to_row_end);
+    }
+    for (int c = column; c <= view.columns; ++c) {
+      if (!paintable(row, c)) return paint_run_plainly(row, column, count, to_row_end);
+    }
+    Painter plainly = *this;
+    plainly.trying = true;
+    plainly.paint_row_from(row, plainly.paint_run_plainly(row, column, count, to_row_end));
+    Painter erasing = *this;
+    erasing.trying = true;
+    erasing.move_to(row, column);
+    erasing.set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
+    if (erasing.erase_usable(want)) {
+      erasing.out += caps().erase_to_line_end;
+      for (int c = column; c <= view.columns; ++c) erasing.now_shows(row, c, Cell{32, *erasing.belief.pen});
+      erasing.paint_row_from(row, column + count);
+    }
+    const Painter& best = erasing.erase_usable(want) && erasing.out.size() < plainly.out.size() ? erasing : plainly;
+    belief = best.belief;
+    out = best.out;
+    wrote_glyph = best.wrote_glyph;
+    return kScreenColumns + 1;
+  }
+
+  void paint_row_from(int row, int column) {
+    for (int c = column; c <= kScreenColumns;) c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+  }
+
+  int paint_run_plainly(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
     move_to(row, column);
     // A blank needs only its background; the rest of the pen can stay.
@@ -348,9 +385,12 @@ struct Painter {
       const std::size_t written = repeat_usable() && count > 1
                                       ? 1 + caps().repeat_last(count - 1).size()
                                       : static_cast<std::size_t>(count);
-      // After an erase the cursor has not moved: count a step right.
+      // After an erase the cursor has not moved: count a step right, where
+      // more of the row is to be painted.
+      bool more = false;
+      for (int c = column + count; c <= view.columns && !more; ++c) more = paintable(row, c) && !shows(row, c);
       const Way erase_and_step =
-          to_row_end ? erase_count : joined(erase_count, forward(row, column, column + count));
+          to_row_end || !more ? erase_count : joined(erase_count, forward(row, column, column + count));
       const bool whole_line = erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
       const Way erase = whole_line ? erase_line : erase_and_step;
       if (erase && erase->size() < written) {

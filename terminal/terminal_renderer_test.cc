@@ -391,13 +391,21 @@ TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
   TerminalBelief fresh;
   EXPECT_EQ(refresh(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
 
-  // Blanks over the frame line: a repeated blank, without REP an erase of
-  // the run, and an erase to the end of the row.
+  // Blanks over the frame line: a repeated blank where more of the row is
+  // painted after them (an erase would need a step right), without REP an
+  // erase of the run; where nothing after them is painted, an erase even
+  // with REP (a byte shorter); and an erase to the end of the row.
   put_text(image, 3, 5, std::string(20, ' '), 0x07);
+  put_text(image, 3, 29, "x", 0x07);
   TerminalBelief before = belief;
   bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos) << ::testing::PrintToString(bytes);
   bytes = refresh(before, image, 0, false, no_repeat);
+  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
+  put_text(image, 3, 5, std::string(20, '\xCD'), 0x07);
+  refresh(belief, image, 0, false, xterm());
+  put_text(image, 3, 5, std::string(20, ' '), 0x07);
+  bytes = refresh(belief, image, 0, false, xterm());
   EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
   put_text(image, 3, 1, std::string(80, ' '), 0x07);
   bytes = refresh(belief, image, 0, false, xterm());
@@ -406,6 +414,30 @@ TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
   TerminalBelief replay;
   term.feed(refresh(replay, image, 0, false, xterm()));
   term.expect_shows(image, false, "after the erases");
+}
+
+// A closed dialog: its blanks up to the frame's right edge go out as an
+// erase of the rest of the row and the edge drawn again, on a terminal
+// without ECH or REP.
+TEST(TerminalRenderer, BlanksBeforeAnEdgeGoOutAsAnEraseOfTheRowAndTheEdgeAgain) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");
+  ScreenImage image;
+  // Text elsewhere, so that erasing the whole screen is no way out.
+  for (int row = 12; row <= 24; ++row) put_text(image, row, 1, std::string(70, 'T'), 0x07);
+  for (int row = 5; row <= 8; ++row) {
+    put_text(image, row, 10, std::string(50, 'B'), 0x4E);  // the dialog
+    put_text(image, row, 60, "\xBA", 0x1F);              // the frame's edge
+  }
+  Emulator term(25, 80, screen);
+  TerminalBelief belief;
+  term.feed(refresh(belief, image, 0, false, screen));
+  for (int row = 5; row <= 8; ++row) put_text(image, row, 10, std::string(50, ' '), 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_NE(bytes.find(screen.caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_LT(bytes.size(), 4u * 30) << ::testing::PrintToString(bytes);  // 50 blanks a row otherwise
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the close");
 }
 
 TEST(TerminalRenderer, GlyphsAreWrittenWithAutowrapOff) {
