@@ -51,10 +51,14 @@ if [ $smoke = 1 ]; then
   mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200 crowd=2000
   session="$dialog"' 7 \r \r Q \r N'
   session_what="dialogs 1 and 7, Q, N"
+  # In a session of ten updates the start (the question to the terminal,
+  # which no minimum asks) weighs more.
+  near=1.05
 else
   mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300 crowd=100000
   session="$dialog"' 2 \r N 3 \r Y 4 \r N 5 \r Y 6 \r C : \\ B B S \r 7 \r \r 8 \r \r 9 \r \r 1 0 \r \r R \r N Q \r N'
   session_what="every dialog once, Q, N"
+  near=1.03
 fi
 big_mb=$((big_bytes / 1024 / 1024))
 
@@ -157,8 +161,8 @@ add_row "Menu session, xterm-256color (start, $session_what: $updates updates), 
   "ncurses peer $session_peer" "$(ratio "$session_bytes" "$session_peer")" "fewer than the peer" \
   "$(verdict "$session_bytes < $session_peer")" "$menu, $peer"
 add_row "Menu session, xterm-256color, against the minimum (ECH, EL, REP)" "$session_bytes" \
-  "minimum $session_min (without REP $session_erase)" "$(ratio "$session_bytes" "$session_min")" "at most 1.03" \
-  "$(verdict "$session_bytes <= 1.03 * $session_min")" "$menu"
+  "minimum $session_min (without REP $session_erase)" "$(ratio "$session_bytes" "$session_min")" "at most $near" \
+  "$(verdict "$session_bytes <= $near * $session_min")" "$menu"
 add_row "Menu session against a full repaint per update" "$session_bytes" "$updates full repaints $session_full" \
   "$(ratio "$session_bytes" "$session_full")" "—" "—" "$menu"
 
@@ -175,7 +179,7 @@ for term in screen-256color linux; do
     "$(ratio "$term_bytes" "$term_peer")" "fewer than the peer" "$(verdict "$term_bytes < $term_peer")" \
     "$on_menu, $on_peer"
   add_row "Menu session, $term, against the minimum (ECH, EL)" "$term_bytes" "minimum $term_erase" \
-    "$(ratio "$term_bytes" "$term_erase")" "at most 1.03" "$(verdict "$term_bytes <= 1.03 * $term_erase")" "$on_menu"
+    "$(ratio "$term_bytes" "$term_erase")" "at most $near" "$(verdict "$term_bytes <= $near * $term_erase")" "$on_menu"
 done
 
 # No colours: the screens differ from the others (bold, reverse), and the
@@ -185,8 +189,8 @@ vt100_menu=$letter
 vt100_bytes=$(field "$work/menu_vt100.tsv" total 3)
 vt100_erase=$(field "$work/menu_vt100.tsv" total 6)
 add_row "Menu session, vt100 (no colours: bold, reverse, blink; no REP), against the minimum (EL)" "$vt100_bytes" \
-  "minimum $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most 1.03" \
-  "$(verdict "$vt100_bytes <= 1.03 * $vt100_erase")" "$vt100_menu"
+  "minimum $vt100_erase" "$(ratio "$vt100_bytes" "$vt100_erase")" "at most $near" \
+  "$(verdict "$vt100_bytes <= $near * $vt100_erase")" "$vt100_menu"
 
 # Every screen as on xterm-256color, glyphs as the byte terminal shows them.
 menu_on cp437 --term xterm-256color --cp437 --expect-screens "$work/menu_xterm.screens"
@@ -194,8 +198,8 @@ cp437_menu=$letter
 cp437_bytes=$(field "$work/menu_cp437.tsv" total 3)
 cp437_min=$(field "$work/menu_cp437.tsv" total 4)
 add_row "Menu session, LANG=C.CP437 on a code page 437 terminal (raw bytes, bright as bold), bytes" "$cp437_bytes" \
-  "minimum $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most 1.03" \
-  "$(verdict "$cp437_bytes <= 1.03 * $cp437_min")" "$cp437_menu"
+  "minimum $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most $near" \
+  "$(verdict "$cp437_bytes <= $near * $cp437_min")" "$cp437_menu"
 
 $pty --cwd "$board" --screens-out "$work/frame.screens" -- "$bin/vell" qfnbox.vls >"$work/frame.tsv" ||
   die "the reader could not be measured on qfnbox.vls"
