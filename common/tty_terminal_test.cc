@@ -279,8 +279,11 @@ TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
       terminal->finish();
       return 0;
     });
+    // Everything kept: under load the answer may come too late, and the
+    // program goes on past the question before it is read.
     std::string output;
-    answer_position(pty);
+    read_until(pty.master, codes::kPositionQuery, 3000, &output);
+    send(pty.master, codes::position_report(1, 1));
     EXPECT_EQ(read_report(child), "hidden\n");
     read_until(pty.master, set, 3000, &output);
     const std::size_t coloured = output.find(set);
