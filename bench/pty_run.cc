@@ -8,12 +8,14 @@
 //     UTF-8 terminal, or with --cp437 LANG=C.CP437 on a terminal that shows bytes.
 //     Types one key token per step (\r CR, \e ESC, \s blank, \\ backslash)
 //     and prints one line per step and a total:
-//       step KEYS BYTES BOUND FULL_REPAINT BOUND_WITHOUT_REP   (tab-separated)
+//       step KEYS BYTES BOUND FULL_REPAINT BOUND_WITHOUT_REP SECONDS   (tab-separated)
 //     BOUND (ECH, EL and, where the entry has it, REP), BOUND_WITHOUT_REP
 //     and FULL_REPAINT are the yardsticks of bench/update_cost.h for
 //     going from the terminal as the program left it at the end of the step
 //     before to the screen it left at the end of this one; both are played
 //     into a terminal in that state and must come out as the same screen.
+//     SECONDS runs from the step's start (the program's start for step 0)
+//     to its last byte: step 0's is how long the first screen took.
 //     --screens-out keeps those screens; --expect-screens fails unless the
 //     first screens are the ones in FILE; --log writes, for each step, the
 //     program's bytes and the minimum's, control bytes escaped, on two lines
@@ -262,7 +264,8 @@ int measure(Arguments& args) {
     }
     const std::string name = i == 0 ? "start" : args.key_names[i - 1];
     std::cout << i << '\t' << name << '\t' << result.steps[i].bytes << '\t' << minimum.size()
-              << '\t' << full.size() << '\t' << without_repeat.size() << '\n';
+              << '\t' << full.size() << '\t' << without_repeat.size() << '\t' << result.steps[i].seconds
+              << '\n';
     total_bytes += result.steps[i].bytes;
     total_minimum += minimum.size();
     total_full += full.size();

@@ -105,6 +105,7 @@ class Session {
   // last step, until the terminal has closed).
   void collect(StepResult& step, bool until_closed) {
     const Clock::time_point begun = Clock::now();
+    const Clock::time_point step_start = step_number_ == 0 ? started_ : begun;
     Clock::time_point last_output = begun;
     for (;;) {
       if (closed_) return;
@@ -128,6 +129,7 @@ class Session {
         return;
       }
       last_output = Clock::now();
+      step.seconds = std::chrono::duration<double>(last_output - step_start).count();
       take(step, std::string_view(buffer, static_cast<std::size_t>(n)));
     }
   }

@@ -38,6 +38,9 @@ struct SessionOptions {
 struct StepResult {
   std::string keys;       // what was typed to start the step (empty for the start)
   std::size_t bytes = 0;  // written by the program during the step
+  // From the step's start (the program's start for the first step) to the
+  // last byte of it: for the first step, how long the first screen took.
+  double seconds = 0;
   std::string output;     // those bytes, when emulating
   Screen screen;          // when emulating
   Pen pen;                // when emulating: the terminal's pen when the step ended

@@ -48,14 +48,14 @@ command -v strace >/dev/null || die "strace is needed (Debian package strace)"
 
 dialog='1 \r Y'
 if [ $smoke = 1 ]; then
-  mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200 crowd=2000
+  mode=smoke reader_lines=400 big_bytes=$((2 * 1024 * 1024)) runs=5 reader_runs=3 settle=200 crowds=2000 frame_runs=3
   session="$dialog"' 7 \r \r Q \r N'
   session_what="dialogs 1 and 7, Q, N"
   # In a session of ten updates the start (the question to the terminal,
   # which no minimum asks) weighs more.
   near=1.05
 else
-  mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300 crowd=100000
+  mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300 crowds='100000 1000000' frame_runs=7
   session="$dialog"' 2 \r N 3 \r Y 4 \r N 5 \r Y 6 \r C : \\ B B S \r 7 \r \r 8 \r \r 9 \r \r 1 0 \r \r R \r N Q \r N'
   session_what="every dialog once, Q, N"
   near=1.03
@@ -333,18 +333,58 @@ add_row "Truncation with a $big_mb MB yearly.asc, median wall time, ms" "$(ms "$
 add_row "Truncation with a $big_mb MB yearly.asc, reads of yearly.asc" "$big_reads" "sample board $sample_reads" \
   "$(ratio "$big_reads" "$sample_reads")" "the same" "$(verdict "$big_reads == $sample_reads")" "$letter, $traced"
 
-# The sample board among $crowd other files: names are tried as spelled
-# first, so no directory is listed.
-crowd_board=$work/crowdboard
-cp -r "$board" "$crowd_board"
-(cd "$crowd_board" && seq -f 'CALLER%06g.DAT' "$crowd" | xargs touch)
-read -r crowd_seconds _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
-  die "rnkshr could not be timed among $crowd files"
-rm -rf "$crowd_board"
-add_command "cd CROWDBOARD && seq -f 'CALLER%06g.DAT' $crowd | xargs touch && time_runs $runs -- ./rnkshr"
-add_row "Truncation among $crowd other files in the board, median wall time, ms" "$(ms "$crowd_seconds")" \
-  "sample board $(ms "$trunc_seconds")" "$(ratio "$crowd_seconds" "$trunc_seconds")" "at most 3" \
-  "$(verdict "$crowd_seconds <= 3 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
+# ---- 4. a crowded board -----------------------------------------------------------
+# The board among many other files, laid out as a Synchronet board has it:
+# the statistics files in upper case as the generator writes them, the
+# copies going through a save path typed in upper case (MENU\ for the
+# board's menu directory). Every name is tried as spelled, in upper and in
+# lower case before a directory is listed, and the menu's start commands
+# list nothing, so neither the run nor the menu's first screen may cost
+# more than on the sample board.
+
+first_frame() {  # board: median seconds from the menu's start to its first screen
+  local i
+  for ((i = 0; i < frame_runs; i++)); do
+    $pty --cwd "$1" --no-bounds --keys 'Q \r N' -- ./rnkshr /C | awk -F'\t' '$1 == "0" { print $7 }' ||
+      die "the menu could not be timed in $1"
+  done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+listings() {  # board, command...: the directories one run lists (opened to read, as opendir opens them)
+  local dir=$1
+  shift
+  (cd "$dir" && strace -f -qq -e trace=openat -o "$work/listings" "$@" </dev/null >/dev/null 2>&1) ||
+    die "strace of $* failed"
+  awk 'index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ } END { print n + 0 }' "$work/listings"
+}
+sample_frame=$(first_frame "$board")
+add_command "cd BOARD && pty_run --settle $settle --no-bounds --keys 'Q \\r N' -- ./rnkshr /C (step 0's SECONDS; median of $frame_runs)"
+frame_cmd=$letter
+for crowd in $crowds; do
+  crowd_board=$work/crowdboard
+  cp -r "$board" "$crowd_board"
+  for name in yearly.ans yearly.asc monthly.ans monthly.asc; do
+    mv "$crowd_board/$name" "$crowd_board/$(echo "$name" | tr a-z A-Z)"
+  done
+  mkdir "$crowd_board/menu"
+  printf ' 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n' \
+    >"$crowd_board/rnkshr.cfg"
+  (cd "$crowd_board" && seq -f 'CALLER%07g.DAT' "$crowd" | xargs touch)
+  (cd "$crowd_board" && ./rnkshr >/dev/null) || die "rnkshr fails among $crowd files"
+  [ -f "$crowd_board/menu/TRNYRLY.ANS" ] || die "the copies did not go through MENU\\ among $crowd files"
+  read -r crowd_seconds _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
+    die "rnkshr could not be timed among $crowd files"
+  run_listings=$(listings "$crowd_board" ./rnkshr)
+  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; cd CROWDBOARD && time_runs $runs -- ./rnkshr; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
+  add_row "Truncation among $crowd other files (upper-case statistics names, save path MENU\\), median wall time, ms ($run_listings directory listings)" \
+    "$(ms "$crowd_seconds")" "sample board $(ms "$trunc_seconds")" "$(ratio "$crowd_seconds" "$trunc_seconds")" \
+    "at most 1.5" "$(verdict "$crowd_seconds <= 1.5 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
+  crowd_frame=$(first_frame "$crowd_board")
+  menu_listings=$(listings "$crowd_board" "$tools/pty_run" --no-bounds --keys 'Q \r N' -- ./rnkshr /C)
+  add_row "Menu's first screen among $crowd other files, median of $frame_runs, ms ($menu_listings directory listings)" \
+    "$(ms "$crowd_frame")" "sample board $(ms "$sample_frame")" "$(ratio "$crowd_frame" "$sample_frame")" \
+    "at most 1.5" "$(verdict "$crowd_frame <= 1.5 * $sample_frame" $judge_timing)" "$frame_cmd"
+  rm -rf "$crowd_board"
+done
 
 # ---- the table ------------------------------------------------------------------
 

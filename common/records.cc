@@ -357,6 +357,10 @@ void check_writable(ChannelTable& files, const Text& name) try {
   throw;
 }
 
+void note_other_spellings(const ChannelTable& files, const Text& name, const HostEntry& entry) {
+  if (const Text note = spelling_note(name, entry); !note.empty() && files.note) files.note(note);
+}
+
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) try {
   const DosPath path = parse_dos_name(*files.host, name);
   if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
@@ -369,9 +373,7 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
   if (path.other_drive) raise_error(invalid_drive_code(mode));
   const HostEntry entry = find_host_entry(*files.host, files.listings, path, NameUse::existing);
   // Appending follows the output that named it already.
-  if (mode != FileMode::append && files.note) {
-    if (const Text note = spelling_note(name, entry); !note.empty()) files.note(note);
-  }
+  if (mode != FileMode::append) note_other_spellings(files, name, entry);
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
   file->handle = open_on_host(host, entry, mode);

@@ -61,6 +61,9 @@ struct ChannelTable {
 // from the first Ctrl-Z among the last 128 bytes, cutting it and what
 // follows, or from the end. A failed opening leaves the channel closed.
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel);
+// Tells `files.note` which entry `name` was found as, where others differ
+// from it in letter case alone (spelling_note); nothing otherwise.
+void note_other_spellings(const ChannelTable& files, const Text& name, const HostEntry& entry);
 // Raises what opening `name` for output would raise (name, path, access,
 // another's symlink, a file that is not a regular one), without creating,
 // emptying or otherwise changing the file.

@@ -100,7 +100,9 @@ void write_whole_file(ChannelTable& files, const Text& name, const std::vector<T
                       int channel) try {
   check_writable(files, name);
   HostFiles& host = *files.host;
-  const std::string target = written_file(host, host_entry(host, files.listings, name, NameUse::existing).path);
+  const HostEntry entry = host_entry(host, files.listings, name, NameUse::existing);
+  note_other_spellings(files, name, entry);
+  const std::string target = written_file(host, entry.path);
   std::optional<FileStatus> old;
   if (FileStatus status; host.stat(target.c_str(), status) == 0) old = status;
 

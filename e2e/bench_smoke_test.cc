@@ -75,6 +75,14 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
     EXPECT_EQ(row[7], "met") << name;
     EXPECT_GT(std::stod(row[3]), 0) << name;
   }
+  // Among other files, with the generator's upper-case names and an
+  // upper-case save path, neither the run nor the menu's start lists a
+  // directory.
+  for (const char* name : {"Truncation among 2000 other files", "Menu's first screen among 2000 other files"}) {
+    const std::vector<std::string> row = row_of(table, name);
+    ASSERT_FALSE(row.empty()) << "no row " << name << " in\n" << table;
+    EXPECT_TRUE(row[2].ends_with("(0 directory listings)")) << row[2];
+  }
 }
 
 }  // namespace

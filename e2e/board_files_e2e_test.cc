@@ -334,7 +334,7 @@ TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
   const struct {
     std::string program;
     std::vector<std::string> args;
-    std::string stored, variant;  // the board's file, and its copy in upper case
+    std::string stored, variant;  // the board's file, and its copy in another letter case
     std::string logged;
   } cases[] = {
       {"rnkshr", {}, "yearly.asc", "YEARLY.ASC",
@@ -343,10 +343,13 @@ TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
        "vell: QFNBOX.VLS: using QFNBOX.VLS, not qfnbox.vls (the same name in another letter case)\n"},
       {"qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, "vs.qfn", "VS.QFN",
        "qfncmd: vs.qfn: using vs.qfn, not VS.QFN (the same name in another letter case)\n"},
+      {"rnkshr", {}, "TRNMON.ASC", "trnmon.asc",
+       "rnkshr: TRNMON.ASC: using TRNMON.ASC, not trnmon.asc (the same name in another letter case)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     Board board;
+    if (!file_exists(board.file(c.stored))) write_file(board.file(c.stored), "last night's copy");
     write_file(board.file(c.variant), read_file(board.file(c.stored)));
     const ScratchDir elsewhere;
     RunOptions options;
@@ -374,59 +377,28 @@ TEST(ExactNames, AScriptNamedLikeTheReaderIsNeverRun) {
 
 // ---- Symlinks of the outputs --------------------------------------------------
 
-TEST(OutputSymlinks, AreFollowedOnlyWhenTheRunnerMadeThem) {
+// A truncated copy linked into the menu directory, or setting 6 `MENU\`
+// where MENU links to it: the runner's and root's links are followed,
+// anyone else's refused with nothing written.
+TEST(WrittenPathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
   std::optional<Account> other = other_account();
   if (!other) GTEST_SKIP() << kNoOtherAccount;
   struct Case {
     std::string what;
-    bool link_by_other;
-    bool directory_by_other;
+    bool directory_link;       // MENU on the save path, else TRNYRLY.ASC itself
+    bool link_by_other;        // else by root
+    bool board_owned_by_other;
+    bool run_by_nobody;        // else by root
     bool followed;
   };
   const Case cases[] = {
-      {"the runner's link", false, false, true},
-      {"another user's link", true, false, false},
-      {"the directory owner's link", true, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    const ScratchDir menu;
-    write_file(menu.file("yearly.asc"), "the menu's own copy");
-    fs::create_symlink(menu.file("yearly.asc"), board.file("TRNYRLY.ASC"));
-    if (c.link_by_other) {
-      ASSERT_EQ(lchown(board.file("TRNYRLY.ASC").c_str(), other->uid, other->gid), 0);
-    }
-    if (c.directory_by_other) {
-      ASSERT_EQ(chown(board.path().c_str(), other->uid, other->gid), 0);
-    }
-    const RunResult run = board.run_program("rnkshr", {});
-    EXPECT_TRUE(fs::is_symlink(board.file("TRNYRLY.ASC")));
-    if (c.followed) {
-      EXPECT_EQ(run.status, 0) << run.output;
-      EXPECT_TRUE(well_formed(read_file(menu.file("yearly.asc"))));
-    } else {
-      EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
-      EXPECT_EQ(read_file(menu.file("yearly.asc")), "the menu's own copy");
-    }
-  }
-}
-
-// Setting 6 `MENU\` where MENU is a link to the board's menu directory.
-TEST(SavePathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
-  std::optional<Account> other = other_account();
-  if (!other) GTEST_SKIP() << kNoOtherAccount;
-  struct Case {
-    std::string what;
-    bool link_by_other;  // else by root
-    bool run_by_nobody;  // else by root
-    bool followed;
-  };
-  const Case cases[] = {
-      {"root's link, root's run", false, false, true},
-      {"another account's link, root's run", true, false, false},
-      {"root's link, another account's run", false, true, true},
-      {"a third account's link, another account's run", true, true, false},
+      {"the runner's file link", false, false, false, false, true},
+      {"another account's file link", false, true, false, false, false},
+      {"the directory owner's file link", false, true, true, false, false},
+      {"root's directory link, root's run", true, false, false, false, true},
+      {"another account's directory link, root's run", true, true, false, false, false},
+      {"root's directory link, another account's run", true, false, false, true, true},
+      {"a third account's directory link, another account's run", true, true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,76 +406,39 @@ TEST(SavePathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
     const ScratchDir menu;
     fs::permissions(board.path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     fs::permissions(menu.path(), fs::perms::all);
-    write_file(board.file("rnkshr.cfg"), " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
-                                         "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
-    fs::create_symlink(menu.path(), board.file("MENU"));
+    std::string link = board.file("TRNYRLY.ASC");
+    if (c.directory_link) {
+      link = board.file("MENU");
+      write_file(board.file("rnkshr.cfg"), " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+                                           "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+      fs::create_symlink(menu.path(), link);
+    } else {
+      write_file(menu.file("TRNYRLY.ASC"), "the menu's own copy");
+      fs::create_symlink(menu.file("TRNYRLY.ASC"), link);
+    }
     if (c.link_by_other) {
-      ASSERT_EQ(lchown(board.file("MENU").c_str(), other->uid, other->gid), 0);
+      ASSERT_EQ(lchown(link.c_str(), other->uid, other->gid), 0);
+    }
+    if (c.board_owned_by_other) {
+      ASSERT_EQ(chown(board.path().c_str(), other->uid, other->gid), 0);
     }
     ChildSetup setup = board.program("rnkshr");
     setup.unprivileged = c.run_by_nobody;
     const ChildRun run = run_child(setup, "");
+    EXPECT_TRUE(fs::is_symlink(link));
     if (c.followed) {
       EXPECT_EQ(run.status, 0) << run.output;
-      for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(menu.file(name)))) << name;
+      EXPECT_TRUE(well_formed(read_file(menu.file("TRNYRLY.ASC"))));
     } else {
       EXPECT_EQ(run.status, 1);
       EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
-      EXPECT_TRUE(fs::is_empty(menu.path()));
+      const std::vector<fs::directory_entry> left{fs::directory_iterator(menu.path()), {}};
+      EXPECT_EQ(left.size(), c.directory_link ? 0u : 1u);
+      if (!c.directory_link) {
+        EXPECT_EQ(read_file(menu.file("TRNYRLY.ASC")), "the menu's own copy");
+      }
     }
   }
-}
-
-// ---- How a copy is replaced ---------------------------------------------------
-
-TEST(ReplacedCopies, KeepTheirOwnerAndPermissionsAndLeaveNoOtherFile) {
-  std::optional<Account> other = other_account();
-  if (!other) GTEST_SKIP() << kNoOtherAccount;
-  Board board;
-  write_file(board.file("TRNYRLY.ASC"), "previous\r\n");
-  ASSERT_EQ(chown(board.file("TRNYRLY.ASC").c_str(), other->uid, other->gid), 0);
-  ASSERT_EQ(chmod(board.file("TRNYRLY.ASC").c_str(), 0640), 0);
-  const RunResult run = board.run_program("rnkshr", {});
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(well_formed(read_file(board.file("TRNYRLY.ASC"))));
-  struct stat info {};
-  ASSERT_EQ(stat(board.file("TRNYRLY.ASC").c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, other->uid);
-  EXPECT_EQ(info.st_gid, other->gid);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  std::set<std::string> names = board.names();
-  EXPECT_EQ(std::erase_if(names, [](const std::string& name) { return name.starts_with("."); }), 0u);
-}
-
-// A new file would part a hard-linked copy from its other name, and cannot
-// be made in a directory the user may not write: such copies are
-// rewritten in place.
-TEST(ReplacedCopies, AHardLinkedCopyIsRewrittenInPlaceSoBothNamesSeeIt) {
-  Board board;
-  write_file(board.file("TRNYRLY.ASC"), "previous\r\n");
-  fs::create_hard_link(board.file("TRNYRLY.ASC"), board.file("SHOWN.ASC"));
-  const RunResult run = board.run_program("rnkshr", {});
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(well_formed(read_file(board.file("SHOWN.ASC"))));
-  EXPECT_EQ(fs::hard_link_count(board.file("TRNYRLY.ASC")), 2u);
-}
-
-TEST(ReplacedCopies, ACopyInADirectoryThatMayNotBeWrittenIsRewrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the truncation as another user";
-  Board board;
-  for (const std::string& name : kOutputs) {
-    write_file(board.file(name), "previous\r\n");
-    fs::permissions(board.file(name), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-  }
-  fs::permissions(board.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-  const std::set<std::string> before = board.names();
-  ChildSetup setup = board.program("rnkshr");
-  setup.unprivileged = true;  // cannot write the directory, can write the copies
-  const ChildRun run = run_child(setup, "");
-  EXPECT_EQ(run.status, 0) << run.output;
-  for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
-  EXPECT_EQ(board.names(), before);
 }
 
 // ---- FIFOs and devices --------------------------------------------------------

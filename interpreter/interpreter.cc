@@ -108,7 +108,7 @@ Text joined(const std::vector<std::string>& words) {
 // others differ from it in letter case alone.
 HostEntry found_entry(ChannelTable& files, const Text& name) {
   HostEntry entry = host_entry(*files.host, files.listings, name, NameUse::existing);
-  if (const Text note = spelling_note(name, entry); !note.empty() && files.note) files.note(note);
+  note_other_spellings(files, name, entry);
   return entry;
 }
 
