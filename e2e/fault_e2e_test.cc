@@ -422,6 +422,10 @@ TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
   }
   const std::optional<int> status = child.wait_exit(2000);
   ASSERT_TRUE(status.has_value()) << "still running two seconds after the ending";
+  // A signal's ending is the signal's own: the shell's 128 + N.
+  if (ending.signal_number != 0) {
+    EXPECT_EQ(*status, 128 + ending.signal_number);
+  }
 
   EXPECT_TRUE(same_modes(child.terminal_modes(), child.initial_modes())) << "terminal modes changed";
   const std::string& shown = child.output();
