@@ -5,7 +5,8 @@
 # generator rewrites the four statistics files by rename all along. After
 # every step: every copy is whole (one trailer, at its end, then at most the
 # pause code), rnkshr.cfg is one whole version of the settings, no temporary
-# file and no vell.exe is left, and nothing that was started still runs. A
+# file and no vell.exe is left, and nothing that was started still runs
+# (its process group, or the menu terminal's session, is empty). A
 # step killed by SIGKILL (which nothing can clean up after) is followed by
 # a truncation and a save that must remove what it left.
 #   tools/soak.sh BIN_DIR
@@ -39,14 +40,16 @@ trailer=$'Truncated by Rankshaer v1.0 (C) 2026 Quillfen Systems\r'
 sock=$work/tmux.sock
 
 # The statistics generator: each file rewritten whole (a new file, then a
-# rename over the old one), with another number of the sample's lines.
+# rename over the old one), with another number of the sample's lines, at
+# least the 14 a truncation reads.
+kShortest=14
 generate() {
   local samples=("$root"/data/board/*.ans "$root"/data/board/*.asc) sample name lines
   while [ -e "$work/running" ]; do
     sample=${samples[RANDOM % ${#samples[@]}]}
     name=$(basename "$sample")
     lines=$(wc -l <"$sample")
-    head -n $((5 + RANDOM % lines)) "$sample" >"$work/generator/$name"
+    head -n $((kShortest + RANDOM % (lines - kShortest + 1))) "$sample" >"$work/generator/$name"
     mv -f "$work/generator/$name" "$board/$name"
     sleep 0.0$((RANDOM % 5 + 1))
   done
@@ -57,6 +60,7 @@ failures=0
 total=0
 last_kill=""
 pids=()
+groups=()
 
 fail() {
   failures=$((failures + 1))
@@ -66,7 +70,8 @@ fail() {
   echo "soak: step $total ($1 $last_kill): $2; the board is kept in $kept"
 }
 
-# A program in the board, its output kept in the log.
+# A program in the board, its output kept in the log. Each runs as a job of
+# its own, so its process group holds whatever it started.
 start() {
   (cd "$board" && exec "$@") </dev/null >>"$work/programs.log" 2>&1 &
   pids+=($!)
@@ -74,7 +79,8 @@ start() {
 start_with_keys() {
   local keys=$1
   shift
-  (cd "$board" && printf '%b' "$keys" | "$@") >>"$work/programs.log" 2>&1 &
+  printf '%b' "$keys" >"$work/keys"
+  (cd "$board" && exec "$@") <"$work/keys" >>"$work/programs.log" 2>&1 &
   pids+=($!)
 }
 
@@ -85,10 +91,7 @@ maybe_kill() {
   [ $((RANDOM % 2)) -eq 0 ] && return
   local signal=${signals[RANDOM % ${#signals[@]}]}
   sleep "0.$(printf %03d $((RANDOM % 12)))"
-  # A pipeline's programs: the last one is the truncator.
-  local target
-  target=$(pgrep -P "$pid" -x rnkshr || true)
-  kill -s "$signal" "${target:-$pid}" 2>/dev/null || return
+  kill -s "$signal" "$pid" 2>/dev/null || return
   last_kill=$signal
   kills[$signal]=$((${kills[$signal]:-0} + 1))
 }
@@ -96,7 +99,17 @@ maybe_kill() {
 wait_all() {
   local pid
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  groups=("${pids[@]}")
   pids=()
+}
+
+# Whether a process of the jobs just waited for still runs (zombies aside).
+leftover_process() {
+  local group
+  for group in "${groups[@]}"; do
+    ps -o stat= -g "$group" 2>/dev/null | grep -q '^[^Z]' && return 0
+  done
+  return 1
 }
 
 truncation() { start ./rnkshr; maybe_kill TERM HUP INT KILL; wait_all; }
@@ -175,9 +188,10 @@ check() {
   if [ -n "$extra" ] && [ "$last_kill" != KILL ]; then
     fail "$kind" "left behind: $extra"
   fi
-  if [ "$last_kill" != KILL ] && [ -n "$(pgrep -x rnkshr -s 0)$(pgrep -x qfncmd -s 0)$(pgrep -x vs.qfn -s 0)$(pgrep -x vell.exe -s 0)" ]; then
+  if [ "$last_kill" != KILL ] && leftover_process; then
     fail "$kind" "a program still runs"
   fi
+  groups=()
 }
 
 touch "$work/running"
