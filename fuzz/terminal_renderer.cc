@@ -59,15 +59,24 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
 }
 
 // Every cell as the image has it, and the cursor shown where the image has
-// it or hidden.
-void check_shows(const testing::EmulatedTerminal& terminal, const ScreenImage& image, bool cursor_visible,
+// it or hidden. A cell the terminal did not touch since the last check and
+// that `checked`, the image then, holds as well is known to show it still.
+void check_shows(testing::EmulatedTerminal& terminal, const ScreenImage& image, ScreenImage& checked,
                  const RenderTarget& target) {
+  const std::vector<bool> touched = terminal.take_damage();
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
+      if (!touched[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)] && checked.at(r, c) == image.at(r, c)) {
+        continue;
+      }
       const std::string wrong = testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
-      require(wrong.empty(), wrong + " at " + std::to_string(r) + "," + std::to_string(c));
+      if (!wrong.empty()) require(false, wrong + " at " + std::to_string(r) + "," + std::to_string(c));
     }
   }
+  checked = image;
+}
+
+void check_cursor(const testing::EmulatedTerminal& terminal, const ScreenImage& image, bool cursor_visible) {
   require(terminal.cursor_visible() == cursor_visible, "the cursor is not shown or hidden as asked");
   if (!cursor_visible) return;
   require(terminal.cursor_row() == image.row &&
@@ -128,6 +137,7 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
   testing::EmulatedTerminal terminal;
   TerminalBelief belief;
   ScreenImage image;
+  ScreenImage checked;
   for (int frame = 0; frame < kMaxFrames && at + 4 <= size; ++frame) {
     const std::uint8_t flags = data[at];
     const bool cursor_visible = flags & 1;
@@ -148,7 +158,8 @@ void terminal_renderer(const std::uint8_t* data, std::size_t size) {
             "a screen already shown is sent again");
     if (encoding != GlyphEncoding::kUtf8) continue;
     terminal.feed(out);
-    check_shows(terminal, image, cursor_visible, target);
+    check_shows(terminal, image, checked, target);
+    check_cursor(terminal, image, cursor_visible);
   }
 }
 

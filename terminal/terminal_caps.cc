@@ -62,7 +62,8 @@ std::string TerminalCaps::format(Param cap, int a, int b) const {
   const std::string* source[] = {&cup, &cuu, &cud, &cuf, &cub, &hpa, &vpa, &csr, &ech, &rep, &setaf, &setab};
   const std::string& text = *source[cap];
   if (text.empty()) return {};
-  const std::pair<int, int> key{cap, a * 1000 + b};
+  // Rows, columns and counts are far below 2^20.
+  const std::int64_t key = (std::int64_t{cap} << 42) + (std::int64_t{a} << 21) + b;
   auto found = cache_.find(key);
   if (found != cache_.end()) return found->second;
   std::string result = without_padding(terminfo::format(text, a, b));

@@ -13,9 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "terminal/latin1_glyphs.h"
@@ -85,7 +85,7 @@ struct TerminalCaps {
   // Formatting is asked for the same few values again and again, and
   // whether SGRs join at every change of pen: both are kept as first worked
   // out, the capabilities not being changed once they are in use.
-  mutable std::map<std::pair<int, int>, std::string> cache_;
+  mutable std::unordered_map<std::int64_t, std::string> cache_;
   mutable std::optional<bool> joins_;
 };
 

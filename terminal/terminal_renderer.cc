@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "terminal/terminal_codes.h"
@@ -96,11 +95,15 @@ Way repeated(const std::string& unit, int count) {
 
 Way joined(const Way& a, const Way& b) { return a && b ? Way(*a + *b) : Way(); }
 
-Way cheapest(std::initializer_list<Way> ways) {
+// The shortest of the ways the terminal has (the first of equal ones), the
+// others dropped unseen.
+template <typename... Ways>
+Way cheapest(Ways&&... ways) {
   Way best;
-  for (const Way& way : ways) {
-    if (way && (!best || way->size() < best->size())) best = way;
-  }
+  const auto keep = [&best](Way&& way) {
+    if (way && (!best || way->size() < best->size())) best = std::move(way);
+  };
+  (keep(std::move(ways)), ...);
   return best;
 }
 
@@ -229,15 +232,15 @@ struct Painter {
   Way forward(int row, int from, int to) const {
     if (from == to) return std::string();
     const int n = to - from;
-    return cheapest({repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
-                     write_through(row, from, to)});
+    return cheapest(repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
+                     write_through(row, from, to));
   }
 
   Way sideways(int row, int from, int to) const {
     if (to >= from) return forward(row, from, to);
     const int n = from - to;
-    return cheapest({repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
-                     joined(cap(caps().carriage_return), forward(row, 1, to))});
+    return cheapest(repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
+                     joined(cap(caps().carriage_return), forward(row, 1, to)));
   }
 
   // Output processing that sends every LF as CR LF takes a line feed to
@@ -247,24 +250,24 @@ struct Painter {
   // Keeps the column.
   Way vertical(int from, int to) const {
     if (from == to) return std::string();
-    if (to < from) return cheapest({repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to))});
-    const Way line_feeds = line_feed_returns() ? Way() : repeated(caps().line_feed, to - from);
-    return cheapest({line_feeds, cap(caps().down(to - from)), cap(caps().to_row(to))});
+    if (to < from) return cheapest(repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to)));
+    Way line_feeds = line_feed_returns() ? Way() : repeated(caps().line_feed, to - from);
+    return cheapest(std::move(line_feeds), cap(caps().down(to - from)), cap(caps().to_row(to)));
   }
 
   void move_to(int row, int column) {
     const int from_row = belief.cursor_row;
     const int from_column = belief.cursor_column;
     if (from_row == row && from_column == column) return;
-    Way best = cheapest({cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way()});
+    Way best = cheapest(cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way());
     if (from_row != 0) {
-      best = cheapest({best, joined(vertical(from_row, row), sideways(row, from_column, column))});
+      best = cheapest(std::move(best), joined(vertical(from_row, row), sideways(row, from_column, column)));
       if (row > from_row) {
-        best = cheapest({best, joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
-                                      forward(row, 1, column))});
+        best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                                      forward(row, 1, column)));
       }
       if (row > from_row && line_feed_returns()) {
-        best = cheapest({best, joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column))});
+        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
       }
     }
     out += best.value_or(std::string());
@@ -593,7 +596,9 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     consider(std::move(scrolling));
   } else {
     consider(Painter{start, image, target, view, {}});
-    if (Painter p{start, image, target, view, {}}; p.erase_screen()) consider(std::move(p));
+    // The erase alone costs as much as what is to beat: not worth a look.
+    const bool erase_may_win = best->out.size() > caps.clear.size();
+    if (Painter p{start, image, target, view, {}}; erase_may_win && p.erase_screen()) consider(std::move(p));
     if (can_scroll) {
       if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled)) consider(std::move(p));
     }

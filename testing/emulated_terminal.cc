@@ -12,14 +12,29 @@ int colour_of(const VTermColor& colour) {
   return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : kRgbColour;
 }
 
+template <typename Notes>
 int on_termprop(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean;
+  if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Notes*>(user)->cursor_visible = value->boolean;
   return 1;
 }
 
+// Moved cells come as damage too: there is no moverect callback.
+template <typename Notes>
+int on_damage(VTermRect rect, void* user) {
+  auto& notes = *static_cast<Notes*>(user);
+  for (int row = rect.start_row; row < rect.end_row; ++row) {
+    for (int column = rect.start_col; column < rect.end_col; ++column) {
+      notes.damaged[static_cast<std::size_t>(row * notes.columns + column)] = true;
+    }
+  }
+  return 1;
+}
+
+template <typename Notes>
 const VTermScreenCallbacks kCallbacks = [] {
   VTermScreenCallbacks callbacks{};
-  callbacks.settermprop = on_termprop;
+  callbacks.settermprop = on_termprop<Notes>;
+  callbacks.damage = on_damage<Notes>;
   return callbacks;
 }();
 
@@ -31,12 +46,15 @@ int ansi_index(int pc) {
 }
 
 EmulatedTerminal::EmulatedTerminal(int rows, int columns, bool utf8)
-    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+    : rows_(rows),
+      columns_(columns),
+      vt_(vterm_new(rows, columns)),
+      notes_{columns, true, std::vector<bool>(static_cast<std::size_t>(rows * columns), true)} {
   if (!vt_) throw std::runtime_error("libvterm: no terminal");
   vterm_set_utf8(vt_, utf8 ? 1 : 0);
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
   screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_set_callbacks(screen_, &kCallbacks, &cursor_visible_);
+  vterm_screen_set_callbacks(screen_, &kCallbacks<Notes>, &notes_);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -45,6 +63,12 @@ EmulatedTerminal::~EmulatedTerminal() { vterm_free(vt_); }
 void EmulatedTerminal::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+std::vector<bool> EmulatedTerminal::take_damage() {
+  std::vector<bool> damaged(notes_.damaged.size(), false);
+  damaged.swap(notes_.damaged);
+  return damaged;
 }
 
 std::string EmulatedTerminal::take_replies() {

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -56,14 +57,24 @@ class EmulatedTerminal {
   ShownCell pen() const;
   int cursor_row() const;  // 1-based
   int cursor_column() const;
-  bool cursor_visible() const { return cursor_visible_; }
+  bool cursor_visible() const { return notes_.cursor_visible; }
+  // The cells written, erased or moved since the last call (all of them at
+  // first), row by row from the top left; the others show what they showed.
+  std::vector<bool> take_damage();
 
  private:
+  // What the emulator's callbacks note.
+  struct Notes {
+    int columns;
+    bool cursor_visible = true;
+    std::vector<bool> damaged;
+  };
+
   int rows_;
   int columns_;
   VTerm* vt_;
   VTermScreen* screen_;
-  bool cursor_visible_ = true;
+  Notes notes_;
 };
 
 }  // namespace qfn::testing
