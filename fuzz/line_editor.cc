@@ -17,6 +17,7 @@ namespace {
 using testing::require;
 
 constexpr char kPrompt[] = "Name: ";
+constexpr std::size_t kTabBlanks = 8;  // the most one Tab puts in
 
 bool is_key(int key) { return (key >= 0 && key <= 255) || (key >= kKeyUp && key <= kKeyFunction); }
 
@@ -51,8 +52,9 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
     const EditResult result = edit_line(edit, key);
     require(edit.cursor <= edit.text.size(), "the cursor left the line");
     require(edit.text.size() <= kMaxTypedLength, "a line past 255 characters");
-    // A Tab whose blanks would not all fit rings below the limit too.
-    require(result != EditResult::kBell || edit.text.size() == kMaxTypedLength || key == kKeyTab,
+    // A Tab whose blanks (up to 8) would not all fit rings below the limit too.
+    require(result != EditResult::kBell || edit.text.size() == kMaxTypedLength ||
+                (key == kKeyTab && edit.text.size() + kTabBlanks > kMaxTypedLength),
             "the bell sounded below the length limit");
     require(result != EditResult::kBell || edit.text == text_before, "the bell came with a change to the line");
     require(key < 32 || key > 255 || edit.text.size() <= before + 1,
