@@ -9,13 +9,6 @@
 namespace qfn {
 namespace {
 
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[512];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  return bytes;
-}
-
 TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
   const struct {
     GlyphEncoding encoding;
@@ -46,7 +39,7 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
       terminal->finish();
     }
     close(out[1]);
-    EXPECT_EQ(read_all(out[0]), c.expected);
+    EXPECT_EQ(testing::read_to_end(out[0]), c.expected);
     close(out[0]);
     close(in);
   }
@@ -65,7 +58,7 @@ TEST(PlainTerminal, KeepsAPrintedLineWholeWhereTheScreenWrapsIt) {
     terminal->finish();
   }
   close(out[1]);
-  EXPECT_EQ(read_all(out[0]), "ab\n");
+  EXPECT_EQ(testing::read_to_end(out[0]), "ab\n");
   close(out[0]);
   close(in);
 }

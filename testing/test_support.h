@@ -52,6 +52,8 @@ int raised_code(const std::function<void()>& action);
 
 // The read end of a pipe that holds `bytes` and whose writer has gone.
 int pipe_holding(const std::string& bytes);
+// Everything `fd` gives until its end (a pipe: once every writer has gone).
+std::string read_to_end(int fd);
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // throws if unreadable

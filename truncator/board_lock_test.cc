@@ -95,13 +95,6 @@ struct NoLocks : testing::ForwardingFiles {
 constexpr char kTold[] =
     "rnkshr: no locks on the board's file system: this run goes on unlocked";
 
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  return bytes;
-}
-
 // Every flag 0: the run reads rnkshr.cfg and writes nothing.
 TEST(BoardLock, AFileSystemWithoutLocksRunsUnlockedSayingSoInOneLine) {
   for (const bool separate_log : {false, true}) {
@@ -133,7 +126,7 @@ TEST(BoardLock, AFileSystemWithoutLocksRunsUnlockedSayingSoInOneLine) {
     std::string told = fake.flowed;
     if (separate_log) {
       close(log[1]);
-      told = read_all(log[0]);
+      told = testing::read_to_end(log[0]);
       close(log[0]);
       EXPECT_EQ(told, std::string(kTold) + "\n");
       EXPECT_EQ(fake.flowed.find(kTold), std::string::npos);
