@@ -78,6 +78,10 @@ struct TerminalCaps {
   // that several may go out joined as one SGR with their fields.
   bool sgr_joins() const;
 
+  // The renderer's pen changes on this terminal, kept by its own key as the
+  // formatted sequences are kept.
+  mutable std::unordered_map<int, std::string> pen_changes;
+
  private:
   enum Param { kCup, kCuu, kCud, kCuf, kCub, kHpa, kVpa, kCsr, kEch, kRep, kSetaf, kSetab };
   std::string format(Param cap, int a, int b = 0) const;

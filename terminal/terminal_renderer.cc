@@ -520,9 +520,11 @@ bool looks_same(Cell a, Cell b) {
   return a == b;
 }
 
-void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
-                       std::uint8_t to, PenColours colours) {
-  if (from == to) return;
+namespace {
+
+std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> from, std::uint8_t to,
+                       PenColours colours) {
+  std::string out;
   const TerminalCaps& caps = target.caps;
   const SgrState want = sgr_state(target, to, colours);
   SgrState have = from ? sgr_state(target, *from, colours) : SgrState{};
@@ -555,6 +557,21 @@ void append_pen_change(std::string& out, const RenderTarget& target, std::option
   if (want.blink && !have.blink) sgr.add(caps.sgr_blink);
   if (want.reverse && !have.reverse) sgr.add(caps.sgr_reverse);
   sgr.append_to(out);
+  return out;
+}
+
+}  // namespace
+
+void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
+                       std::uint8_t to, PenColours colours) {
+  if (from == to) return;
+  // Besides the capabilities, only the encoding's bright-by-bold choice
+  // tells one target's pen changes from another's.
+  const int key = (((from ? *from + 1 : 0) * 256 + to) * 2 + (colours == PenColours::kTerminalDefaults)) * 2 +
+                  target.bright_by_bold();
+  auto [change, made] = target.caps.pen_changes.try_emplace(key);
+  if (made) change->second = pen_change(target, from, to, colours);
+  out += change->second;
 }
 
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
