@@ -42,6 +42,9 @@ cmake --build "$out"
 mapfile -t targets <"$out/fuzz_targets.txt"
 
 mkdir -p "$out/logs"
+# Crash inputs of earlier runs stay for a look, but only this run's count.
+stamp="$out/logs/started"
+touch "$stamp"
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crashes/$t" "$out/run/$t"
@@ -71,7 +74,7 @@ for t in "${targets[@]}"; do
   log=$out/logs/$t.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  crashes=$(find "$out/crashes/$t" -type f | wc -l)
+  crashes=$(find "$out/crashes/$t" -type f -newer "$stamp" | wc -l)
   corpus=$(find "$out/corpus/$t" "$root/fuzz/corpus/$t" -type f | wc -l)
   printf '%-18s %12s %10s %8s %8s %7s\n' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "$crashes" "${status[$t]}"
   if [ "$crashes" -ne 0 ] || [ "${status[$t]}" -ne 0 ]; then
