@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # make soak: a board laid out from BIN_DIR in a scratch directory, worked for
-# SOAK_MINUTES (default 10) by truncation runs (one or two at once), settings
-# saves, menus in a tmux terminal and random kills, while a statistics
-# generator rewrites the four statistics files by rename all along. After
-# every step: every copy is whole (one trailer, at its end, then at most the
-# pause code), rnkshr.cfg is one whole version of the settings, no temporary
-# file and no vell.exe is left, and nothing that was started still runs
-# (its process group, or the menu terminal's session, is empty). A
-# step killed by SIGKILL (which nothing can clean up after) is followed by
-# a truncation and a save that must remove what it left.
+# SOAK_MINUTES (default 10, fractions allowed) by truncation runs (one or two
+# at once), settings saves, menus in a tmux terminal and random kills, while
+# a statistics generator rewrites the four statistics files by rename all
+# along. After every step: every copy is whole (one trailer, at its end,
+# then at most the pause code), rnkshr.cfg is one whole version of the
+# settings, no temporary file and no vell.exe is left, and nothing that was
+# started still runs (its process group, or the menu terminal's session, is
+# empty). A step killed by SIGKILL (which nothing can clean up after) is
+# followed by a truncation and a save that must remove what it left.
 #   tools/soak.sh BIN_DIR
 # Prints one line per kind of step and ends with "soak: N passed, M failed"
 # (steps); exits 1 when a check failed. Failed states are kept under
@@ -25,6 +25,9 @@ fi
 bin=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${SOAK_MINUTES:-10}
+# Fractions too: SOAK_MINUTES=0.1 is a six-second run.
+seconds=$(awk -v m="$minutes" 'BEGIN { if (m !~ /^[0-9]+(\.[0-9]+)?$/) exit 1; print int(m * 60) }') ||
+  { echo "soak: SOAK_MINUTES must be a number of minutes" >&2; exit 2; }
 command -v tmux >/dev/null || { echo "soak: needs tmux" >&2; exit 2; }
 work=${SOAK_DIR:-$(mktemp -d /tmp/rankshear-soak.XXXXXX)}
 board=$work/board
@@ -197,7 +200,7 @@ check() {
 touch "$work/running"
 generate &
 generator=$!
-deadline=$((SECONDS + minutes * 60))
+deadline=$((SECONDS + seconds))
 kinds=(truncation two_truncations save menu)
 while [ $SECONDS -lt $deadline ]; do
   kind=${kinds[RANDOM % ${#kinds[@]}]}
