@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal/terminal_codes.h"
+#include "terminal/window_view.h"
 
 namespace qfn {
 namespace {
@@ -25,62 +26,6 @@ bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
 // as a blank, so that a block cursor over it can be seen.
 bool looks_blank(Cell cell) { return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr); }
 std::uint8_t glyph_sent(Cell cell) { return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch; }
-// The PC numbers colours blue 1, green 2, red 4; terminfo (as SGR) numbers
-// them red 1, green 2, blue 4.
-int terminfo_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-std::uint8_t with_background(std::uint8_t attr, int bg) {
-  return attribute_of(foreground_of(attr), bg, blinks(attr));
-}
-
-// The part of the model a window shows: its top-left `rows` x `columns`,
-// and on `notice_row` (0: none) the notice that the window is too small.
-struct View {
-  int rows;
-  int columns;
-  int notice_row;
-};
-
-// The last row that scrolls: rows 1-24, as far as the window shows them.
-int scroll_bottom(const View& view) { return std::min(kScrollRows, view.rows); }
-
-bool row_holds_something(const ScreenImage& image, int row) {
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    if (image.known(row, c) && !looks_same(image.at(row, c), Cell{})) return true;
-  }
-  return false;
-}
-
-// A window of 80 x 24 (the default of most terminals) shows rows 1-24; the
-// notice appears only when row 25 holds something.
-View view_of(const RenderTarget& how, const ScreenImage& image) {
-  const int rows = how.window_rows, columns = how.window_columns;
-  const bool wide = columns >= kScreenColumns;
-  if (wide && rows >= kScreenRows) return View{kScreenRows, kScreenColumns, 0};
-  if (wide && rows == kScreenRows - 1 && !row_holds_something(image, kScreenRows)) {
-    return View{rows, kScreenColumns, 0};
-  }
-  return View{std::clamp(rows - 1, 0, kScreenRows), std::min(columns, kScreenColumns), rows};
-}
-
-// The notice: the window's size first, in the longest form that fits short
-// of the window's last column (which could scroll), cut only where even the
-// shortest does not.
-std::string notice_text(const RenderTarget& how) {
-  const std::string w = std::to_string(how.window_columns), h = std::to_string(how.window_rows);
-  const std::size_t room = static_cast<std::size_t>(std::max(how.window_columns - 1, 0));
-  const std::string forms[] = {
-      " This window is " + w + " x " + h + "; these programs need a window of 80 x 25 ",
-      " This window is " + w + " x " + h + "; these programs need 80 x 25 ",
-      " " + w + " x " + h + ", need 80 x 25 ",
-      w + "x" + h + ", need 80x25",
-      w + "x" + h + "<80x25",
-  };
-  for (const std::string& form : forms) {
-    if (form.size() <= room) return form;
-  }
-  return std::string(forms[4]).substr(0, room);
-}
-
 // A candidate sequence; nullopt when the terminal has no way to send it.
 using Way = std::optional<std::string>;
 
@@ -107,80 +52,12 @@ Way cheapest(Ways&&... ways) {
   return best;
 }
 
-// The attributes of the terminal's pen as SGR can set them.
-struct SgrState {
-  int foreground = -1;  // terminfo colour; -1 the terminal's own
-  int background = -1;
-  bool bold = false;
-  bool blink = false;
-  bool reverse = false;
-};
-
-SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours colours) {
-  const TerminalCaps& caps = target.caps;
-  SgrState state;
-  const int fg = foreground_of(attr);
-  const int bg = background_of(attr);
-  const bool defaults = colours == PenColours::kTerminalDefaults;
-  if (caps.colours == ColourDepth::kNone) {
-    // Light grey behind dark text is the inverse bar of a monochrome screen.
-    state.reverse = !caps.sgr_reverse.empty() && bg == 7 && fg != 7 && fg != 15;
-    state.bold = !caps.sgr_bold.empty() && fg >= 8;
-  } else {
-    if (!(defaults && fg == 7)) {
-      if (target.bright_by_bold()) {
-        state.foreground = terminfo_colour(fg & 7);
-        state.bold = fg >= 8 && !caps.sgr_bold.empty();
-      } else {
-        state.foreground = terminfo_colour(fg & 7) + (fg & 8);
-      }
-    }
-    if (!((defaults || target.black_is_own_background()) && bg == 0)) state.background = terminfo_colour(bg);
-  }
-  state.blink = blinks(attr) && !caps.sgr_blink.empty();
-  return state;
-}
-
-// Whether an erase with the pen `pen` (its background made that of `want`)
-// leaves blanks that look like `want`.
-bool erase_gives(const RenderTarget& how, std::optional<std::uint8_t> pen, Cell want) {
-  const SgrState state = sgr_state(how, with_background(pen.value_or(7), background_of(want.attr)), PenColours::kExact);
-  if (state.reverse) return false;
-  return how.caps.erase_in_pen_colour || state.background == -1;
-}
-
-// Collects SGR sequences, joined into one where the terminal's are plain.
-class SgrOut {
- public:
-  explicit SgrOut(bool join) : join_(join) {}
-  void add(const std::string& sequence) {
-    if (sequence.empty()) return;
-    if (!join_) {
-      plain_ += sequence;
-      return;
-    }
-    const std::optional<std::vector<int>> fields = sgr_fields(sequence);
-    fields_.insert(fields_.end(), fields->begin(), fields->end());
-  }
-  void add_field(int field) { fields_.push_back(field); }
-  void append_to(std::string& out) const {
-    out += plain_;
-    if (!fields_.empty()) out += codes::sgr(fields_.data(), fields_.size());
-  }
-  bool join() const { return join_; }
-
- private:
-  bool join_;
-  std::string plain_;
-  std::vector<int> fields_;
-};
-
 // Paints one candidate way of reaching the target; the cheapest is kept.
 struct Painter {
   TerminalBelief belief;
   const ScreenImage& target;
   const RenderTarget& how;
-  View view;
+  WindowView view;
   std::string out;
   bool wrote_glyph = false;
   bool trying = false;  // painting the rest of a row to weigh two ways
@@ -496,7 +373,7 @@ struct Painter {
 
 // Cells nobody wrote that a scroll of the model moved: only a scroll of the
 // terminal keeps them where the model has them.
-bool scroll_moves_unknown_cells(const ScreenImage& image, const View& view, int scrolled) {
+bool scroll_moves_unknown_cells(const ScreenImage& image, const WindowView& view, int scrolled) {
   for (int r = 1; r <= scroll_bottom(view) - scrolled; ++r) {
     for (int c = 1; c <= view.columns; ++c) {
       if (!image.known(r, c)) return true;
@@ -520,64 +397,10 @@ bool looks_same(Cell a, Cell b) {
   return a == b;
 }
 
-namespace {
-
-std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> from, std::uint8_t to,
-                       PenColours colours) {
-  std::string out;
-  const TerminalCaps& caps = target.caps;
-  const SgrState want = sgr_state(target, to, colours);
-  SgrState have = from ? sgr_state(target, *from, colours) : SgrState{};
-  const std::optional<std::vector<int>> defaults = sgr_fields(caps.sgr_default_colours);
-  const bool join = caps.sgr_joins();
-  // The terminal's own colours back one at a time only where the entry's
-  // way back is "39;49", two fields that can go separately.
-  const bool separate_defaults = join && defaults && defaults->size() == 2;
-  const bool to_default = (have.foreground != -1 && want.foreground == -1) ||
-                          (have.background != -1 && want.background == -1);
-  // SGR has no capability for turning one attribute off: a reset does it.
-  const bool reset = !from || (have.bold && !want.bold) || (have.blink && !want.blink) ||
-                     (have.reverse && !want.reverse) || (to_default && caps.sgr_default_colours.empty());
-  SgrOut sgr(join);
-  if (reset) {
-    sgr.add(caps.sgr_reset);
-    have = SgrState{};
-  } else if (to_default && separate_defaults) {
-    if (have.foreground != -1 && want.foreground == -1) sgr.add_field((*defaults)[0]);
-    if (have.background != -1 && want.background == -1) sgr.add_field((*defaults)[1]);
-    if (want.foreground == -1) have.foreground = -1;
-    if (want.background == -1) have.background = -1;
-  } else if (to_default) {
-    sgr.add(caps.sgr_default_colours);
-    have.foreground = have.background = -1;
-  }
-  if (want.foreground != have.foreground) sgr.add(caps.foreground(want.foreground));
-  if (want.background != have.background) sgr.add(caps.background(want.background));
-  if (want.bold && !have.bold) sgr.add(caps.sgr_bold);
-  if (want.blink && !have.blink) sgr.add(caps.sgr_blink);
-  if (want.reverse && !have.reverse) sgr.add(caps.sgr_reverse);
-  sgr.append_to(out);
-  return out;
-}
-
-}  // namespace
-
-void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
-                       std::uint8_t to, PenColours colours) {
-  if (from == to) return;
-  // Besides the capabilities, only the encoding's bright-by-bold choice
-  // tells one target's pen changes from another's.
-  const int key = (((from ? *from + 1 : 0) * 256 + to) * 2 + (colours == PenColours::kTerminalDefaults)) * 2 +
-                  target.bright_by_bold();
-  auto [change, made] = target.caps.pen_changes.try_emplace(key);
-  if (made) change->second = pen_change(target, from, to, colours);
-  out += change->second;
-}
-
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target) {
   const TerminalCaps& caps = target.caps;
-  const View view = view_of(target, image);
+  const WindowView view = view_of(target, image);
   // A cursor outside the window is not shown.
   cursor_visible = cursor_visible && image.row <= view.rows && std::min(image.column, kScreenColumns) <= view.columns;
   std::string prefix;
