@@ -19,6 +19,8 @@ namespace {
 
 // Longer runs of a one-byte move than this never beat its counted form.
 constexpr int kMaxRepeatedMove = 8;
+// The most cells rewritten as a way of moving right (see write_through).
+constexpr int kMaxWrittenThrough = 4;
 
 bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
 // A glyph in the colour of its own background shows nothing but that
@@ -94,15 +96,15 @@ struct Painter {
   // (they are already painted: they come before the cell moved to). A move
   // costs a few bytes, so longer runs are not tried.
   Way write_through(int row, int from, int to) const {
-    if (!belief.pen || to - from > 4) return std::nullopt;
-    std::vector<std::uint8_t> codes;
+    if (!belief.pen || to - from > kMaxWrittenThrough) return std::nullopt;
+    std::array<std::uint8_t, kMaxWrittenThrough> codes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
       if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
-      codes.push_back(glyph_sent(cell));
+      codes[static_cast<std::size_t>(c - from)] = glyph_sent(cell);
     }
     std::string bytes;
-    append_glyphs(bytes, how, codes);
+    append_glyphs(bytes, how, std::span(codes.data(), static_cast<std::size_t>(to - from)));
     return bytes;
   }
 
@@ -182,7 +184,9 @@ struct Painter {
     const std::uint8_t sent = glyph_sent(cell);
     std::string first, run;
     append_glyphs(first, how, std::span(&sent, 1));
-    append_glyphs(run, how, std::vector<std::uint8_t>(static_cast<std::size_t>(count), sent));
+    std::array<std::uint8_t, kScreenColumns> codes;
+    codes.fill(sent);
+    append_glyphs(run, how, std::span(codes.data(), static_cast<std::size_t>(count)));
     // REP repeats the glyph alone, not the line-drawing set it was drawn in.
     const bool lone_glyph = how.encoding != GlyphEncoding::kLatin1 || first.size() == 1;
     const Way repeat = count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
@@ -227,6 +231,10 @@ struct Painter {
     for (int c = column; c <= view.columns; ++c) {
       if (!paintable(row, c)) return paint_run_plainly(row, column, count, to_row_end);
     }
+    // The two ways start from nothing written: the bytes so far are the
+    // same for both and stay here, not copied into each.
+    std::string sent = std::move(out);
+    out.clear();
     Painter plainly = *this;
     plainly.trying = true;
     plainly.paint_row_from(row, plainly.paint_run_plainly(row, column, count, to_row_end));
@@ -241,7 +249,8 @@ struct Painter {
     }
     const Painter& best = erasing.erase_usable(want) && erasing.out.size() < plainly.out.size() ? erasing : plainly;
     belief = best.belief;
-    out = best.out;
+    out = std::move(sent);
+    out += best.out;
     wrote_glyph = best.wrote_glyph;
     return kScreenColumns + 1;
   }
