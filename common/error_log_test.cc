@@ -22,11 +22,8 @@ TEST(ErrorLog, LineIsWrittenWholeWithGlyphsForControlCodes) {
     ASSERT_EQ(pipe(out), 0);
     write_log_line(out[1], "rnkshr: error 53: File not found (A\x1b.ANS)", c.encoding);
     close(out[1]);
-    char buffer[256];
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    EXPECT_EQ(testing::read_to_end(out[0]), c.expected);
     close(out[0]);
-    ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), c.expected);
   }
 }
 

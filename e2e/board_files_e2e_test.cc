@@ -61,17 +61,7 @@ bool well_formed(const std::string& copy) {
          copy.ends_with("\r\n@PAUSE@\r\n");
 }
 
-class Board : public SampleBoard {
- public:
-  RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                        const std::string& input = "") const {
-    RunOptions options;
-    options.cwd = path();
-    options.input = input;
-    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
-    return run(file(program), args, options);
-  }
-};
+using Board = SampleBoard;
 
 // ---- One run or save at a time ------------------------------------------------
 
@@ -352,10 +342,8 @@ TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
     if (!file_exists(board.file(c.stored))) write_file(board.file(c.stored), "last night's copy");
     write_file(board.file(c.variant), read_file(board.file(c.stored)));
     const ScratchDir elsewhere;
-    RunOptions options;
-    options.cwd = board.path();
+    RunOptions options = board.run_options();
     options.output_file = elsewhere.file("out");
-    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
     const RunResult run = qfn::testing::run(board.file(c.program), c.args, options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, c.logged);
@@ -669,10 +657,8 @@ TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithItsOwnStatus) {
 TEST(MenuWithoutATerminal, EndsWith130AndOneLineInTheLogSayingTheInputEnded) {
   Board board;
   const ScratchDir elsewhere;
-  RunOptions options;
-  options.cwd = board.path();
+  RunOptions options = board.run_options();
   options.output_file = elsewhere.file("out");
-  options.unset_env = {"COMSPEC", "QFN_SCREEN"};
   const RunResult result = run(board.file("rnkshr"), {"/C"}, options);
   EXPECT_EQ(result.status, 130);
   EXPECT_NE(read_file(elsewhere.file("out")).find("*Break*"), std::string::npos);

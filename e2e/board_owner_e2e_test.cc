@@ -34,11 +34,7 @@ class OwnedBoard : public SampleBoard {
     if (lchown(entry.c_str(), owner.uid, owner.gid) != 0) throw std::runtime_error("lchown " + entry.string());
   }
   RunResult run_as_root(const std::vector<std::string>& args, const std::string& input = "") const {
-    RunOptions options;
-    options.cwd = path();
-    options.input = input;
-    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
-    return run(file("rnkshr"), args, options);
+    return run_program("rnkshr", args, input);
   }
 };
 
@@ -155,10 +151,7 @@ TEST_P(RootOwnedWritableBoard, IsRefusedWith75AndOneLineOnStandardError) {
   fs::permissions(board.path(), GetParam().open_to, fs::perm_options::add);
   const std::set<std::string> before = board.names();
   const std::string settings = read_file(board.file("rnkshr.cfg"));
-  RunOptions options;
-  options.cwd = board.path();
-  options.input = "Q\rn";
-  options.unset_env = {"COMSPEC", "QFN_SCREEN"};
+  RunOptions options = board.run_options("Q\rn");
   options.output_file = board.file("../" + fs::path(board.path()).filename().string() + ".out");
   const RunResult run = ::qfn::testing::run(board.file(GetParam().program), GetParam().args, options);
   const std::string output = read_file(options.output_file);
@@ -178,10 +171,7 @@ TEST(RootOwnedWritableBoardReport, SaysWhyWithTheReportWhereStandardErrorIsStand
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   const SampleBoard board;
   fs::permissions(board.path(), fs::perms::others_write, fs::perm_options::add);
-  RunOptions options;
-  options.cwd = board.path();
-  options.unset_env = {"COMSPEC", "QFN_SCREEN"};
-  const RunResult run = ::qfn::testing::run(board.file("rnkshr"), {}, options);
+  const RunResult run = board.run_program("rnkshr", {});
   EXPECT_EQ(run.status, 1);
   const std::string why = "rnkshr: not run as root in " + board.path() + ": root owns it, but other accounts may write to it\n";
   EXPECT_EQ(run.output.find(why), run.output.rfind(why)) << run.output;

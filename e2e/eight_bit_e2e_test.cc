@@ -54,15 +54,15 @@ class EightBitTerminal : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EightBitTerminal, ShowsTheFrameInItsOwnCharacterSet) {
   const std::string output = frame_output(GetParam());
+  if (GetParam().cp437_bytes) {
+    EXPECT_NE(output.find("\xC9\xCD\xCD"), std::string::npos);
+    return;
+  }
   // The start-up probe's glyph (U+28FF in UTF-8, erased again) aside.
   std::string drawn = output;
   if (const auto probe = drawn.find("\xE2\xA3\xBF"); probe != std::string::npos) drawn.erase(probe, 3);
   std::size_t high = 0;
   for (const char b : drawn) high += static_cast<unsigned char>(b) >= 0x80;
-  if (GetParam().cp437_bytes) {
-    EXPECT_NE(output.find("\xC9\xCD\xCD"), std::string::npos);
-    return;
-  }
   // Every frame glyph is a line the DEC set draws: nothing above 0x7F, so
   // nothing Latin-1 shows as an accented letter.
   EXPECT_EQ(high, 0u);

@@ -31,4 +31,17 @@ ChildSetup SampleBoard::program(const std::string& name, std::vector<std::string
   return setup;
 }
 
+RunOptions SampleBoard::run_options(const std::string& input) const {
+  RunOptions options;
+  options.cwd = path();
+  options.input = input;
+  options.unset_env = {"QFN_SCREEN", "COMSPEC"};
+  return options;
+}
+
+RunResult SampleBoard::run_program(const std::string& name, const std::vector<std::string>& args,
+                                   const std::string& input) const {
+  return run(file(name), args, run_options(input));
+}
+
 }  // namespace qfn::testing

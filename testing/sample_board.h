@@ -22,6 +22,11 @@ class SampleBoard {
   // The board's program `name`, to run in the board, with no screen
   // hand-over file and no COMSPEC from the test's own environment.
   ChildSetup program(const std::string& name, std::vector<std::string> args = {}) const;
+  // The same start for test_support's run: in the board, those variables
+  // unset, `input` on standard input.
+  RunOptions run_options(const std::string& input = "") const;
+  RunResult run_program(const std::string& name, const std::vector<std::string>& args,
+                        const std::string& input = "") const;
 
  private:
   ScratchDir dir_;
