@@ -339,7 +339,7 @@ ErrorCode transfer_code(int error) {
   return ErrorCode::kPathFileAccessError;
 }
 
-void check_writable(ChannelTable& files, const Text& name) try {
+HostEntry check_writable(ChannelTable& files, const Text& name) try {
   const DosPath path = parse_dos_name(*files.host, name);
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
@@ -348,10 +348,11 @@ void check_writable(ChannelTable& files, const Text& name) try {
   HostFiles& host = *files.host;
   const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
   const int fd = open_written_file(host, entry.path, O_WRONLY);
-  if (fd == -ENOENT) return;  // opening for output would create it
+  if (fd == -ENOENT) return entry;  // opening for output would create it
   if (fd < 0) raise_error(open_code(-fd, FileMode::output));
   require_regular_file(host, fd);
   host.close(fd);
+  return entry;
 } catch (RunError& error) {
   name_failure(error, name);
   throw;

@@ -67,7 +67,7 @@ void note_other_spellings(const ChannelTable& files, const Text& name, const Hos
 // Raises what opening `name` for output would raise (name, path, access,
 // another's symlink, a file that is not a regular one), without creating,
 // emptying or otherwise changing the file.
-void check_writable(ChannelTable& files, const Text& name);
+HostEntry check_writable(ChannelTable& files, const Text& name);
 // Whether errno `error` says the user may not (EACCES, EPERM).
 bool is_refusal(int error);
 // The code a failed read, write, sync, close or rename of a file raises

@@ -98,19 +98,20 @@ void replace_with(NewFile& file, const std::string& target, const std::optional<
 
 void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
                       int channel) try {
-  check_writable(files, name);
+  const HostEntry entry = check_writable(files, name);
   HostFiles& host = *files.host;
-  const HostEntry entry = host_entry(host, files.listings, name, NameUse::existing);
-  note_other_spellings(files, name, entry);
   const std::string target = written_file(host, entry.path);
   std::optional<FileStatus> old;
   if (FileStatus status; host.stat(target.c_str(), status) == 0) old = status;
 
   const HeldExitSignals whole_file;
+  // Written in place through the record files, which name other spellings
+  // themselves.
   if (old && old->links > 1) return write_in_place(files, name, lines, channel);
   const std::string dir = directory_of(target);
   NewFile file{host, -1, dir + "/." + name_of(target) + kNewSuffix};
   if (refused(open_new_file(file, dir))) return write_in_place(files, name, lines, channel);
+  note_other_spellings(files, name, entry);
   std::string bytes;
   for (const Text& line : lines) bytes += line + "\r\n";
   replace_with(file, target, old, bytes);
