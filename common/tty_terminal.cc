@@ -73,8 +73,7 @@ class TtyTerminal final : public Terminal {
   void adopt(const ScreenImage& image, bool full_screen) override {
     take_screen(image, full_screen);
     // The parent left the terminal's cursor at its model's cursor.
-    flow_.row = image.row;
-    flow_.rows_trusted = target_.window_columns >= kScreenColumns;
+    know_row(image.row);
   }
 
   // The probe's cells are the next glyphs' own: it goes now, or not at all
@@ -206,11 +205,10 @@ class TtyTerminal final : public Terminal {
       const int row_before = flow_.row;
       take_screen(*shown, full_screen);
       if (!full_screen && printed && question_.answered()) {
-        flow_.row = ask_position().value_or(CursorPosition{0, 0}).row;
+        know_row(ask_position().value_or(CursorPosition{0, 0}).row);
       } else {
-        flow_.row = printed ? shown->row : row_before;
+        know_row(printed ? shown->row : row_before);
       }
-      flow_.rows_trusted = target_.window_columns >= kScreenColumns;
       flow_.window_scroll_pending = shown->row == kScreenRows && flow_.row == kScreenRows;
     } else {
       // What the child left is not known: it stays until written over.
@@ -259,13 +257,19 @@ class TtyTerminal final : public Terminal {
     const std::optional<PositionAnswer> answer =
         question_.ask(answer_input(), target_.caps, false, probe_wanted_ && !locale_utf8_, send_now());
     if (!answer) return std::nullopt;
-    flow_.row = answer->at.row;
+    know_row(answer->at.row);
     // A program that starts on row 25 (or takes the screen back there after
     // another) scrolls rows 1-24 before its output goes on.
     flow_.window_scroll_pending = answer->at.row == kScreenRows;
     flow_.column = std::clamp(answer->at.column, 1, kScreenColumns);
-    flow_.rows_trusted = target_.window_columns >= kScreenColumns;
     return answer->at;
+  }
+
+  // The terminal's row of the cursor (0: not known); its rows are the
+  // model's where the window is wide enough that no model row wraps.
+  void know_row(int row) {
+    flow_.row = row;
+    flow_.rows_trusted = target_.window_columns >= kScreenColumns;
   }
 
   std::function<void(std::string_view)> send_now() {

@@ -46,15 +46,8 @@ inline constexpr std::string_view kPositionQuery = "\x1b[6n";
 inline constexpr char kPositionReportFinal = 'R';
 
 // SGR (CSI … m) fields.
-inline constexpr int kSgrReset = 0;
 inline constexpr int kSgrBold = 1;
 inline constexpr int kSgrBlink = 5;
-inline constexpr int kSgrBlinkOff = 25;
-inline constexpr int kSgrForeground = 30;        // + colour 0-7
-inline constexpr int kSgrBrightForeground = 90;  // + colour 0-7
-inline constexpr int kSgrDefaultForeground = 39;
-inline constexpr int kSgrBackground = 40;  // + colour 0-7
-inline constexpr int kSgrDefaultBackground = 49;
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 // CSI r ; c H, with ";c" left out for column 1 and both for the home cell.
