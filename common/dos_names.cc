@@ -181,9 +181,14 @@ std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListing
   return others;
 }
 
+}  // namespace
+
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-}  // namespace
+bool exists(HostFiles& host, const std::string& path) {
+  FileStatus status;
+  return exists(host, path, status);
+}
 
 DosPath parse_dos_name(HostFiles& host, const Text& name) {
   if (name.empty()) raise_error(ErrorCode::kBadFileNameOrNumber);
@@ -261,7 +266,8 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
   std::string spelled = found;
   for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled += '/' + path.parts[i];
   FileStatus status;
-  if (host.stat(spelled.empty() ? "/" : spelled.c_str(), status) != 0) {
+  const bool found_as_spelled = host.stat(spelled.empty() ? "/" : spelled.c_str(), status) == 0;
+  if (!found_as_spelled) {
     for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
       const std::string& part = path.parts[i];
       const bool last = i + 1 == path.parts.size();
@@ -278,11 +284,12 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
   }
   HostEntry result;
   result.path = found.empty() ? "/" : found;
-  result.is_directory = host.stat(result.path.c_str(), status) == 0 && status.kind == FileKind::directory;
+  // Found as spelled, the one stat has told already.
+  const bool stated = found_as_spelled || host.stat(result.path.c_str(), status) == 0;
+  result.is_directory = stated && status.kind == FileKind::directory;
   if (path.parts.size() > path.host_parts) {
-    const std::size_t slash = result.path.find_last_of('/');
-    result.other_spellings = other_spellings(host, listings, slash == 0 ? "/" : result.path.substr(0, slash),
-                                             base_name(result.path));
+    result.other_spellings =
+        other_spellings(host, listings, directory_of(result.path), base_name(result.path));
   }
   return result;
 }

@@ -114,5 +114,9 @@ HostEntry host_entry(HostFiles& host, DirectoryListings& listings, const Text& n
 // The directory that holds host path `path`: "/" for an entry of the root,
 // "." for a bare name.
 std::string directory_of(const std::string& path);
+// The last part of host path `path`.
+std::string base_name(const std::string& path);
+// Whether anything is under host path `path`, a dangling symlink too.
+bool exists(HostFiles& host, const std::string& path);
 
 }  // namespace qfn

@@ -15,8 +15,6 @@ namespace {
 
 constexpr char kNewSuffix[] = ".new";
 
-std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
 // A descriptor or result that says the user may not.
 bool refused(int result) { return result < 0 && is_refusal(-result); }
 
@@ -109,7 +107,7 @@ void write_whole_file(ChannelTable& files, const Text& name, const std::vector<T
   // themselves.
   if (old && old->links > 1) return write_in_place(files, name, lines, channel);
   const std::string dir = directory_of(target);
-  NewFile file{host, -1, dir + "/." + name_of(target) + kNewSuffix};
+  NewFile file{host, -1, dir + "/." + base_name(target) + kNewSuffix};
   if (refused(open_new_file(file, dir))) return write_in_place(files, name, lines, channel);
   note_other_spellings(files, name, entry);
   std::string bytes;

@@ -43,12 +43,6 @@ namespace {
 
 bool separates_words(char ch) { return ch == ' ' || ch == '\t'; }
 
-// Anything under the name counts, a dangling symlink too.
-bool exists(HostFiles& host, const std::string& path) {
-  FileStatus status;
-  return host.lstat(path.c_str(), status) == 0;
-}
-
 // NEW as a name on its own goes into OLD's directory.
 Text beside(const Text& old_name, const Text& new_name) {
   if (new_name.find_first_of("\\/:") != Text::npos) return new_name;

@@ -18,11 +18,6 @@ constexpr const char* kFrameCommands[] = {
     "rename vell.exe vs.qfn",
 };
 
-bool exists(HostFiles& host, const std::string& path) {
-  FileStatus status;
-  return host.lstat(path.c_str(), status) == 0;
-}
-
 // Puts a reader left renamed back under its stored name, as the start's
 // last command does: that command may have been cut short (a signal to the
 // whole process group ends the interpreter as well) or, after a start that
