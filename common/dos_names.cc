@@ -181,6 +181,13 @@ std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListing
   return others;
 }
 
+bool has_lower(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
+bool has_upper(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+}
+
 }  // namespace
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -188,6 +195,21 @@ std::string base_name(const std::string& path) { return path.substr(path.find_la
 bool exists(HostFiles& host, const std::string& path) {
   FileStatus status;
   return exists(host, path, status);
+}
+
+Text in_stored_case(const std::string& stored_path, const Text& old_name, const Text& new_name) {
+  const std::string_view stored = std::string_view(stored_path).substr(stored_path.find_last_of('/') + 1);
+  const std::string_view typed = std::string_view(old_name).substr(old_name.find_last_of("\\/:") + 1);
+  const std::size_t own = new_name.find_last_of("\\/:") + 1;
+  const bool to_upper = !has_lower(stored) && has_lower(typed);
+  const bool to_lower = !has_upper(stored) && has_upper(typed);
+  Text cased = new_name;
+  for (std::size_t i = own; i < cased.size(); ++i) {
+    char& ch = cased[i];
+    if (to_upper) ch = upper_case(ch);
+    if (to_lower && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return cased;
 }
 
 DosPath parse_dos_name(HostFiles& host, const Text& name) {

@@ -118,5 +118,11 @@ std::string directory_of(const std::string& path);
 std::string base_name(const std::string& path);
 // Whether anything is under host path `path`, a dangling symlink too.
 bool exists(HostFiles& host, const std::string& path);
+// A board that stores its names in one letter case keeps it: where the
+// old name was found stored (`stored_path`) in another case than it was
+// typed in (`old_name`), the new name's own part takes that case. So
+// "rename vs.qfn vell.exe" over VS.QFN makes VELL.EXE, and "rename
+// vell.exe vs.qfn" gives VS.QFN back.
+Text in_stored_case(const std::string& stored_path, const Text& old_name, const Text& new_name);
 
 }  // namespace qfn

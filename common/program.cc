@@ -102,6 +102,16 @@ Text address_text(std::uint32_t location) {
   return digits;
 }
 
+// No error is being handled: what error_code and the others read is
+// cleared, and the program's end is an ordinary one after an error.
+void forget_handled_error(Runtime& rt) {
+  rt.handling = false;
+  rt.error = 0;
+  rt.error_file.clear();
+  rt.error_note.clear();
+  rt.error_status = 1;
+}
+
 // The lines a help or version request asks for, if the tail is one.
 const std::vector<Text>* asked_about(const Runtime& rt, const ProgramAbout& about) {
   const Text tail = command_tail(rt);
@@ -258,11 +268,7 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
 
 int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
   rt.handler = nullptr;
-  rt.handling = false;
-  rt.error = 0;
-  rt.error_file.clear();
-  rt.error_note.clear();
-  rt.error_status = 1;
+  forget_handled_error(rt);
   int status = 1;
   try {
     if (const std::vector<Text>* lines = asked_about(rt, about)) {
@@ -295,17 +301,13 @@ const std::string& error_note(const Runtime& rt) { return rt.error_note; }
 
 void resume_at(Runtime& rt, Step step) {
   if (!rt.handling) raise_error(ErrorCode::kResumeWithoutError);
-  rt.handling = false;
-  rt.error = 0;
-  rt.error_file.clear();
-  rt.error_note.clear();
-  rt.error_status = 1;
+  forget_handled_error(rt);
   throw Resumption{std::move(step)};
 }
 
 void end_program(Runtime&) { throw ProgramEnd{0}; }
 
-void end_program_after_error(Runtime& rt) { throw ProgramEnd{rt.handling ? rt.error_status : 1}; }
+void end_program_after_error(Runtime& rt) { throw ProgramEnd{rt.error_status}; }
 
 Text error_message(int code, const Text& file, const std::string& note) {
   Text message = "error " + std::to_string(code) + ": " + default_text(code);

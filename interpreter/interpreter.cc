@@ -51,32 +51,6 @@ Text beside(const Text& old_name, const Text& new_name) {
   return old_name.substr(0, end_of_directory + 1) + new_name;
 }
 
-bool has_lower(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
-}
-bool has_upper(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
-}
-
-// A board that stores its names in one letter case keeps it: where OLD was
-// found stored in another case than it was typed in, NEW's own name takes
-// that case. So "rename vs.qfn vell.exe" over VS.QFN makes VELL.EXE, and
-// "rename vell.exe vs.qfn" gives VS.QFN back.
-Text in_stored_case(const std::string& stored_path, const Text& old_name, const Text& new_name) {
-  const std::string_view stored = std::string_view(stored_path).substr(stored_path.find_last_of('/') + 1);
-  const std::string_view typed = std::string_view(old_name).substr(old_name.find_last_of("\\/:") + 1);
-  const std::size_t own = new_name.find_last_of("\\/:") + 1;
-  const bool to_upper = !has_lower(stored) && has_lower(typed);
-  const bool to_lower = !has_upper(stored) && has_upper(typed);
-  Text cased = new_name;
-  for (std::size_t i = own; i < cased.size(); ++i) {
-    char& ch = cased[i];
-    if (to_upper) ch = upper_case(ch);
-    if (to_lower && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return cased;
-}
-
 std::vector<std::string> command_words(const std::vector<std::string>& args) {
   if (args.empty() || upper_case(args[0]) != "/C") return {};
   Text line;

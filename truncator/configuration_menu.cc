@@ -32,9 +32,8 @@ void put_reader_back(ChannelTable& files) {
     if (!exists(host, renamed) || exists(host, host_entry(host, files.listings, "vs.qfn", NameUse::new_name).path)) {
       return;
     }
-    const std::size_t name_start = renamed.find_last_of('/') + 1;
-    const bool capitals = renamed.find_first_of("abcdefghijklmnopqrstuvwxyz", name_start) == std::string::npos;
-    const std::string stored = renamed.substr(0, name_start) + (capitals ? "VS.QFN" : "vs.qfn");
+    const std::string stored =
+        renamed.substr(0, renamed.find_last_of('/') + 1) + in_stored_case(renamed, "vell.exe", "vs.qfn");
     host.rename_no_replace(renamed.c_str(), stored.c_str());
   } catch (const RunError&) {
     // A working directory that is gone: nothing to put back.
