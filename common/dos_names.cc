@@ -207,7 +207,7 @@ Text in_stored_case(const std::string& stored_path, const Text& old_name, const 
   for (std::size_t i = own; i < cased.size(); ++i) {
     char& ch = cased[i];
     if (to_upper) ch = upper_case(ch);
-    if (to_lower && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (to_lower) ch = lower_case(ch);
   }
   return cased;
 }
