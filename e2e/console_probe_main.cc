@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/program.h"
-#include "common/runerror.h"
+#include "program/program.h"
+#include "values/runerror.h"
 
 namespace {
 

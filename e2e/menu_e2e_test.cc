@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/maker_notice.h"
+#include "values/maker_notice.h"
 #include "testing/screen_file.h"
 #include "testing/test_support.h"
 

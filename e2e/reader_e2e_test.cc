@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/maker_notice.h"
+#include "values/maker_notice.h"
 #include "testing/screen_file.h"
 #include "testing/test_support.h"
 

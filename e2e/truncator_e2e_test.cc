@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/maker_notice.h"
+#include "values/maker_notice.h"
 #include "testing/case_name.h"
 #include "testing/test_support.h"
 

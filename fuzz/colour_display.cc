@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "common/program.h"
+#include "program/program.h"
 #include "terminal/cp437.h"
-#include "common/dos_names.h"
-#include "common/plain_terminal.h"
+#include "files/dos_names.h"
+#include "console/plain_terminal.h"
 #include "reader/reader_startup.h"
 #include "reader/reader_state.h"
 #include "testing/fuzz_entries.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "common/runerror.h"
-#include "common/text.h"
-#include "common/dos_names.h"
+#include "values/runerror.h"
+#include "values/text.h"
+#include "files/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
 

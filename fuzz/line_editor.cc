@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "common/line_editor.h"
-#include "common/runerror.h"
-#include "common/screen.h"
+#include "console/line_editor.h"
+#include "values/runerror.h"
+#include "console/screen.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
 #include "testing/fake_terminal.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 #include "testing/fuzz_entries.h"
 #include "testing/test_support.h"
 

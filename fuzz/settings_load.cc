@@ -1,9 +1,9 @@
 #include <cmath>
 #include <string>
 
-#include "common/records.h"
-#include "common/runerror.h"
-#include "common/dos_names.h"
+#include "files/records.h"
+#include "values/runerror.h"
+#include "files/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
 #include "truncator/settings.h"

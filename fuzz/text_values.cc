@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "common/number_text.h"
-#include "common/runerror.h"
-#include "common/text.h"
+#include "values/number_text.h"
+#include "values/runerror.h"
+#include "values/text.h"
 #include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <string_view>
 
-#include "common/dos_names.h"
-#include "common/maker_notice.h"
-#include "common/runerror.h"
+#include "files/dos_names.h"
+#include "values/maker_notice.h"
+#include "values/runerror.h"
 #include "platform/child_process.h"
 #include "platform/exit_signals.h"
 

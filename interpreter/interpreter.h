@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/program.h"
+#include "program/program.h"
 
 namespace qfn {
 

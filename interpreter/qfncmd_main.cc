@@ -1,5 +1,5 @@
 // qfncmd: the command interpreter run_command starts ("qfncmd /C text").
-#include "common/program.h"
+#include "program/program.h"
 #include "interpreter/interpreter.h"
 
 int main(int argc, char** argv) {

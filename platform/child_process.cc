@@ -53,7 +53,7 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   sigemptyset(&no_signals);
   if (!ignored(old_int)) sigaddset(&defaults, SIGINT);
   if (!ignored(old_quit)) sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGPIPE);  // ignored by the console (common/open_terminal.cc), not by them
+  sigaddset(&defaults, SIGPIPE);  // ignored by the console (console/open_terminal.cc), not by them
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigdefault(&attributes, &defaults);

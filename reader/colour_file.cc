@@ -1,7 +1,7 @@
 #include "reader/colour_file.h"
 
-#include "common/records.h"
-#include "common/screen.h"
+#include "files/records.h"
+#include "console/screen.h"
 #include "reader/text_parts.h"
 
 namespace qfn {

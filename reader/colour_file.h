@@ -4,8 +4,8 @@
 // colour on a line of its own.
 #pragma once
 
-#include "common/program.h"
-#include "common/text.h"
+#include "program/program.h"
+#include "values/text.h"
 #include "reader/reader_state.h"
 
 namespace qfn {

@@ -1,8 +1,8 @@
 #include "reader/reader_startup.h"
 
-#include "common/maker_notice.h"
-#include "common/records.h"
-#include "common/screen.h"
+#include "values/maker_notice.h"
+#include "files/records.h"
+#include "console/screen.h"
 #include "reader/colour_file.h"
 
 namespace qfn {

@@ -3,7 +3,7 @@
 // from the user; then the display stage shows it and ends the program.
 #pragma once
 
-#include "common/program.h"
+#include "program/program.h"
 #include "reader/reader_state.h"
 
 namespace qfn {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/runerror.h"
-#include "common/screen_handover.h"
+#include "values/runerror.h"
+#include "console/screen_handover.h"
 #include "testing/fake_terminal.h"
 
 namespace qfn {

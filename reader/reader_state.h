@@ -2,7 +2,7 @@
 // the whole run. The program owns one ReaderState and hands it to each.
 #pragma once
 
-#include "common/text.h"
+#include "values/text.h"
 
 namespace qfn {
 

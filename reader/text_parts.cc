@@ -1,6 +1,6 @@
 #include "reader/text_parts.h"
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 
 namespace qfn {
 

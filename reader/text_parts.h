@@ -2,7 +2,7 @@
 // a text and a part from its middle.
 #pragma once
 
-#include "common/text.h"
+#include "values/text.h"
 
 namespace qfn {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {

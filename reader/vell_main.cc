@@ -1,6 +1,6 @@
 // vell: shows a colour screen file named on the command line, in the drop
 // file BIG.VLS, or typed by the user.
-#include "common/program.h"
+#include "program/program.h"
 #include "reader/reader_startup.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-// The operator's terminal as the console sees it. The console (common/screen.h)
+// The operator's terminal as the console sees it. The console (console/screen.h)
 // keeps the 80 x 25 cell model; a Terminal shows that model and delivers keys.
 //
 // Two ways of showing:
@@ -8,8 +8,8 @@
 //  - full-screen: after enter_full_screen(), the terminal shows exactly the
 //    model in its top-left 80 x 25 whenever sync() is called.
 // open_terminal() picks the implementation for the process's standard
-// input and output (common/tty_terminal.h when standard output is a
-// terminal, else common/plain_terminal.h); tests supply their own.
+// input and output (console/tty_terminal.h when standard output is a
+// terminal, else console/plain_terminal.h); tests supply their own.
 #pragma once
 
 #include <array>
@@ -90,7 +90,7 @@ struct CursorPosition {
   int column;
 };
 
-// What a terminal was found to do at start (common/tty_terminal.h), so
+// What a terminal was found to do at start (console/tty_terminal.h), so
 // that a program started through the screen hand-over need not ask again.
 struct TerminalFindings {
   bool utf8 = false;           // shows UTF-8 (else bytes)

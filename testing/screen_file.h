@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/screen_handover.h"
+#include "console/screen_handover.h"
 
 namespace qfn::testing {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 #include "testing/fault_run.h"
 
 namespace qfn::testing {

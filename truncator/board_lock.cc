@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 
 namespace qfn {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 #include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"

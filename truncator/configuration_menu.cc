@@ -1,8 +1,8 @@
 #include "truncator/configuration_menu.h"
 
-#include "common/dos_names.h"
-#include "common/runerror.h"
-#include "common/screen.h"
+#include "files/dos_names.h"
+#include "values/runerror.h"
+#include "console/screen.h"
 #include "platform/exit_signals.h"
 #include "truncator/menu_dialogs.h"
 #include "truncator/menu_form.h"

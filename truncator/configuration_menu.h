@@ -4,7 +4,7 @@
 // RunError inside it ends in the default error report.
 #pragma once
 
-#include "common/program.h"
+#include "program/program.h"
 #include "truncator/settings.h"
 
 namespace qfn {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "common/maker_notice.h"
-#include "common/number_text.h"
-#include "common/runerror.h"
-#include "common/screen.h"
+#include "values/maker_notice.h"
+#include "values/number_text.h"
+#include "values/runerror.h"
+#include "console/screen.h"
 
 namespace qfn {
 namespace {

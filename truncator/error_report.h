@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "common/program.h"
-#include "common/text.h"
+#include "program/program.h"
+#include "values/text.h"
 
 namespace qfn {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/maker_notice.h"
-#include "common/runerror.h"
-#include "common/screen.h"
+#include "values/maker_notice.h"
+#include "values/runerror.h"
+#include "console/screen.h"
 #include "testing/fake_terminal.h"
 
 namespace qfn {

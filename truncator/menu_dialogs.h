@@ -6,8 +6,8 @@
 // raises (BreakRequest when the input ends while a dialog waits).
 #pragma once
 
-#include "common/screen.h"
-#include "common/text.h"
+#include "console/screen.h"
+#include "values/text.h"
 #include "truncator/popup_box.h"
 #include "truncator/settings.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 #include "testing/fake_terminal.h"
 
 namespace qfn {

@@ -1,6 +1,6 @@
 #include "truncator/menu_form.h"
 
-#include "common/maker_notice.h"
+#include "values/maker_notice.h"
 
 namespace qfn {
 namespace {

@@ -4,8 +4,8 @@
 // raises (BreakRequest when the input ends at the prompt).
 #pragma once
 
-#include "common/screen.h"
-#include "common/text.h"
+#include "console/screen.h"
+#include "values/text.h"
 #include "truncator/settings.h"
 
 namespace qfn {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/maker_notice.h"
+#include "values/maker_notice.h"
 #include "testing/fake_terminal.h"
 
 namespace qfn {

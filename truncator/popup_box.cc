@@ -1,6 +1,6 @@
 #include "truncator/popup_box.h"
 
-#include "common/text.h"
+#include "values/text.h"
 
 namespace qfn {
 namespace {

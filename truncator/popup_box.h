@@ -9,7 +9,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "common/screen.h"
+#include "console/screen.h"
 
 namespace qfn {
 

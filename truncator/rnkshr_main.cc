@@ -1,5 +1,5 @@
 // RNKSHR: the call-statistics truncator.
-#include "common/program.h"
+#include "program/program.h"
 #include "truncator/truncation.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/number_text.h"
-#include "common/whole_file.h"
+#include "values/number_text.h"
+#include "files/whole_file.h"
 #include "truncator/board_lock.h"
 #include "truncator/stats_files.h"
 

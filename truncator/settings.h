@@ -5,8 +5,8 @@
 // files, raised to the caller unchanged.
 #pragma once
 
-#include "common/records.h"
-#include "common/text.h"
+#include "files/records.h"
+#include "values/text.h"
 
 namespace qfn {
 
@@ -33,7 +33,7 @@ Settings load_settings(ChannelTable& files);
 // Replaces rnkshr.cfg with `settings` (an empty save path is stored as "NP",
 // in `settings` too), holding the board lock (truncator/board_lock.h: 70
 // when another run or save keeps it), whole or not at all
-// (common/whole_file.h): a rnkshr.cfg that may not be written raises what
+// (files/whole_file.h): a rnkshr.cfg that may not be written raises what
 // opening it for output would (75 for a read-only file or another user's
 // symlink, 68 for a FIFO or device) before anything is written; a failure
 // part-way leaves the old file whole. A symlinked rnkshr.cfg stays a link,

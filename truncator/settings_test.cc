@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/runerror.h"
+#include "values/runerror.h"
 #include "testing/case_name.h"
 #include "testing/forwarding_files.h"
 #include "testing/other_account.h"

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "common/text.h"
+#include "values/text.h"
 #include "truncator/settings.h"
 
 namespace qfn {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/maker_notice.h"
-#include "common/screen.h"
-#include "common/whole_file.h"
+#include "values/maker_notice.h"
+#include "console/screen.h"
+#include "files/whole_file.h"
 #include "truncator/board_lock.h"
 #include "truncator/configuration_menu.h"
 #include "truncator/error_report.h"
@@ -86,7 +86,7 @@ Text trailer_line(const StatsFile& row) {
 }
 
 // One row: reads up to 23 items of the source (stopping at the pause code),
-// then replaces the output, whole (common/whole_file.h), with the kept
+// then replaces the output, whole (files/whole_file.h), with the kept
 // items, an empty line, the stamp line, the trailer line and "@PAUSE@" when
 // add_pause is set. A failure at any point, a full disk included, leaves
 // the previous output as it was. Raises what the record files raise (53

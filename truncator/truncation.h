@@ -9,9 +9,9 @@
 
 #include <array>
 
-#include "common/program.h"
-#include "common/records.h"
-#include "common/text.h"
+#include "program/program.h"
+#include "files/records.h"
+#include "values/text.h"
 #include "truncator/settings.h"
 #include "truncator/stats_files.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/maker_notice.h"
-#include "common/text.h"
+#include "values/maker_notice.h"
+#include "values/text.h"
 #include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"

@@ -1,0 +1,78 @@
+#include "console/plain_terminal.h"
+
+#include "console/key_input.h"
+#include "platform/tty_device.h"
+#include "platform/write_out.h"
+
+namespace qfn {
+namespace {
+
+constexpr std::size_t kFlushAt = 8192;
+
+class PlainTerminal final : public Terminal {
+ public:
+  PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
+      : output_fd_(output_fd),
+        output_terminal_(tty::is_terminal(output_fd)),
+        encoding_(encoding),
+        keys_(input_fd, encoding) {}
+  ~PlainTerminal() override { finish(); }
+
+  std::optional<CursorPosition> start_position() override { return std::nullopt; }
+  void adopt(const ScreenImage&, bool) override {}
+
+  void flow_glyph(std::uint8_t ch, std::uint8_t) override {
+    append_glyph(out_, ch, encoding_);
+    if (out_.size() >= kFlushAt) flush();
+  }
+  // While a key is awaited the terminal's output processing is off (raw
+  // mode): a bare LF would only go down a row.
+  void flow_newline() override { out_ += output_terminal_ && keys_.is_raw() ? "\r\n" : "\n"; }
+  void flow_wrap() override {}
+  void bell() override {}
+
+  void enter_full_screen() override {}
+  void sync(const ScreenImage&, int, bool) override { flush(); }
+  void echo_line(const std::string& typed) override {
+    for (char ch : typed) append_glyph(out_, static_cast<std::uint8_t>(ch), encoding_);
+  }
+
+  int read_key() override {
+    flush();
+    return keys_.read_key();
+  }
+  void discard_typeahead() override { keys_.discard_typeahead(); }
+
+  void before_child() override {
+    flush();
+    keys_.lend(keep_keys_);
+  }
+  void after_child(const std::optional<ScreenImage>&, bool) override { keys_.take_back(); }
+  void keep_keys_across_children(bool on) override { keep_keys_ = on; }
+
+  void finish() override {
+    flush();
+    keys_.leave_raw();
+  }
+
+  bool input_is_terminal() const override { return keys_.is_terminal(); }
+  bool output_is_terminal() const override { return output_terminal_; }
+
+ private:
+  void flush() { write_out(output_fd_, out_); }
+
+  int output_fd_;
+  bool output_terminal_;
+  GlyphEncoding encoding_;
+  KeyInput keys_;
+  std::string out_;
+  bool keep_keys_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding) {
+  return std::make_unique<PlainTerminal>(input_fd, output_fd, encoding);
+}
+
+}  // namespace qfn

@@ -1,0 +1,22 @@
+// The terminal when standard output is a file, a pipe or a log, or a
+// terminal that cannot place the cursor (TERM=dumb): what is printed goes
+// out as plain text, each printed line ended (a line longer than the
+// screen's 80 columns stays one line) by "\n", or by "\r\n" on a terminal
+// while its keys are read raw (its output processing off then), glyphs as
+// the locale's character set has them (printable ASCII always as itself),
+// never another control byte or an escape sequence. Full-screen placement is not shown:
+// the text appears in the order it is printed. Bells are dropped. Keys come
+// from the input (console/key_input.h), a terminal or not.
+#pragma once
+
+#include <memory>
+
+#include "terminal/cp437.h"
+#include "terminal/terminal.h"
+
+namespace qfn {
+
+// Neither descriptor is owned.
+std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding);
+
+}  // namespace qfn

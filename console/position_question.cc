@@ -1,0 +1,124 @@
+#include "console/position_question.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/clock.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal_codes.h"
+
+namespace qfn {
+namespace {
+
+// How long the question waits for its answer (longer where the answer
+// decides what the terminal is sent), and until when a later one is still
+// looked for.
+constexpr int kAnswerWaitMs = 150;
+constexpr int kDecidingAnswerWaitMs = 1000;
+constexpr int kLateAnswerMs = 1000;
+
+// The probe's glyph is U+28FF: its UTF-8 form has no byte an 8-bit terminal
+// takes as a C1 control (every frame glyph's has one: 0x90 in the double
+// line would open a device control string).
+constexpr char32_t kProbeGlyph = U'\u28FF';
+
+// The probe's bytes after the position query: the cursor saved, the glyph
+// (repeated once when `repeat`), the second query, the cursor put back. Its
+// at most 4 cells are the caller's to cover.
+std::string probe_text(const TerminalCaps& caps, bool repeat) {
+  std::string text = caps.save_cursor;
+  append_utf8(text, kProbeGlyph);
+  if (repeat) text += caps.repeat_last(1);
+  text += caps.position_query;
+  text += caps.restore_cursor;
+  return text;
+}
+
+// How far the probe moved the cursor tells what the terminal shows; a
+// second answer on another row means the probe wrapped at the window's edge
+// and tells nothing.
+std::optional<TerminalFindings> probe_findings(const PositionReport& first, const PositionReport& second,
+                                               bool asked_repeat) {
+  if (second.row != first.row) return std::nullopt;
+  switch (second.column - first.column) {
+    case 1: return TerminalFindings{true, false};
+    case 2: return TerminalFindings{true, asked_repeat};
+    case 3: return TerminalFindings{false, false};
+    case 4: return TerminalFindings{false, asked_repeat};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<PositionReport> take_report(std::string& bytes) {
+  const std::optional<PositionReport> report = find_position_report(bytes);
+  if (report) bytes.erase(report->begin, report->end - report->begin);
+  return report;
+}
+
+}  // namespace
+
+std::optional<PositionReport> find_position_report(std::string_view bytes) {
+  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
+    std::size_t j = i + codes::kCsi.size();
+    auto number = [&](int& n) {
+      const std::size_t from = j;
+      n = 0;
+      while (j < bytes.size() && j - from < 5 && bytes[j] >= '0' && bytes[j] <= '9') n = n * 10 + (bytes[j++] - '0');
+      return j > from && j < bytes.size();
+    };
+    int row = 0, column = 0;
+    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == codes::kPositionReportFinal) {
+      return PositionReport{i, j + 1, row, column};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, bool probe,
+                                                    bool probe_decides,
+                                                    const std::function<void(std::string_view)>& send) {
+  if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
+  keys.enter_raw();
+  probe = probe && !caps.save_cursor.empty();
+  const bool ask_repeat = probe && !caps.repeat_last(1).empty();
+  send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
+  asked_at_ms_ = monotonic_ms();
+  const int reports = probe ? 2 : 1;
+  const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
+  std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
+    const std::optional<PositionReport> first = find_position_report(bytes);
+    return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
+  });
+  const std::optional<PositionReport> first = take_report(reply);
+  const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
+  keys.unread(reply);
+  if (!first) {
+    state_ = State::kUnanswered;
+    keys.drop_late_replies(reports, [](std::string_view bytes) -> std::optional<std::pair<std::size_t, std::size_t>> {
+      const std::optional<PositionReport> span = find_position_report(bytes);
+      if (!span) return std::nullopt;
+      return std::pair{span->begin, span->end};
+    });
+    return std::nullopt;
+  }
+  state_ = State::kAnswered;
+  PositionAnswer answer{CursorPosition{first->row, first->column}, std::nullopt};
+  if (second) answer.findings = probe_findings(*first, *second, ask_repeat);
+  return answer;
+}
+
+void PositionQuestion::drop_late_answers(KeyInput& keys) const {
+  const int late = keys.late_replies();
+  if (late == 0) return;
+  const long waited = monotonic_ms() - asked_at_ms_;
+  keys.read_reply(std::max<int>(1, kLateAnswerMs - static_cast<int>(waited)), [late](std::string_view bytes) {
+    int found = 0;
+    for (auto span = find_position_report(bytes); span && found < late; span = find_position_report(bytes)) {
+      ++found;
+      bytes.remove_prefix(span->end);
+    }
+    return found == late;
+  });
+}
+
+}  // namespace qfn

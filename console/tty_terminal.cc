@@ -1,0 +1,460 @@
+#include "console/tty_terminal.h"
+
+#include <termios.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/flow_output.h"
+#include "console/key_input.h"
+#include "console/position_question.h"
+#include "platform/exit_signals.h"
+#include "platform/tty_device.h"
+#include "platform/write_out.h"
+#include "terminal/terminal_renderer.h"
+
+namespace qfn {
+namespace {
+
+constexpr std::size_t kFlushAt = 8192;  // flowing output waits no longer than this
+constexpr int kProbeCells = 4;          // the most the probe's glyph and its repeat cover
+
+class TtyTerminal final : public Terminal {
+ public:
+  TtyTerminal(int input_fd, int output_fd, const TerminalSetup& setup)
+      : output_fd_(output_fd),
+        encoding_forced_(setup.encoding_forced),
+        eight_bit_(setup.eight_bit),
+        locale_utf8_(!setup.encoding_forced && setup.encoding == GlyphEncoding::kUtf8),
+        keys_(input_fd, setup.encoding) {
+    // Input from elsewhere (a file, /dev/null): the terminal is asked and
+    // answers through the device itself.
+    if (!keys_.is_terminal()) {
+      answers_fd_ = tty::open_answers(output_fd);
+      if (answers_fd_ >= 0) answers_ = std::make_unique<KeyInput>(answers_fd_, setup.encoding);
+    }
+    target_.caps = setup.caps;
+    target_.encoding = setup.encoding;
+    install_exit_handlers();
+    wake_fd_ = tty::watch_window_and_resume();
+    // Ctrl+C while no key is awaited is the break ending too.
+    if (keys_.is_terminal()) set_break_keys(true);
+    take_window_size();
+    update_exit_text();
+  }
+
+  ~TtyTerminal() override {
+    finish();
+    answers_.reset();
+    tty::close_answers(answers_fd_);
+  }
+
+  std::optional<CursorPosition> start_position() override {
+    probe_wanted_ = !findings_ && !encoding_forced_;
+    const std::optional<CursorPosition> at = ask_position();
+    if (!at) return std::nullopt;
+    return CursorPosition{std::clamp(at->row, 1, kScreenRows), std::clamp(at->column, 1, kScreenColumns)};
+  }
+
+  std::optional<TerminalFindings> findings() const override { return findings_; }
+
+  void take_findings(const TerminalFindings& findings) override {
+    findings_ = findings;
+    target_.repeat_works = findings.repeat_works;
+    if (encoding_forced_) return;
+    set_encoding(findings.utf8     ? GlyphEncoding::kUtf8
+                 : findings.latin1 ? GlyphEncoding::kLatin1
+                                   : GlyphEncoding::kRawCp437);
+  }
+
+  void adopt(const ScreenImage& image, bool full_screen) override {
+    take_screen(image, full_screen);
+    // The parent left the terminal's cursor at its model's cursor.
+    know_row(image.row);
+  }
+
+  // The probe's cells are the next glyphs' own: it goes now, or not at all
+  // once something else was written.
+  void before_glyphs(int count) override {
+    if (probe_wanted_ && !full_screen_ && count >= kProbeCells &&
+        flow_.column + kProbeCells - 1 <= target_.window_columns) {
+      probe();
+    }
+  }
+
+  void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
+    if (full_screen_) return;
+    probe_wanted_ = false;
+    flow_.glyph(out_, target_, ch, attr);
+    if (out_.size() >= kFlushAt) flush();
+  }
+
+  void flow_newline() override {
+    probe_wanted_ = false;
+    if (!full_screen_) flow_.newline(out_, target_);
+  }
+
+  void bell() override { out_ += target_.caps.bell; }
+
+  void enter_full_screen() override {
+    probe_wanted_ = false;
+    full_screen_ = true;
+    belief_ = TerminalBelief{};
+    if (!take_over_flowed_screen()) erase_for_full_screen();
+    update_exit_text();
+  }
+
+  // The clear erases the whole window after a probe, whose glyph may stand
+  // anywhere; otherwise only where the window is larger than the model.
+  void screen_cleared() override {
+    const bool probed = probe_wanted_ && probe();
+    clear_pending_ = probed || target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
+  }
+
+  void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
+    note_wakes(tty::take_wakes());
+    if (cursor_visible) colour_cursor();
+    if (full_screen_) {
+      // What the window shows past the model goes with the model's clear.
+      if (clear_pending_) out_ += erase_window(belief_, target_);
+      clear_pending_ = false;
+      target_.line_feed_returns = line_feeds_return();
+      out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
+      last_image_ = image;
+    } else {
+      if (scrolled > 0) flow_.mirror_window_scroll(out_, target_);
+      flow_.rewrite_line(out_, target_, image);
+      if (cursor_visible) flow_.show_cursor(out_, target_.caps);
+      flow_.synced = image;
+    }
+    last_cursor_visible_ = cursor_visible;
+    update_exit_text();
+    flush();
+  }
+
+  void echo_line(const std::string&) override {}
+
+  int read_key() override {
+    if (take_break_request()) return kKeyCtrlC;
+    // A key is awaited without a cursor, unless a line is being typed.
+    if (!full_screen_ && !last_cursor_visible_ && !flow_.cursor_hidden) hide_flow_cursor();
+    if (full_screen_ && !last_cursor_visible_) {
+      out_ += hide_cursor(belief_, target_);
+      update_exit_text();
+    }
+    flush();
+    return keys_.read_key(wake_fd_, [this] {
+      const tty::Wakes wakes = tty::take_wakes();
+      if (!wakes.any()) return;
+      note_wakes(wakes);
+      if (last_cursor_visible_) colour_cursor();
+      if (full_screen_ && last_image_) {
+        out_ += render_screen(belief_, *last_image_, 0, last_cursor_visible_, target_);
+      } else if (!full_screen_ && !last_cursor_visible_) {
+        hide_flow_cursor();
+      }
+      flush();
+    });
+  }
+
+  // A Ctrl+C typed while no key was awaited is typed ahead too.
+  void discard_typeahead() override {
+    keys_.discard_typeahead();
+    take_break_request();
+  }
+
+  // A child's output starts at the cursor (the reader's clear, the
+  // interpreter's message): the probe goes now if it has not, so that the
+  // child gets the findings.
+  void before_child() override {
+    if (probe_wanted_) probe();
+    // The child starts at the model's cursor: the output stands there.
+    if (!full_screen_ && flow_.window_scroll_pending && flow_.synced) {
+      out_ += target_.caps.move_to(flow_.synced->row, std::min(flow_.synced->column, kScreenColumns));
+      flow_.row = flow_.synced->row;
+    }
+    flow_.window_scroll_pending = false;
+    out_ += leave_text();
+    cursor_coloured_ = false;
+    flow_.cursor_hidden = false;
+    set_exit_text(output_fd_, "");
+    flush();
+    keys_.lend(keep_keys_);
+    if (answers_) answers_->leave_raw();
+    belief_.pen.reset();
+    belief_.cursor_shown = true;
+    belief_.autowrap_off = false;
+    belief_.notice_row = 0;
+    flow_.pen = 7;
+  }
+
+  void keep_keys_across_children(bool on) override { keep_keys_ = on; }
+
+  void after_child(const std::optional<ScreenImage>& shown, bool full_screen) override {
+    keys_.take_back();
+    // The program's own break handling rests while a child runs.
+    take_break_request();
+    if (shown) {
+      // Where the child's flowing output left the terminal's cursor, if the
+      // terminal says (in full-screen use a child leaves it at its cursor;
+      // one that printed nothing left it where it was).
+      const bool printed = !flow_.synced || !(*shown == *flow_.synced);
+      const int row_before = flow_.row;
+      take_screen(*shown, full_screen);
+      if (!full_screen && printed && question_.answered()) {
+        know_row(ask_position().value_or(CursorPosition{0, 0}).row);
+      } else {
+        know_row(printed ? shown->row : row_before);
+      }
+      flow_.window_scroll_pending = shown->row == kScreenRows && flow_.row == kScreenRows;
+    } else {
+      // What the child left is not known: it stays until written over.
+      full_screen_ = full_screen;
+      belief_ = TerminalBelief{};
+      belief_.screen_known = true;
+      belief_.unsure.set();
+      flow_.row = 0;
+    }
+    update_exit_text();
+  }
+
+  void finish() override {
+    if (finished_) return;
+    finished_ = true;
+    out_ += leave_text();
+    cursor_coloured_ = false;
+    set_exit_text(output_fd_, "");
+    flush();
+    question_.drop_late_answers(answer_input());
+    keys_.leave_raw();
+    if (answers_) answers_->leave_raw();
+  }
+
+  bool input_is_terminal() const override { return keys_.is_terminal(); }
+  bool output_is_terminal() const override { return true; }
+
+ private:
+  void flush() { write_out(output_fd_, out_); }
+
+  // Where the terminal's answers come from: the keys, or the device.
+  KeyInput& answer_input() { return answers_ ? *answers_ : keys_; }
+
+  // 80 x 25 where the terminal does not tell.
+  void take_window_size() {
+    const tty::WindowSize window =
+        tty::window_size(output_fd_).value_or(tty::WindowSize{kScreenRows, kScreenColumns});
+    target_.window_rows = window.rows;
+    target_.window_columns = window.columns;
+  }
+
+  // The position alone: the probe waits for output that covers it. Where
+  // the probe is still to decide what the terminal shows, this answer is
+  // waited for as long as the probe's: without it no probe follows.
+  std::optional<CursorPosition> ask_position() {
+    const std::optional<PositionAnswer> answer =
+        question_.ask(answer_input(), target_.caps, false, probe_wanted_ && !locale_utf8_, send_now());
+    if (!answer) return std::nullopt;
+    know_row(answer->at.row);
+    // A program that starts on row 25 (or takes the screen back there after
+    // another) scrolls rows 1-24 before its output goes on.
+    flow_.window_scroll_pending = answer->at.row == kScreenRows;
+    flow_.column = std::clamp(answer->at.column, 1, kScreenColumns);
+    return answer->at;
+  }
+
+  // The terminal's row of the cursor (0: not known); its rows are the
+  // model's where the window is wide enough that no model row wraps.
+  void know_row(int row) {
+    flow_.row = row;
+    flow_.rows_trusted = target_.window_columns >= kScreenColumns;
+  }
+
+  std::function<void(std::string_view)> send_now() {
+    return [this](std::string_view bytes) {
+      out_ += bytes;
+      flush();
+    };
+  }
+
+  // Asks with the probe, once; true when it went out. No finding: the
+  // locale has said what the terminal shows, REP is not used.
+  bool probe() {
+    probe_wanted_ = false;
+    if (findings_ || encoding_forced_) return false;
+    const std::optional<PositionAnswer> answer =
+        question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now());
+    if (answer && answer->findings) {
+      TerminalFindings found = *answer->findings;
+      found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
+      take_findings(found);
+    }
+    return answer.has_value();
+  }
+
+  // The flowed text is where the model has it, or lower by whole rows (the
+  // model's window scrolled where the terminal only moved down, or the
+  // program started below row 25): the terminal scrolls up by as many rows
+  // and the screen is taken over as it is, nothing erased. False when where
+  // the text is cannot be told.
+  bool take_over_flowed_screen() {
+    if (!flow_.rows_trusted || flow_.row <= 0 || !flow_.synced) return false;
+    const ScreenImage& flowed = *flow_.synced;
+    const int shift = flow_.row - flowed.row;
+    const TerminalCaps& caps = target_.caps;
+    if (shift < 0 || (shift > 0 && caps.scroll_forward.empty())) return false;
+    if (shift > 0) {
+      out_ += caps.sgr_reset;
+      out_ += caps.move_to(target_.window_rows, 1);
+      for (int i = 0; i < shift; ++i) out_ += caps.scroll_forward;
+    }
+    belief_.screen_known = true;
+    belief_.cells = flowed.cells;
+    belief_.unsure = flowed.unknown;
+    // Below the cursor the terminal shows whatever it had, or new blank rows;
+    // after a scroll the cursor's row was another row before.
+    const int first_unsure = (flowed.row - (shift > 0 ? 1 : 0)) * kScreenColumns;
+    for (int i = first_unsure; i < kScreenCells; ++i) belief_.unsure.set(i);
+    return true;
+  }
+
+  // Where the flowed text is cannot be told: the terminal is erased, so
+  // that what the model does not know shows as the blank it reads back as.
+  void erase_for_full_screen() { out_ += erase_window(belief_, target_); }
+
+  void hide_flow_cursor() {
+    flow_.hide_cursor(out_, target_.caps);
+    update_exit_text();
+  }
+
+  void set_encoding(GlyphEncoding encoding) {
+    target_.encoding = encoding;
+    keys_.set_encoding(encoding);
+  }
+
+  // A program of this project showed `image` (it leaves no scroll region).
+  void take_screen(const ScreenImage& image, bool full_screen) {
+    full_screen_ = full_screen;
+    belief_ = TerminalBelief{};
+    belief_.whole_screen_scrolls = true;
+    belief_.screen_known = true;
+    belief_.cells = image.cells;
+    belief_.unsure = image.unknown;
+    belief_.cursor_shown = true;
+    // A program of this project leaves the cursor where its screen has it.
+    if (full_screen && image.column <= kScreenColumns) {
+      belief_.cursor_row = image.row;
+      belief_.cursor_column = image.column;
+    }
+    flow_.take_screen(image);
+  }
+
+  // A terminal may reflow or clear its screen when its size changes; after
+  // a stop the shell (and whatever ran meanwhile) has had it. Either way the
+  // whole known screen is painted again, and the flowed text's place is no
+  // longer known.
+  void note_wakes(const tty::Wakes& wakes) {
+    if (!wakes.any()) return;
+    take_window_size();
+    const bool whole_screen_scrolls = belief_.whole_screen_scrolls && !wakes.continued;
+    belief_ = TerminalBelief{};
+    belief_.whole_screen_scrolls = whole_screen_scrolls;
+    flow_.rows_trusted = false;
+    if (wakes.continued) {
+      // The stop put colours and cursor back as they were.
+      flow_.pen = 7;
+      flow_.cursor_hidden = false;
+      cursor_coloured_ = false;
+    }
+  }
+
+  // Modes back as the terminal had them, the cursor at the model's cursor:
+  // only what this program changed (a mode is sent when it changes).
+  std::string leave_text() const {
+    const TerminalCaps& caps = target_.caps;
+    std::string text = cursor_colour_back();
+    if (!full_screen_) {
+      if (flow_.pen != 7) text += caps.sgr_reset;
+      if (flow_.cursor_hidden) text += caps.cursor_shown;
+      return text;
+    }
+    // The notice is for this program's own use of the screen only.
+    const std::string notice = erase_notice(belief_, target_);
+    text += notice;
+    if (belief_.pen && notice.empty()) text += caps.sgr_reset;
+    if (belief_.autowrap_off) text += caps.autowrap_on;
+    if (belief_.cursor_shown == false) text += caps.cursor_shown;
+    if (last_image_) {
+      const int row = last_image_->row;
+      const int column = std::min(last_image_->column, kScreenColumns);
+      if (!notice.empty() || belief_.cursor_row != row || belief_.cursor_column != column) {
+        text += caps.move_to(row, column);
+      }
+    }
+    return text;
+  }
+
+  // What a signal leaves behind in flowing use: whatever pen, autowrap or
+  // cursor change was under way is undone.
+  std::string flowing_exit_text() const {
+    const TerminalCaps& caps = target_.caps;
+    return cursor_colour_back() + caps.sgr_reset + caps.autowrap_on + caps.cursor_shown;
+  }
+
+  // A cursor in the terminal's default colours may not show over a black
+  // cell (black on white terminals): while it is shown it has a colour of
+  // its own, where the entry can set one.
+  void colour_cursor() {
+    if (cursor_coloured_ || target_.caps.cursor_colour_set.empty()) return;
+    out_ += target_.caps.cursor_colour(kCursorColour);
+    cursor_coloured_ = true;
+  }
+
+  // A program that reads no keys (the reader painting the menu's frame)
+  // writes with the terminal's own output processing.
+  bool line_feeds_return() const {
+    termios modes{};
+    return tty::get_modes(output_fd_, modes) && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  }
+
+  std::string cursor_colour_back() const { return cursor_coloured_ ? target_.caps.cursor_colour_reset : ""; }
+
+  void update_exit_text() {
+    set_exit_text(output_fd_, full_screen_ ? leave_text() : flowing_exit_text());
+  }
+
+  int output_fd_;
+  int wake_fd_ = -1;
+  RenderTarget target_;
+  bool encoding_forced_;
+  GlyphEncoding eight_bit_;
+  bool locale_utf8_;  // the locale says UTF-8: the probe tells only whether REP works
+  std::optional<TerminalFindings> findings_;
+  KeyInput keys_;
+  int answers_fd_ = -1;
+  std::unique_ptr<KeyInput> answers_;  // where input is not the terminal
+  PositionQuestion question_;
+  std::string out_;
+  bool full_screen_ = false;
+  FlowOutput flow_;
+  TerminalBelief belief_;
+  std::optional<ScreenImage> last_image_;  // the model at the last full-screen sync
+  bool last_cursor_visible_ = false;
+  bool keep_keys_ = false;
+  bool clear_pending_ = false;  // the next full-screen sync erases the whole window
+  // What the terminal shows is still to be probed: from the start question
+  // until anything but the output that covers the probe is written.
+  bool probe_wanted_ = false;
+  bool cursor_coloured_ = false;  // the cursor has kCursorColour, not the terminal's own
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, const TerminalSetup& setup) {
+  return std::make_unique<TtyTerminal>(input_fd, output_fd, setup);
+}
+
+}  // namespace qfn

@@ -1,0 +1,641 @@
+#include "console/tty_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "terminal/terminal_codes.h"
+#include "testing/emulated_terminal.h"
+#include "testing/terminal_targets.h"
+
+namespace qfn {
+namespace {
+
+using namespace std::string_literals;
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+Pty open_pty(int columns, int rows) {
+  Pty pty;
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(pty.master, 0);
+  EXPECT_EQ(grantpt(pty.master), 0);
+  EXPECT_EQ(unlockpt(pty.master), 0);
+  pty.slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY);
+  EXPECT_GE(pty.slave, 0);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(pty.master, TIOCSWINSZ, &size);
+  return pty;
+}
+
+void close_pty(Pty& pty) {
+  if (pty.master >= 0) close(pty.master);
+  if (pty.slave >= 0) close(pty.slave);
+  pty = Pty{};
+}
+
+// What the master side receives until `marker` shows up (or the time runs out).
+std::string read_until(int fd, std::string_view marker, int timeout_ms, std::string* seen = nullptr) {
+  std::string bytes;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while ((marker.empty() || bytes.find(marker) == std::string::npos) && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (seen) *seen += bytes;
+  return bytes;
+}
+
+void send(int fd, std::string_view bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// A process whose controlling terminal is the pty's slave, on its standard
+// input and output. `body` returns its exit status; `report` is a pipe to
+// tell the test things.
+struct Child {
+  pid_t pid = -1;
+  int report = -1;  // read end
+};
+
+Child spawn(Pty& pty, const std::function<int(int report)>& body) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    close(pty.master);
+    setsid();
+    ioctl(pty.slave, TIOCSCTTY, 0);
+    dup2(pty.slave, 0);
+    dup2(pty.slave, 1);
+    close(pty.slave);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    _exit(body(fds[1]));
+  }
+  close(fds[1]);
+  return Child{pid, fds[0]};
+}
+
+std::string read_report(const Child& child, int timeout_ms = 5000) {
+  return read_until(child.report, "\n", timeout_ms);
+}
+
+void tell(int report, const std::string& text) {
+  const std::string line = text + "\n";
+  [[maybe_unused]] ssize_t n = write(report, line.data(), line.size());
+}
+
+// Exit status, or 128 + signal; -1 when the child is still running at the deadline.
+int wait_for(Child& child, int timeout_ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      close(child.report);
+      return -1;
+    }
+    usleep(5000);
+  }
+  close(child.report);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+ScreenImage menu_image() {
+  ScreenImage image;
+  for (Cell& cell : image.cells) cell = Cell{32, 0x17};
+  const std::string title = "Settings";
+  for (std::size_t i = 0; i < title.size(); ++i) image.at(2, 10 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
+  image.row = 20;
+  image.column = 5;
+  return image;
+}
+
+// Colours, scroll region, autowrap and cursor back; the cursor where the
+// menu's model has it.
+const TerminalCaps& xterm_caps() {
+  static const TerminalCaps caps = qfn::testing::caps_for("xterm-256color");
+  return caps;
+}
+
+TerminalSetup xterm_setup() { return TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}; }
+
+const std::string kLeftAsItWas =
+    xterm_caps().sgr_reset + xterm_caps().autowrap_on + xterm_caps().cursor_shown + xterm_caps().move_to(20, 5);
+
+// In the child: asks where the cursor is, takes two keys, draws the menu.
+int start_and_draw(Terminal& terminal, int report) {
+  const auto at = terminal.start_position();
+  const int first = terminal.read_key();
+  const int second = terminal.read_key();
+  terminal.enter_full_screen();
+  terminal.sync(menu_image(), 0, false);
+  tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : "none") + " " +
+                   std::to_string(first) + " " + std::to_string(second));
+  return 0;
+}
+
+// The test's side of start_and_draw: answers the position query with typing
+// around it, and checks the terminal is raw meanwhile (no echo, no line
+// editing; the signal keys stay on until a key is awaited).
+void answer_start(Pty& pty, Child& child, const termios& original, std::string& output) {
+  read_until(pty.master, codes::kPositionQuery, 3000, &output);
+  ASSERT_NE(output.find(codes::kPositionQuery), std::string::npos);
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
+  EXPECT_FALSE(same_modes(raw, original));
+  send(pty.master, "a" + codes::position_report(30, 100) + "b");
+  EXPECT_EQ(read_report(child), "25,80 97 98\n");
+}
+
+// Holds the child at a point of its run until the test lets it go on.
+struct Gate {
+  int fds[2] = {-1, -1};
+  Gate() { EXPECT_EQ(pipe(fds), 0); }
+  ~Gate() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  void wait() const {  // in the child
+    char byte;
+    [[maybe_unused]] ssize_t n = read(fds[0], &byte, 1);
+  }
+  void open() const { send(fds[1], "g"); }
+};
+
+// Answers the start-up position query with the top-left corner.
+void answer_position(Pty& pty) {
+  read_until(pty.master, codes::kPositionQuery, 3000);
+  send(pty.master, codes::position_report(1, 1));
+}
+
+TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
+  Pty pty = open_pty(80, 25);
+  termios original{};
+  ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
+  const Gate gate;
+  Child child = spawn(pty, [&](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    start_and_draw(*terminal, report);
+    gate.wait();
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  answer_start(pty, child, original, output);
+  gate.open();
+  EXPECT_EQ(wait_for(child), 0);
+  read_until(pty.master, "", 200, &output);
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(same_modes(after, original));
+  const std::size_t drawn = output.rfind(codes::kAutowrapOff);
+  ASSERT_NE(drawn, std::string::npos);
+  EXPECT_NE(output.find("Settings", drawn), std::string::npos);
+  EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << ::testing::PrintToString(output.substr(drawn));
+  close_pty(pty);
+}
+
+TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
+    Pty pty = open_pty(80, 25);
+    termios original{};
+    ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
+    Child child = spawn(pty, [](int report) {
+      auto terminal = make_tty_terminal(0, 1, xterm_setup());
+      start_and_draw(*terminal, report);
+      terminal->read_key();
+      return 0;
+    });
+    std::string output;
+    answer_start(pty, child, original, output);
+    kill(child.pid, signal_number);
+    EXPECT_EQ(wait_for(child), 128 + signal_number) << strsignal(signal_number);
+    read_until(pty.master, codes::cursor_to(20, 5), 1000, &output);
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_TRUE(same_modes(after, original)) << strsignal(signal_number);
+    EXPECT_NE(output.find(kLeftAsItWas, output.rfind("Settings")),
+              std::string::npos)
+        << strsignal(signal_number);
+    close_pty(pty);
+  }
+}
+
+// Where the entry can colour the cursor (Cs, Cr) it gets a colour of its
+// own once it is shown, and the terminal's own back at every ending: the
+// program's end, an exit signal, a stop (and again after the continue),
+// and a child program.
+TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
+  const std::string set = xterm_caps().cursor_colour(kCursorColour);
+  const std::string back = xterm_caps().cursor_colour_reset;
+  ASSERT_FALSE(set.empty());
+  for (const std::string ending : {"finish", "signal", "stop", "child"}) {
+    Pty pty = open_pty(80, 25);
+    Child child = spawn(pty, [&](int report) {
+      auto terminal = make_tty_terminal(0, 1, xterm_setup());
+      terminal->start_position();
+      terminal->enter_full_screen();
+      terminal->sync(menu_image(), 0, false);
+      tell(report, "hidden");
+      terminal->sync(menu_image(), 0, true);
+      if (ending == "child") terminal->before_child();
+      if (ending == "signal" || ending == "stop") terminal->read_key();
+      terminal->finish();
+      return 0;
+    });
+    // Everything kept: under load the answer may come too late, and the
+    // program goes on past the question before it is read.
+    std::string output;
+    read_until(pty.master, codes::kPositionQuery, 3000, &output);
+    send(pty.master, codes::position_report(1, 1));
+    EXPECT_EQ(read_report(child), "hidden\n");
+    read_until(pty.master, set, 3000, &output);
+    const std::size_t coloured = output.find(set);
+    ASSERT_NE(coloured, std::string::npos) << ending;
+    if (ending == "signal") kill(child.pid, SIGTERM);
+    if (ending == "stop") {
+      kill(child.pid, SIGTSTP);
+      read_until(pty.master, back, 3000, &output);
+      ASSERT_NE(output.find(back, coloured), std::string::npos) << "back while stopped";
+      const std::size_t stopped = output.size();
+      kill(child.pid, SIGCONT);
+      read_until(pty.master, set, 3000, &output);
+      EXPECT_NE(output.find(set, stopped), std::string::npos) << "coloured again after the continue";
+      send(pty.master, "x");
+    }
+    wait_for(child);
+    read_until(pty.master, "", 200, &output);
+    EXPECT_GT(output.rfind(back), output.rfind(set)) << ending << ": " << ::testing::PrintToString(output);
+    close_pty(pty);
+  }
+}
+
+// An entry without Cs and Cr: the cursor keeps the terminal's colour.
+TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
+  for (const char* entry : {"screen-256color", "linux"}) {
+    EXPECT_TRUE(qfn::testing::caps_for(entry).cursor_colour(kCursorColour).empty()) << entry;
+  }
+  EXPECT_TRUE(conservative_caps().cursor_colour(kCursorColour).empty());
+}
+
+TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    const auto started = Clock::now();
+    const bool none = !terminal->start_position().has_value();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    tell(report, std::string(none ? "none" : "some") + (waited < 1000 ? " quick" : " slow"));
+    terminal->finish();
+    return 0;
+  });
+  EXPECT_EQ(read_report(child), "none quick\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// An answer that comes after the wait is over is taken out of the keys.
+TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    const bool none = !terminal->start_position().has_value();
+    tell(report, none ? "none" : "some");
+    const int key = terminal->read_key();
+    tell(report, std::to_string(key));
+    terminal->finish();
+    return 0;
+  });
+  EXPECT_EQ(read_report(child), "none\n");
+  send(pty.master, codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
+  EXPECT_EQ(read_report(child), "120\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// At a key wait Ctrl+C and Ctrl+Z are keys: the program's own, not signals.
+TEST(TtyTerminal, SignalKeysAreKeysWhileAKeyIsAwaited) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    const int first = terminal->read_key();
+    const int second = terminal->read_key();
+    tell(report, std::to_string(first) + " " + std::to_string(second));
+    terminal->finish();
+    return 0;
+  });
+  answer_position(pty);
+  usleep(200'000);
+  send(pty.master, "\x03\x1a");
+  EXPECT_EQ(read_report(child), "3 26\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// Ctrl+C typed while no key is awaited (the terminal's signal keys are on
+// then) is read as Ctrl+C at the next wait, and does not end the process.
+TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
+  Pty pty = open_pty(80, 25);
+  const Gate gate;
+  Child child = spawn(pty, [&](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    tell(report, "busy");
+    gate.wait();
+    tell(report, std::to_string(terminal->read_key()));
+    terminal->finish();
+    return 0;
+  });
+  answer_position(pty);
+  EXPECT_EQ(read_report(child), "busy\n");
+  send(pty.master, "\x03");
+  usleep(100'000);
+  gate.open();
+  EXPECT_EQ(read_report(child), "3\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// The key prompt after an error discards what was typed before it: a Ctrl+C
+// typed while no key was awaited included.
+TEST(TtyTerminal, DiscardingTypeaheadDropsACtrlCTypedWhileBusy) {
+  Pty pty = open_pty(80, 25);
+  const Gate gate;
+  Child child = spawn(pty, [&](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    tell(report, "busy");
+    gate.wait();
+    terminal->discard_typeahead();
+    tell(report, "discarded");
+    tell(report, std::to_string(terminal->read_key()));
+    terminal->finish();
+    return 0;
+  });
+  answer_position(pty);
+  EXPECT_EQ(read_report(child), "busy\n");
+  send(pty.master, "\x03");
+  usleep(100'000);
+  gate.open();
+  EXPECT_EQ(read_report(child), "discarded\n");
+  send(pty.master, "x");
+  EXPECT_EQ(read_report(child), "120\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// How the terminal answers the probe that goes before the first text that
+// covers it: the columns the cursor moved between the two position reports,
+// or no second report, or garbage.
+struct ProbeCase {
+  const char* name;
+  std::string answer;
+  const char* found;  // what the program then knows of its terminal
+};
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
+class StartUpProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    // The locale says UTF-8, so the answer is waited for briefly; what the
+    // probe finds still goes.
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false});
+    const auto at = terminal->start_position();
+    const auto started = Clock::now();
+    terminal->before_glyphs(4);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const auto found = terminal->findings();
+    tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : std::string("nowhere")) + " " +
+                     (found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+                            : std::string("unknown")) +
+                     (waited < 1000 ? " quick" : " slow"));
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  read_until(pty.master, xterm_caps().position_query, 3000, &output);
+  EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
+  send(pty.master, codes::position_report(3, 7));
+  output.clear();
+  read_until(pty.master, xterm_caps().restore_cursor, 3000, &output);
+  // The query, the glyph, REP once, the second query; then the cursor put
+  // back, nothing erased: the text that follows covers it.
+  const std::string probe = xterm_caps().position_query + xterm_caps().save_cursor + "\u28FF" +
+                            xterm_caps().repeat_last(1) + xterm_caps().position_query + xterm_caps().restore_cursor;
+  EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
+  send(pty.master, GetParam().answer);
+  EXPECT_EQ(read_report(child), std::string(GetParam().found) + " quick\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StartUpProbe,
+    ::testing::Values(
+        ProbeCase{"Utf8WithRepeat", codes::position_report(3, 7) + codes::position_report(3, 9), "3,7 utf8+rep"},
+        ProbeCase{"Utf8WithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 8), "3,7 utf8"},
+        ProbeCase{"BytesWithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 10), "3,7 bytes"},
+        ProbeCase{"BytesWithRepeat", codes::position_report(3, 7) + codes::position_report(3, 11), "3,7 bytes+rep"},
+        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,7 unknown"},
+        ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
+        ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
+        ProbeCase{"NoAnswer", "", "3,7 unknown"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true});
+    terminal->start_position();
+    tell(report, terminal->findings() ? "probed" : "not probed");
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  read_until(pty.master, xterm_caps().position_query, 3000, &output);
+  send(pty.master, codes::position_report(1, 1));
+  EXPECT_EQ(read_report(child), "not probed\n");
+  EXPECT_EQ(wait_for(child), 0);
+  read_until(pty.master, "", 100, &output);
+  EXPECT_EQ(output.find(xterm_caps().save_cursor), std::string::npos);
+  close_pty(pty);
+}
+
+TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->start_position();
+    tell(report, "waiting");
+    const int key = terminal->read_key();
+    return key == kKeyEndOfInput && terminal->read_key() == kKeyEndOfInput ? 0 : 1;
+  });
+  answer_position(pty);
+  EXPECT_EQ(read_report(child), "waiting\n");
+  close(pty.master);
+  pty.master = -1;
+  const int status = wait_for(child, 3000);
+  EXPECT_TRUE(status == 0 || status == 128 + SIGHUP) << status;
+  close_pty(pty);
+}
+
+TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+    terminal->enter_full_screen();
+    terminal->sync(menu_image(), 0, false);
+    tell(report, "drawn");
+    const int key = terminal->read_key();
+    terminal->finish();
+    return key == 'q' ? 0 : 1;
+  });
+  EXPECT_EQ(read_report(child), "drawn\n");
+  read_until(pty.master, "Settings", 3000);
+  read_until(pty.master, "", 100);
+  EXPECT_EQ(read_until(pty.master, "", 150), "");  // nothing more while nothing happens
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  ioctl(pty.master, TIOCSWINSZ, &size);
+  EXPECT_NE(read_until(pty.master, "Settings", 3000).find("Settings"), std::string::npos);
+  send(pty.master, "q");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
+// In-process: a terminal on a pty whose output the test reads byte for byte.
+class TtyOutput : public ::testing::Test {
+ protected:
+  void SetUp() override { open(80); }
+  void TearDown() override {
+    terminal_.reset();
+    close_pty(pty_);
+  }
+  void open(int columns) {
+    terminal_.reset();
+    close_pty(pty_);
+    pty_ = open_pty(columns, 25);
+    termios modes{};
+    tcgetattr(pty_.slave, &modes);
+    modes.c_oflag &= ~OPOST;  // the bytes as sent, no CR added to LF
+    tcsetattr(pty_.slave, TCSANOW, &modes);
+    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, xterm_setup());
+  }
+  // Flushes what the terminal holds (a sync in flowing use) and returns it.
+  std::string sent_after_sync(const ScreenImage& image) {
+    terminal_->sync(image, 0, false);
+    return read_until(pty_.master, "", 100);
+  }
+  void flow(std::string_view text, std::uint8_t attr = 7) {
+    for (char ch : text) terminal_->flow_glyph(static_cast<std::uint8_t>(ch), attr);
+  }
+
+  Pty pty_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+ScreenImage image_with_line(int row, std::string_view text, int column) {
+  ScreenImage image;
+  for (std::size_t i = 0; i < text.size(); ++i) image.at(row, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(text[i]);
+  image.row = row;
+  image.column = column;
+  return image;
+}
+
+TEST_F(TtyOutput, FlowingTextIsOrdinaryTerminalOutput) {
+  flow("Hi ");
+  flow("there", 0x1E);
+  terminal_->flow_newline();
+  flow("ok");
+  terminal_->bell();
+  EXPECT_EQ(sent_after_sync(image_with_line(2, "ok", 3)),
+            "Hi " + codes::sgr({93, 44}) + "there" + codes::sgr({49}) + "\r\n" + codes::sgr({39}) + "ok\a");
+  terminal_->finish();
+  EXPECT_EQ(read_until(pty_.master, "", 100), "");  // colours already back to the terminal's own
+}
+
+TEST_F(TtyOutput, ColumnEightyOfAnEightyColumnTerminalNeverWrapsByItself) {
+  const std::string row(80, 'A');
+  for (int columns : {80, 100}) {
+    open(columns);
+    flow(row);
+    terminal_->flow_newline();
+    flow("B");
+    const std::string wrapped =
+        row.substr(0, 79) + std::string(codes::kAutowrapOff) + "A" + std::string(codes::kAutowrapOn) + "\r\nB";
+    EXPECT_EQ(sent_after_sync(image_with_line(2, "B", 2)), columns == 80 ? wrapped : row + "\r\nB") << columns;
+  }
+}
+
+TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
+  flow("Name? ");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ", 7)), "Name? ");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ab", 9)), "ab");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)), "\b"s + std::string(codes::kEraseToLineEnd));
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\bxa\b");
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), codes::cursor_left(5));
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
+}
+
+TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
+  testing::EmulatedTerminal screen;
+  const ScreenImage image = menu_image();
+  terminal_->enter_full_screen();
+  terminal_->sync(image, 0, false);
+  terminal_->before_child();
+  std::string sent = read_until(pty_.master, "", 100);
+  EXPECT_TRUE(sent.ends_with(kLeftAsItWas)) << ::testing::PrintToString(sent);
+  screen.feed(sent);
+  screen.feed(codes::cursor_to(2, 10) + "child wrote this");
+  terminal_->after_child(image, true);  // told it is unchanged: nothing to draw
+  EXPECT_LE(sent_after_sync(image).size(), 20u);
+  terminal_->after_child(std::nullopt, true);
+  sent = sent_after_sync(image);
+  screen.feed(sent);
+  std::string title;
+  for (int c = 10; c < 26; ++c) title += static_cast<char>(screen.cell(2, c).ch);
+  EXPECT_EQ(title, "Settings        ");
+}
+
+}  // namespace
+}  // namespace qfn

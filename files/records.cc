@@ -1,0 +1,469 @@
+#include "files/records.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "files/dos_names.h"
+#include "values/number_text.h"
+#include "values/runerror.h"
+#include "platform/exit_signals.h"
+
+namespace qfn {
+namespace {
+
+constexpr int kMaxChannel = 255;
+constexpr int kEndOfFile = 26;  // Ctrl-Z
+constexpr int kEnd = -1;        // what peek gives once the data has ended
+constexpr off_t kAppendTail = 128;
+// Far beyond the 32,767 bytes an item keeps: a file that goes on this long
+// without ending an item (a sparse or runaway file) is not a record file,
+// and reading it to its end could take hours.
+constexpr std::size_t kMaxItemBytes = std::size_t{1} << 20;
+
+// Conditions that mean the same whatever the operation: locks and busy
+// files, and the failures of the hardware below the file system.
+// (EWOULDBLOCK is EAGAIN on Linux.)
+std::optional<ErrorCode> device_code(int error) {
+  switch (error) {
+    case EAGAIN:
+    case EBUSY:
+    case ETXTBSY:
+    case EROFS:  // a write-protected disk
+      return ErrorCode::kPermissionDenied;
+    case ENXIO:
+    case ENODEV:
+      return ErrorCode::kDeviceUnavailable;
+    case ENOMEDIUM:
+      return ErrorCode::kDiskNotReady;
+    case EMEDIUMTYPE:
+      return ErrorCode::kDiskMediaError;
+    case EIO:
+      return ErrorCode::kDeviceIoError;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool is_bad_path(int error) { return error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
+
+// Opening a file that exists (or, for input, may not).
+ErrorCode open_code(int error, FileMode mode) {
+  if (const auto code = device_code(error)) return *code;
+  if (is_bad_path(error)) return ErrorCode::kPathNotFound;
+  if (is_refusal(error) || error == EISDIR) return ErrorCode::kPathFileAccessError;
+  if (mode == FileMode::input) return ErrorCode::kFileNotFound;  // not found, no handle left, anything else
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
+}
+
+// A drive the host does not have, like any other refusal of the system.
+ErrorCode invalid_drive_code(FileMode mode) {
+  if (mode == FileMode::input) return ErrorCode::kFileNotFound;
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
+}
+
+// Creating a file that does not exist yet, for output or append.
+ErrorCode creation_code(int error, FileMode mode) {
+  if (const auto code = device_code(error)) return *code;
+  if (is_bad_path(error)) return ErrorCode::kPathNotFound;
+  if (error == ENOSPC || error == EDQUOT) return ErrorCode::kTooManyFiles;  // the directory is full
+  if (is_refusal(error) || error == EISDIR) return ErrorCode::kPathFileAccessError;
+  if (error == ENOENT) return ErrorCode::kFileNotFound;
+  return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
+}
+
+
+// A FIFO, a socket or a device under a record file's name would block the
+// program or never end; each is opened without blocking, then refused.
+void require_regular_file(HostFiles& host, int fd) {
+  FileStatus status;
+  if (host.fstat(fd, status) == 0 && status.kind == FileKind::regular) return;
+  host.close(fd);
+  raise_error(ErrorCode::kDeviceUnavailable);
+}
+
+// Opens the file that writing `path` reaches (symlinks followed by the
+// owner rule of written_file) with `access`; -ENOENT when it does not exist.
+int open_written_file(HostFiles& host, const std::string& path, int access) {
+  const std::string target = written_file(host, path);
+  // A link put anywhere on the path since written_file looked is not followed.
+  const int fd = host.open_without_links(target.c_str(), access | O_NONBLOCK, 0666);
+  if (fd == -ELOOP) raise_error(ErrorCode::kPathFileAccessError);
+  return fd;
+}
+
+int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
+  if (mode == FileMode::input) {
+    if (entry.is_directory) raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
+    const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0) raise_error(open_code(-fd, mode));
+    require_regular_file(host, fd);
+    return fd;
+  }
+  const int access = mode == FileMode::output ? O_WRONLY : O_RDWR;
+  int fd = open_written_file(host, entry.path, access);
+  if (fd == -ENOENT) {
+    fd = open_written_file(host, entry.path, access | O_CREAT);
+    if (fd < 0) raise_error(creation_code(-fd, mode));
+  } else if (fd < 0) {
+    raise_error(open_code(-fd, mode));
+  }
+  require_regular_file(host, fd);
+  return fd;
+}
+
+// Leaves the handle where appended lines go: at the first Ctrl-Z among the
+// last 128 bytes, which is cut off together with whatever follows it (bytes
+// after it could otherwise surface behind lines shorter than them), or else
+// at the end. Returns the error code when something failed.
+std::optional<ErrorCode> position_for_append(HostFiles& host, int fd) {
+  const off_t size = host.seek(fd, 0, SEEK_END);
+  if (size < 0) return transfer_code(static_cast<int>(-size));
+  if (size == 0) return std::nullopt;
+  const off_t start = std::max<off_t>(size - kAppendTail, 0);
+  if (const off_t at = host.seek(fd, start, SEEK_SET); at < 0) {
+    return transfer_code(static_cast<int>(-at));
+  }
+  unsigned char tail[kAppendTail];
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(size - start)) {
+    const ssize_t n = host.read(fd, tail + got, static_cast<std::size_t>(size - start) - got);
+    if (n < 0) return transfer_code(static_cast<int>(-n));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const unsigned char* end_mark = std::find(tail, tail + got, kEndOfFile);
+  if (end_mark == tail + got) return std::nullopt;
+  const off_t cut = start + (end_mark - tail);
+  if (const int r = host.truncate(fd, cut); r < 0) return transfer_code(-r);
+  if (const off_t at = host.seek(fd, cut, SEEK_SET); at < 0) {
+    return transfer_code(static_cast<int>(-at));
+  }
+  return std::nullopt;
+}
+
+// Writes the buffer out, first doing a pending truncation. The buffered
+// bytes are gone afterwards even when the write fails: a second attempt
+// after a short write would duplicate what did reach the file.
+std::optional<ErrorCode> flush_buffer(HostFiles& host, RecordFile& file) {
+  const std::size_t count = static_cast<std::size_t>(file.fill);
+  file.fill = 0;
+  if (file.truncation_pending) {
+    if (const int r = host.truncate(file.handle, 0); r < 0) return transfer_code(-r);
+    file.truncation_pending = false;
+  }
+  if (count == 0) return std::nullopt;
+  const ssize_t written = host.write(file.handle, file.buffer.data(), count);
+  if (written < 0) return transfer_code(static_cast<int>(-written));
+  if (static_cast<std::size_t>(written) < count) return ErrorCode::kDiskFull;
+  return std::nullopt;
+}
+
+void put_bytes(HostFiles& host, RecordFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t take =
+        std::min(bytes.size(), static_cast<std::size_t>(kRecordBufferSize - file.fill));
+    std::memcpy(file.buffer.data() + file.fill, bytes.data(), take);
+    file.fill += static_cast<int>(take);
+    bytes.remove_prefix(take);
+    if (file.fill == kRecordBufferSize) {
+      if (const auto code = flush_buffer(host, file)) raise_error(*code);
+    }
+  }
+}
+
+RecordFile* find_open(const ChannelTable& files, int channel) {
+  if (channel < 1 || channel > kMaxChannel) return nullptr;
+  return files.channels[static_cast<std::size_t>(channel)].get();
+}
+
+// A failure that concerns a file says which one.
+void name_failure(RunError& error, const Text& name) {
+  if (error.file.empty()) error.file = name;
+}
+
+void name_failure(RunError& error, const ChannelTable& files, int channel) {
+  if (const RecordFile* file = find_open(files, channel)) name_failure(error, file->name);
+}
+
+RecordFile& open_file(const ChannelTable& files, int channel) {
+  RecordFile* file = find_open(files, channel);
+  if (!file) raise_error(ErrorCode::kBadFileNameOrNumber);
+  return *file;
+}
+
+RecordFile& writable_file(const ChannelTable& files, int channel) {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode == FileMode::input) raise_error(ErrorCode::kBadFileMode);
+  return file;
+}
+
+// The bytes of an input channel, one at a time, looking ahead one byte.
+// One source reads one item: more than kMaxItemBytes consumed raises 6.
+struct ByteSource {
+  HostFiles& host;
+  RecordFile& file;
+  std::size_t consumed = 0;
+
+  // The next byte, not consumed, or kEnd once the data has ended: no byte
+  // left, or a Ctrl-Z next (which is never consumed, nor anything after it).
+  int peek() {
+    if (!file.data_available) return kEnd;
+    if (file.position == file.fill) {
+      // A file that never ends (a device) is no reason to ignore Ctrl+C.
+      if (take_break_request()) throw BreakRequest{};
+      const ssize_t n = host.read(file.handle, file.buffer.data(), kRecordBufferSize);
+      if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
+      file.fill = static_cast<int>(n);
+      file.position = 0;
+      if (n == 0) file.data_available = false;
+    }
+    if (file.data_available && file.buffer[static_cast<std::size_t>(file.position)] == kEndOfFile) {
+      file.data_available = false;
+    }
+    return file.data_available ? file.buffer[static_cast<std::size_t>(file.position)] : kEnd;
+  }
+  void skip() {
+    if (++consumed > kMaxItemBytes) raise_error(ErrorCode::kOverflow);
+    ++file.position;
+  }
+};
+
+ByteSource input_source(ChannelTable& files, int channel) {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode != FileMode::input) raise_error(ErrorCode::kInputPastEnd);
+  return ByteSource{*files.host, file};
+}
+
+// Items longer than a text value may be are cut; the rest of the item is
+// still read, so the next item starts where it would have.
+void collect(Text& bytes, int c) {
+  if (bytes.size() < kMaxTextLength) bytes += static_cast<char>(c);
+}
+
+void skip_blanks(ByteSource& in) {
+  while (in.peek() == ' ') in.skip();
+}
+
+void skip_line_feed(ByteSource& in) {
+  if (in.peek() == '\n') in.skip();
+}
+
+// What may follow a closing quote, or the blank that ends a number item.
+void finish_item(ByteSource& in) {
+  skip_blanks(in);
+  const int c = in.peek();
+  if (c == ',') {
+    in.skip();
+  } else if (c == '\r') {
+    in.skip();
+    skip_line_feed(in);
+  }
+}
+
+Text quoted_item(ByteSource& in) {
+  Text item;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '"') {
+      finish_item(in);
+      break;
+    }
+    if (c != 0) collect(item, c);
+  }
+  return item;
+}
+
+Text unquoted_bytes(ByteSource& in) {
+  Text bytes;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '\r') {
+      skip_line_feed(in);
+      break;
+    }
+    if (c == ',') break;
+    if (c == '\n') {
+      if (in.peek() == '\r') in.skip();
+    } else if (c != 0) {
+      collect(bytes, c);
+    }
+  }
+  return bytes;
+}
+
+Text cleaned_item(const Text& bytes) {
+  const std::size_t first = bytes.find_first_not_of(" \t");
+  if (first == Text::npos) return Text();
+  if (bytes[first] == '"') {
+    const std::size_t closing = bytes.find('"', first + 1);
+    return bytes.substr(first + 1, closing == Text::npos ? Text::npos : closing - first - 1);
+  }
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
+Text number_item_bytes(ByteSource& in) {
+  Text bytes;
+  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+    in.skip();
+    if (c == '\r') {
+      skip_line_feed(in);
+      break;
+    }
+    if (c == ',') break;
+    if (c == ' ') {
+      finish_item(in);
+      break;
+    }
+    if (c == 0) continue;
+    collect(bytes, c);
+    if (c == '\n' && in.peek() == '\r') in.skip();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool is_refusal(int error) { return error == EACCES || error == EPERM; }
+
+ErrorCode transfer_code(int error) {
+  if (const auto code = device_code(error)) return *code;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorCode::kDiskFull;
+  return ErrorCode::kPathFileAccessError;
+}
+
+HostEntry check_writable(ChannelTable& files, const Text& name) try {
+  const DosPath path = parse_dos_name(*files.host, name);
+  for (const auto& open : files.channels) {
+    if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
+  }
+  if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
+  HostFiles& host = *files.host;
+  const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
+  const int fd = open_written_file(host, entry.path, O_WRONLY);
+  if (fd == -ENOENT) return entry;  // opening for output would create it
+  if (fd < 0) raise_error(open_code(-fd, FileMode::output));
+  require_regular_file(host, fd);
+  host.close(fd);
+  return entry;
+} catch (RunError& error) {
+  name_failure(error, name);
+  throw;
+}
+
+void note_other_spellings(const ChannelTable& files, const Text& name, const HostEntry& entry) {
+  if (const Text note = spelling_note(name, entry); !note.empty() && files.note) files.note(note);
+}
+
+void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) try {
+  const DosPath path = parse_dos_name(*files.host, name);
+  if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
+  if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
+  if (mode != FileMode::input) {
+    for (const auto& open : files.channels) {
+      if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
+    }
+  }
+  if (path.other_drive) raise_error(invalid_drive_code(mode));
+  const HostEntry entry = find_host_entry(*files.host, files.listings, path, NameUse::existing);
+  // Appending follows the output that named it already.
+  if (mode != FileMode::append) note_other_spellings(files, name, entry);
+  auto file = std::make_unique<RecordFile>();
+  HostFiles& host = *files.host;
+  file->handle = open_on_host(host, entry, mode);
+  if (mode == FileMode::append) {
+    if (const auto code = position_for_append(host, file->handle)) {
+      host.close(file->handle);
+      raise_error(*code);
+    }
+  }
+  file->channel = channel;
+  file->mode = mode;
+  file->full_name = path.full_name;
+  file->name = name;
+  file->data_available = mode == FileMode::input;
+  file->truncation_pending = mode == FileMode::output;
+  files.channels[static_cast<std::size_t>(channel)] = std::move(file);
+} catch (RunError& error) {
+  name_failure(error, name);
+  throw;
+}
+
+Text read_item(ChannelTable& files, int channel) try {
+  ByteSource in = input_source(files, channel);
+  skip_blanks(in);
+  const int first = in.peek();
+  if (first == kEnd) raise_error(ErrorCode::kInputPastEnd);
+  if (first == '"') {
+    in.skip();
+    return quoted_item(in);
+  }
+  return cleaned_item(unquoted_bytes(in));
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
+}
+
+float read_number_item(ChannelTable& files, int channel) try {
+  ByteSource in = input_source(files, channel);
+  skip_blanks(in);
+  if (in.peek() == kEnd) raise_error(ErrorCode::kInputPastEnd);
+  const double value = parse_number(number_item_bytes(in));
+  if (std::fabs(value) > std::numeric_limits<float>::max()) raise_error(ErrorCode::kOverflow);
+  return to_single(value);
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
+}
+
+bool at_end(ChannelTable& files, int channel) try {
+  RecordFile& file = open_file(files, channel);
+  if (file.mode != FileMode::input) raise_error(ErrorCode::kBadFileMode);
+  return ByteSource{*files.host, file}.peek() == kEnd;
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
+}
+
+void write_line(ChannelTable& files, int channel, const Text& text) try {
+  RecordFile& file = writable_file(files, channel);
+  put_bytes(*files.host, file, text);
+  put_bytes(*files.host, file, "\r\n");
+} catch (RunError& error) {
+  name_failure(error, files, channel);
+  throw;
+}
+
+void write_number_line(ChannelTable& files, int channel, float value) {
+  write_line(files, channel, number_text(value));
+}
+
+void close_record_file(ChannelTable& files, int channel) {
+  if (!find_open(files, channel)) return;
+  const std::unique_ptr<RecordFile> file =
+      std::move(files.channels[static_cast<std::size_t>(channel)]);
+  std::optional<ErrorCode> code;
+  if (file->mode != FileMode::input) code = flush_buffer(*files.host, *file);
+  const int closed = files.host->close(file->handle);
+  if (!code && closed < 0) code = transfer_code(-closed);
+  if (code) raise_error(*code, file->name);
+}
+
+void close_all_files(ChannelTable& files) {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) {
+    try {
+      close_record_file(files, channel);
+    } catch (const RunError&) {
+      // The program is ending; there is nobody left to tell.
+    }
+  }
+}
+
+}  // namespace qfn

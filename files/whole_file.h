@@ -1,0 +1,36 @@
+// Writing a file of lines whole or not at all, for the files other programs
+// read while they are rewritten (the truncated copies the board shows its
+// callers, the settings file). The lines go into a new file beside the real
+// one, in its directory so that the rename never crosses file systems; it
+// takes the old file's owner (as far as the host lets this user give it),
+// permission bits and extended attributes, its data reaches the disk, and
+// it is renamed over the old file. A reader sees the old file or the new
+// one, never a part of either; an error, a full disk or a signal leaves the
+// old file as it was. Exit signals wait until the file is in place.
+#pragma once
+
+#include <vector>
+
+#include "files/records.h"
+#include "values/text.h"
+
+namespace qfn {
+
+// Replaces the file that writing `name` reaches (symlinks followed by the
+// owner rule of written_file) with `lines`, each ended by CR LF. Raises what
+// opening `name` for output would (check_writable) before anything is
+// written, 61 for a full disk, otherwise the transfer code of the failing
+// call; the error names the file as `name`. Two cases are rewritten in
+// place through channel `channel` instead, as output of the record files:
+// a file with more than one hard link (a new file would part it from its
+// other names), and a file whose directory this user may not write.
+//
+// The new file is unnamed while it is written where the file system can
+// make one; it is given the name "." + the real file's name + ".new" (a
+// name with no 8.3 form, so no board name reaches it) just before the
+// rename, and an entry of that name left by an earlier writer is removed
+// first. So only SIGKILL in that moment leaves it, and the next write of
+// the same file removes it.
+void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines, int channel);
+
+}  // namespace qfn

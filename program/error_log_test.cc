@@ -1,0 +1,31 @@
+#include "program/error_log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testing/test_support.h"
+
+namespace qfn {
+namespace {
+
+TEST(ErrorLog, LineIsWrittenWholeWithGlyphsForControlCodes) {
+  const struct {
+    GlyphEncoding encoding;
+    std::string expected;
+  } cases[] = {
+      {GlyphEncoding::kUtf8, "rnkshr: error 53: File not found (A\xE2\x86\x90.ANS)\n"},
+      {GlyphEncoding::kRawCp437, "rnkshr: error 53: File not found (A?.ANS)\n"},
+  };
+  for (const auto& c : cases) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    write_log_line(out[1], "rnkshr: error 53: File not found (A\x1b.ANS)", c.encoding);
+    close(out[1]);
+    EXPECT_EQ(testing::read_to_end(out[0]), c.expected);
+    close(out[0]);
+  }
+}
+
+}  // namespace
+}  // namespace qfn
