@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/device_nodes.h"
 #include "testing/fault_run.h"
 #include "testing/other_account.h"
 #include "testing/sample_board.h"
@@ -434,8 +435,8 @@ TEST(WrittenPathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
 struct NotAFileCase {
   std::string name;
   std::string board_name;  // what the board holds under the name
-  bool fifo;               // else a symlink to `device`
-  std::string device;
+  bool fifo;               // else `device`, made in the board
+  testing::Device device;
   std::string program;
   std::vector<std::string> args;
   int status;
@@ -455,7 +456,7 @@ TEST_P(NotARegularFile, EndsTheProgramWithinASecondWith68) {
   if (c.fifo) {
     ASSERT_EQ(mkfifo(board.file(c.board_name).c_str(), 0666), 0);
   } else {
-    fs::create_symlink(c.device, board.file(c.board_name));
+    testing::make_device_at(board.file(c.board_name), c.device);
   }
   const Clock::time_point start = Clock::now();
   const RunResult result = board.run_program(c.program, c.args);
@@ -470,15 +471,15 @@ const std::string kReport68 = "68 Device unavailable";
 INSTANTIATE_TEST_SUITE_P(
     Names, NotARegularFile,
     ::testing::Values(
-        NotAFileCase{"StatisticsFifo", "yearly.ans", true, "", "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"StatisticsZeroDevice", "yearly.asc", false, "/dev/zero", "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"SettingsFifo", "rnkshr.cfg", true, "", "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
-        NotAFileCase{"SettingsFifoForTheMenu", "rnkshr.cfg", true, "", "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
-        NotAFileCase{"OutputFifo", "TRNYRLY.ANS", true, "", "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"OutputNullDevice", "TRNYRLY.ASC", false, "/dev/null", "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"ColourFileFifo", "qfnbox.vls", true, "", "vs.qfn", {"qfnbox.vls"}, 1, "Invalid Vell File!"},
+        NotAFileCase{"StatisticsFifo", "yearly.ans", true, testing::Device::null, "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"StatisticsZeroDevice", "yearly.asc", false, testing::Device::zero, "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"SettingsFifo", "rnkshr.cfg", true, testing::Device::null, "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
+        NotAFileCase{"SettingsFifoForTheMenu", "rnkshr.cfg", true, testing::Device::null, "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
+        NotAFileCase{"OutputFifo", "TRNYRLY.ANS", true, testing::Device::null, "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"OutputNullDevice", "TRNYRLY.ASC", false, testing::Device::null, "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"ColourFileFifo", "qfnbox.vls", true, testing::Device::null, "vs.qfn", {"qfnbox.vls"}, 1, "Invalid Vell File!"},
         // Then asks for a name; the input is gone, so it takes the break ending.
-        NotAFileCase{"DropFileFifo", "BIG.VLS", true, "", "vs.qfn", {}, 130, "USAGE: vell vellfile.vls"}),
+        NotAFileCase{"DropFileFifo", "BIG.VLS", true, testing::Device::null, "vs.qfn", {}, 130, "USAGE: vell vellfile.vls"}),
     not_a_file_name);
 
 TEST(NotARegularFile, AHandOverFileThatIsAFifoCountsAsNone) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/device_nodes.h"
 #include "testing/fault_run.h"
 #include "testing/test_support.h"
 #include "testing/tmux_pane.h"
@@ -98,7 +99,8 @@ class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
 };
 
 TEST_P(ErrorOnStandardError, OutputThrownAwayLeavesExactlyOneLineNamingTheFile) {
-  options.output_file = "/dev/null";
+  options.output_file = dir.file("null");
+  make_device_at(options.output_file, Device::null);
   const RunResult result = run_case();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, GetParam().logged);

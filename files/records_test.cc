@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "values/runerror.h"
+#include "testing/device_nodes.h"
 #include "testing/forwarding_files.h"
 #include "testing/test_support.h"
 
@@ -36,7 +37,7 @@ std::pair<std::vector<Item>, int> read_until_error(const std::function<Item()>& 
     try {
       items.push_back(read());
     } catch (const RunError& error) {
-      return {items, error.code};
+      return {items, code_number(error.code)};
     }
   }
   return {items, 0};
@@ -472,8 +473,8 @@ TEST_F(Records, ADirectorysNameRefusesAccessInEveryMode) {
 // ever; devices never end. Each is refused at once, in every mode.
 TEST_F(Records, AFifoOrADeviceRaises68InEveryModeWithoutWaiting) {
   ASSERT_EQ(mkfifo(host("PIPE.TXT").c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", host("ZERO.TXT"));
-  std::filesystem::create_symlink("/dev/null", host("NULL.TXT"));
+  testing::make_device_at(host("ZERO.TXT"), testing::Device::zero);
+  testing::make_device_at(host("NULL.TXT"), testing::Device::null);
   const FileMode modes[] = {FileMode::input, FileMode::output, FileMode::append};
   for (const char* name : {"PIPE.TXT", "ZERO.TXT", "NULL.TXT"}) {
     for (const FileMode mode : modes) {

@@ -75,9 +75,10 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
   try {
     path = parse_dos_name(host, name);
   } catch (const RunError& error) {
-    require(error.code == 52 || error.code == 64 || error.code == 68,
-            "parse_dos_name raised " + std::to_string(error.code));
-    require(error.code != 52 || name.empty(), "52 for a name that is not empty");
+    const int code = code_number(error.code);
+    require(code == 52 || code == 64 || code == 68,
+            "parse_dos_name raised " + std::to_string(code));
+    require(code != 52 || name.empty(), "52 for a name that is not empty");
     return;
   }
   const std::string& full = path.full_name;

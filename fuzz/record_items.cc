@@ -24,7 +24,7 @@ int code_of(Action action) {
   try {
     action();
   } catch (const RunError& error) {
-    return error.code;
+    return code_number(error.code);
   }
   return 0;
 }

@@ -41,7 +41,7 @@ int replay_fuzz_inputs(const FuzzTarget& target) {
     } catch (const FuzzViolation& violation) {
       ADD_FAILURE() << input.string() << ": " << violation.what;
     } catch (const RunError& error) {
-      ADD_FAILURE() << input.string() << ": RunError " << error.code << " escaped";
+      ADD_FAILURE() << input.string() << ": RunError " << code_number(error.code) << " escaped";
     } catch (...) {
       ADD_FAILURE() << input.string() << ": an exception escaped";
     }

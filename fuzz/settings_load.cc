@@ -55,8 +55,8 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   try {
     settings = load_settings(files);
   } catch (const RunError& error) {
-    require(error.code == 62 || error.code == 6 || error.code == 13,
-            "load_settings raised " + std::to_string(error.code));
+    const int code = code_number(error.code);
+    require(code == 62 || code == 6 || code == 13, "load_settings raised " + std::to_string(code));
     return;
   }
   require(!files.channels[1], "load_settings left the channel open");
@@ -71,7 +71,8 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   try {
     save_settings(files, saved);
   } catch (const RunError& error) {
-    require(error.code == 61, "a full disk during the save raised " + std::to_string(error.code));
+    require(error.code == ErrorCode::kDiskFull,
+            "a full disk during the save raised " + std::to_string(code_number(error.code)));
     require(readable_part(host.files[config]) == readable_part(old_bytes),
             "a failed save changed rnkshr.cfg");
     require(only_the_settings_file(), "a failed save left its temporary file");

@@ -26,7 +26,7 @@ Parsed parse(const Text& text) {
   try {
     return {parse_number(text), 0};
   } catch (const RunError& error) {
-    return {0, error.code};
+    return {0, code_number(error.code)};
   }
 }
 
@@ -57,7 +57,8 @@ void check_parse(const Text& text) {
     require(whole >= -32768 && whole <= 32767, "to_integer left the 16-bit range");
     require(std::fabs(whole - parsed.value) <= 0.5, "to_integer is not the nearest integer");
   } catch (const RunError& error) {
-    require(error.code == 6, "to_integer raised " + std::to_string(error.code));
+    require(error.code == ErrorCode::kOverflow,
+            "to_integer raised " + std::to_string(code_number(error.code)));
     require(!(std::fabs(parsed.value) < 32767.5), "to_integer raised 6 for a 16-bit value");
   }
 }

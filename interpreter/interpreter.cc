@@ -110,7 +110,7 @@ Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_nam
   try {
     from = found_entry(files, old_name).path;
   } catch (const RunError& error) {
-    if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
+    if (error.code == ErrorCode::kDeviceUnavailable) throw;
     return kFileNotFound;
   }
   if (!exists(host, from)) return kFileNotFound;
@@ -119,7 +119,7 @@ Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_nam
                     NameUse::new_name)
              .path;
   } catch (const RunError& error) {
-    if (error.code == code_number(ErrorCode::kDeviceUnavailable)) throw;
+    if (error.code == ErrorCode::kDeviceUnavailable) throw;
     return kDuplicate;
   }
   if (exists(host, to)) return kDuplicate;
@@ -157,18 +157,18 @@ Text prompt_text(HostFiles& host) {
 
 // Without a command: one command per typed line, each run as run_command
 // runs one (so a program started from here comes back here), until EXIT.
-void interactive_session(Runtime& rt) {
+[[noreturn]] void interactive_session(Runtime& rt) {
   // Only a line too long to run is the user's to retry; anything else (the
   // working directory gone) would come back at every prompt, so it ends
   // the session through the default error report.
   error_trap(rt, [](Runtime& r) {
-    if (error_code(r) != code_number(ErrorCode::kIllegalFunctionCall)) raise_error(static_cast<ErrorCode>(error_code(r)));
+    if (error_code(r) != code_number(ErrorCode::kIllegalFunctionCall)) raise_handled_error(r);
     log_error(r, kBadCommand);
     print_line(r.console, kBadCommand);
     resume_at(r, interactive_session);
   });
   for (;;) {
-    const Text line = trim_left(trim_right(prompt_line(rt.console, prompt_text(*rt.files.host))));
+    const Text line = trim_both(prompt_line(rt.console, prompt_text(*rt.files.host)));
     if (upper_case(line) == "EXIT") end_program(rt);
     if (!line.empty()) run_command(rt, line);
   }

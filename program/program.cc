@@ -26,10 +26,12 @@ namespace qfn {
 namespace {
 
 // Thrown by end_program / resume_at and caught only by run_program.
-struct ProgramEnd {
+struct ProgramEnd : Unwinding {
+  explicit ProgramEnd(int exit_status) : status(exit_status) {}
   int status;
 };
-struct Resumption {
+struct Resumption : Unwinding {
+  explicit Resumption(Step next) : step(std::move(next)) {}
   Step step;
 };
 
@@ -88,9 +90,9 @@ constexpr DefaultText kDefaultTexts[] = {
     {ErrorCode::kPathNotFound, "Path not found"},
 };
 
-Text default_text(int code) {
+Text default_text(ErrorCode code) {
   for (const DefaultText& entry : kDefaultTexts) {
-    if (code_number(entry.code) == code) return entry.text;
+    if (entry.code == code) return entry.text;
   }
   return "Unprintable error";
 }
@@ -104,13 +106,7 @@ Text address_text(std::uint32_t location) {
 
 // No error is being handled: what error_code and the others read is
 // cleared, and the program's end is an ordinary one after an error.
-void forget_handled_error(Runtime& rt) {
-  rt.handling = false;
-  rt.error = 0;
-  rt.error_file.clear();
-  rt.error_note.clear();
-  rt.error_status = 1;
-}
+void forget_handled_error(Runtime& rt) { rt.handled.reset(); }
 
 // The lines a help or version request asks for, if the tail is one.
 const std::vector<Text>* asked_about(const Runtime& rt, const ProgramAbout& about) {
@@ -167,7 +163,7 @@ void end_after_error(Runtime& rt) {
 
 void default_error_report(Runtime& rt, const RunError& error) {
   rt.console.ending = true;
-  log_error(rt, error_message(error.code, error.file, error.note));
+  log_error(rt, error_message(code_number(error.code), error.file, error.note));
   print_line(rt.console, "");
   print_line(rt.console, default_text(error.code) + " in line No line number in module " +
                              rt.module_name + " at address " + address_text(error.location));
@@ -203,7 +199,7 @@ int run_main_sequence(Runtime& rt, Step step) {
   for (;;) {
     try {
       run_step(rt, step);
-      if (rt.handling) raise_error(ErrorCode::kNoResume);
+      if (rt.handled) raise_error(ErrorCode::kNoResume);
       close_all_files(rt.files);
       return 0;
     } catch (const ProgramEnd& end) {
@@ -212,12 +208,8 @@ int run_main_sequence(Runtime& rt, Step step) {
     } catch (Resumption& resumption) {
       step = std::move(resumption.step);
     } catch (const RunError& error) {
-      if (rt.handler && !rt.handling) {
-        rt.error = error.code;
-        rt.error_file = error.file;
-        rt.error_note = error.note;
-        rt.error_status = error.exit_status;
-        rt.handling = true;
+      if (rt.handler && !rt.handled) {
+        rt.handled = error;
         step = rt.handler;
       } else {
         default_error_report(rt, error);
@@ -283,9 +275,17 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
     });
     sync_console(rt.console);
     hand_screen_back(rt);
+  } catch (const BreakRequest&) {
+    // Thrown where no step runs to take it (the final update, the hand-over,
+    // an error report): nothing is left to report with, but the program did
+    // not end as it should have, and the terminal is still given back.
+    status = 130;
+  } catch (const RunError& error) {
+    status = error.exit_status;
+  } catch (const Unwinding&) {
+    status = 1;
   } catch (const std::exception&) {
-    // Out of memory around the main sequence (or in its error report):
-    // nothing is left to report with; the terminal is still given back.
+    status = 1;
   }
   rt.terminal->finish();
   return status;
@@ -293,24 +293,39 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
 
 void error_trap(Runtime& rt, Step handler) { rt.handler = std::move(handler); }
 
-int error_code(const Runtime& rt) { return rt.error; }
+int error_code(const Runtime& rt) { return rt.handled ? code_number(rt.handled->code) : 0; }
 
-const Text& error_file(const Runtime& rt) { return rt.error_file; }
-
-const std::string& error_note(const Runtime& rt) { return rt.error_note; }
-
-void resume_at(Runtime& rt, Step step) {
-  if (!rt.handling) raise_error(ErrorCode::kResumeWithoutError);
-  forget_handled_error(rt);
-  throw Resumption{std::move(step)};
+const Text& error_file(const Runtime& rt) {
+  static const Text kNone;
+  return rt.handled ? rt.handled->file : kNone;
 }
 
-void end_program(Runtime&) { throw ProgramEnd{0}; }
+const std::string& error_note(const Runtime& rt) {
+  static const std::string kNone;
+  return rt.handled ? rt.handled->note : kNone;
+}
 
-void end_program_after_error(Runtime& rt) { throw ProgramEnd{rt.error_status}; }
+void resume_at(Runtime& rt, Step step) {
+  if (!rt.handled) raise_error(ErrorCode::kResumeWithoutError);
+  forget_handled_error(rt);
+  throw Resumption(std::move(step));
+}
+
+void end_program(Runtime&) { throw ProgramEnd(0); }
+
+void end_program_after_error(Runtime& rt) {
+  throw ProgramEnd(rt.handled ? rt.handled->exit_status : 1);
+}
+
+void raise_handled_error(Runtime& rt) {
+  if (!rt.handled) raise_error(ErrorCode::kResumeWithoutError);
+  // Still handling: the error goes to the default error report, not back to
+  // the handler.
+  throw RunError(*rt.handled);
+}
 
 Text error_message(int code, const Text& file, const std::string& note) {
-  Text message = "error " + std::to_string(code) + ": " + default_text(code);
+  Text message = "error " + std::to_string(code) + ": " + default_text(ErrorCode{code});
   if (!file.empty() && !note.empty()) return message + " (" + file + ": " + note + ")";
   if (!file.empty() || !note.empty()) message += " (" + file + note + ")";
   return message;

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "files/records.h"
 #include "console/screen.h"
-#include "values/text.h"
 #include "console/screen_handover.h"
+#include "files/records.h"
 #include "terminal/terminal.h"
+#include "values/runerror.h"
+#include "values/text.h"
 
 namespace qfn {
 
@@ -29,12 +31,9 @@ struct Runtime {
   Console console;
   ChannelTable files;
   std::unique_ptr<Terminal> terminal;
-  Step handler;           // the installed error trap, if any
-  bool handling = false;  // a handler is running
-  int error = 0;          // error_code
-  Text error_file;        // the file of the error being handled, if any
-  std::string error_note;  // its note for the log (RunError::note)
-  int error_status = 1;    // its exit status (RunError::exit_status)
+  Step handler;  // the installed error trap, if any
+  // The error the running handler handles, whole; none while no handler runs.
+  std::optional<RunError> handled;
   // Where error reports are repeated as one line for the operator's log
   // (program/error_log.h); -1 for nowhere.
   int error_log = -1;
@@ -65,7 +64,9 @@ struct ProgramAbout {
 // screen back and finishes the terminal. A RunError goes to the handler when
 // one is armed and none is running, otherwise to the default error report;
 // std::bad_alloc counts as RunError 7 and any other standard exception as
-// RunError 51; a BreakRequest is the break ending. No exception leaves it.
+// RunError 51; a BreakRequest is the break ending. No exception leaves it:
+// whatever else escapes (an Unwinding thrown where no step runs, or any
+// other exception) ends the program with status 1, the terminal given back.
 // A main step that returns is a normal end; a handler that returns raises 19.
 // end_program, end_program_after_error and resume_at work by unwinding to
 // run_program: they may only be called from inside the steps it runs.
@@ -90,6 +91,9 @@ const std::string& error_note(const Runtime& rt);
 // Ends the program after a report of its own: exit status 1, or the
 // handled error's own (75 for a busy board).
 [[noreturn]] void end_program_after_error(Runtime& rt);
+// Inside a handler, raises the handled error again as it was raised (code,
+// place, file, note and exit status), for a handler that handles only some.
+[[noreturn]] void raise_handled_error(Runtime& rt);
 
 // The error log's text for an error: "error 53: File not found (yearly.ans)",
 // the code with its default text and, when known, the file and the note.

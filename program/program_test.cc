@@ -50,7 +50,7 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> trace;
 };
 
-[[noreturn]] void fail_with(int code) { throw RunError{code, kPlace}; }
+[[noreturn]] void fail_with(int code) { throw RunError(ErrorCode{code}, kPlace); }
 
 TEST_F(ProgramTest, MainThatReturnsEndsNormally) {
   EXPECT_EQ(run([](Runtime& r) { print_text(r.console, "done"); }), 0);
@@ -79,7 +79,7 @@ TEST_F(ProgramTest, ErrorBeforeTheTrapIsInstalledGoesToTheDefaultReport) {
 TEST_F(ProgramTest, TrappedErrorRunsTheHandlerWithItsCode) {
   const int status = run([this](Runtime& r) {
     error_trap(r, [this](Runtime& h) {
-      trace.push_back("handler " + std::to_string(error_code(h)) + (h.handling ? " handling" : ""));
+      trace.push_back("handler " + std::to_string(error_code(h)) + (h.handled ? " handling" : ""));
       end_program(h);
     });
     fail_with(62);
@@ -96,7 +96,7 @@ TEST_F(ProgramTest, ResumeClearsTheErrorAndTheTrapCatchesAgain) {
       trace.push_back("handler " + std::to_string(error_code(h)));
       if (error_code(h) == 55) end_program(h);
       resume_at(h, [this](Runtime& s) {
-        trace.push_back("resumed " + std::to_string(error_code(s)) + (s.handling ? " handling" : ""));
+        trace.push_back("resumed " + std::to_string(error_code(s)) + (s.handled ? " handling" : ""));
         fail_with(55);
       });
     });
@@ -189,7 +189,7 @@ TEST_F(ProgramTest, DefaultReportNamesTheCodeOrUnprintableError) {
 }
 
 TEST_F(ProgramTest, DefaultReportShowsTheLocationInUpperCaseHex) {
-  run([](Runtime&) { throw RunError{53, 0x00ABCDEF}; });
+  run([](Runtime&) { throw RunError(ErrorCode::kFileNotFound, 0x00ABCDEF); });
   EXPECT_NE(terminal->flowed.find(" at address 00AB:CDEF\n"), std::string::npos);
 }
 
@@ -317,7 +317,7 @@ class ErrorLogTest : public ProgramTest {
 };
 
 TEST_F(ErrorLogTest, DefaultReportAddsOneLineWithCodeTextAndFile) {
-  EXPECT_EQ(run([](Runtime&) { throw RunError{53, kPlace, "yearly.ans"}; }), 1);
+  EXPECT_EQ(run([](Runtime&) { throw RunError(ErrorCode::kFileNotFound, kPlace, "yearly.ans"); }), 1);
   EXPECT_EQ(terminal->flowed, report_line("File not found"));  // the report itself unchanged
   EXPECT_EQ(logged(), "testprog: error 53: File not found (yearly.ans)\n");
 }
@@ -333,11 +333,20 @@ TEST_F(ErrorLogTest, HandlerSeesTheFileOfTheErrorUntilItResumes) {
         fail_with(5);
       });
     });
-    throw RunError{62, kPlace, "monthly.asc"};
+    throw RunError(ErrorCode::kInputPastEnd, kPlace, "monthly.asc");
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"monthly.asc", "", ""}));
   EXPECT_EQ(logged(), "");  // a handler that reports nothing logs nothing
+}
+
+TEST_F(ErrorLogTest, AHandlerReRaisesTheHandledErrorWholeToTheDefaultReport) {
+  const int status = run([](Runtime& r) {
+    error_trap(r, [](Runtime& h) { raise_handled_error(h); });
+    raise_noted_error(ErrorCode::kPathFileAccessError, "the board is busy", 75);
+  });
+  EXPECT_EQ(status, 75);
+  EXPECT_EQ(logged(), "testprog: error 75: Path/File access error (the board is busy)\n");
 }
 
 TEST_F(ErrorLogTest, NormalEndsAndTheBreakEndingLogNothing) {
@@ -426,7 +435,7 @@ class RunCommandTest : public ProgramTest {
     try {
       run_command(rt, text);
     } catch (const RunError& e) {
-      return e.code;
+      return code_number(e.code);
     }
     return 0;
   }
@@ -465,7 +474,7 @@ TEST_F(RunCommandTest, InterpreterThatCannotStartRaises5NamingCOMSPEC) {
       run_command(rt, "dir");
       ADD_FAILURE() << name << " started";
     } catch (const RunError& e) {
-      EXPECT_EQ(e.code, 5) << name;
+      EXPECT_EQ(code_number(e.code), 5) << name;
       EXPECT_NE(e.note.find("COMSPEC=" + dir.file(name) + " cannot be started"), std::string::npos) << e.note;
     }
   }
@@ -508,6 +517,50 @@ TEST_F(RunCommandTest, ChildThatWritesBackIsWhatTheParentReads) {
   EXPECT_EQ(terminal->child_screen, drawn.image);
   print_text(rt.console, "!");
   EXPECT_EQ(cell_char(rt.console, 10, 21), '!');
+}
+
+// A terminal whose final update is cut short by whatever the runtime throws.
+template <typename Thrown>
+struct InterruptedAtTheEnd : FakeTerminal {
+  explicit InterruptedAtTheEnd(Thrown thrown) : what(std::move(thrown)) {}
+  void sync(const ScreenImage& shown, int scroll_count, bool cursor_shown) override {
+    FakeTerminal::sync(shown, scroll_count, cursor_shown);
+    throw what;
+  }
+  Thrown what;
+};
+
+TEST(ProgramBoundary, WhatTheRuntimeThrowsOutsideAStepEndsTheProgramWithItsStatus) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<FakeTerminal>()> terminal;
+    int status;
+  };
+  const Case cases[] = {
+      {"break", [] { return std::make_unique<InterruptedAtTheEnd<BreakRequest>>(BreakRequest()); },
+       130},
+      {"noted error",
+       [] {
+         return std::make_unique<InterruptedAtTheEnd<RunError>>(
+             RunError(ErrorCode::kPathFileAccessError, kPlace, {}, "busy", 75));
+       },
+       75},
+      {"plain error",
+       [] {
+         return std::make_unique<InterruptedAtTheEnd<RunError>>(
+             RunError(ErrorCode::kDeviceIoError, kPlace));
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    unsetenv(kScreenVariable);
+    Runtime rt;
+    auto terminal = c.terminal();
+    FakeTerminal* seen = terminal.get();
+    rt.terminal = std::move(terminal);
+    EXPECT_EQ(run_program(rt, [](Runtime& r) { print_text(r.console, "x"); }), c.status) << c.name;
+    EXPECT_EQ(seen->finishes, 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(ColourNumber, RaisesTypeMismatchForAnIntegerMarkWithoutANumber) {
     colour_number("%x text");
     ADD_FAILURE() << "no error";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.code, 13);
+    EXPECT_EQ(e.code, ErrorCode::kTypeMismatch);
   }
 }
 

@@ -37,7 +37,7 @@ int raised_code(const std::function<void()>& action) {
   try {
     action();
   } catch (const RunError& error) {
-    return error.code;
+    return code_number(error.code);
   }
   return 0;
 }

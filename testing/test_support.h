@@ -73,7 +73,7 @@ struct RunOptions {
   std::string input;  // fed to standard input, then closed
   std::map<std::string, std::string> env;  // added to / replacing the environment
   std::vector<std::string> unset_env;
-  // Standard output into this file (created or emptied; "/dev/null" too)
+  // Standard output into this file (created or emptied; a device too)
   // instead of the pipe, which then holds standard error alone.
   std::string output_file = {};
   int timeout_seconds = 20;

@@ -67,8 +67,8 @@ TEST(BoardLock, LocksTheWorkingDirectoryAndIsBusyOnlyWhenAnotherHolderOutwaitsIt
         lock.raise_if_busy();
         EXPECT_FALSE(c.busy) << "raised nothing";
       } catch (const RunError& error) {
-        EXPECT_TRUE(c.busy) << "raised " << error.code;
-        EXPECT_EQ(error.code, 70);
+        EXPECT_TRUE(c.busy) << "raised " << code_number(error.code);
+        EXPECT_EQ(error.code, ErrorCode::kPermissionDenied);
         EXPECT_EQ(error.exit_status, kBoardBusyStatus);
       }
     }

@@ -60,7 +60,7 @@ void ask_path(Console& console, Settings& settings) {
   const Text typed = prompt_line(console, "-> ");
   // The backslash goes on even when one was typed: the output name follows
   // the path directly.
-  settings.save_path = typed.empty() ? Text("NP") : trim_right(trim_left(typed)) + "\\";
+  settings.save_path = typed.empty() ? Text("NP") : concat(trim_both(typed), "\\");
 }
 
 void ask_name(Console& console, Settings& settings, const NameDialog& dialog) {

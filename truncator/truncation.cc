@@ -25,7 +25,6 @@ constexpr int kLastKeptSlot = 22;
 
 Text& slot(Truncator& state, int i) { return state.item_table[i - 1]; }
 
-Text trim_both(const Text& text) { return trim_left(trim_right(text)); }
 
 void print_banner(Console& console) {
   print_line(console, "");

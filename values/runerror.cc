@@ -29,16 +29,16 @@ std::uint32_t location_of(std::source_location where) {
 }  // namespace
 
 void raise_error(ErrorCode code, std::source_location where) {
-  throw RunError{code_number(code), location_of(where)};
+  throw RunError(code, location_of(where));
 }
 
 void raise_error(ErrorCode code, const std::string& file, std::source_location where) {
-  throw RunError{code_number(code), location_of(where), file};
+  throw RunError(code, location_of(where), file);
 }
 
 void raise_noted_error(ErrorCode code, const std::string& note, int exit_status,
                        std::source_location where) {
-  throw RunError{code_number(code), location_of(where), {}, note, exit_status};
+  throw RunError(code, location_of(where), {}, note, exit_status);
 }
 
 }  // namespace qfn

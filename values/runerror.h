@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <utility>
 
 namespace qfn {
 
@@ -57,8 +58,22 @@ enum class ErrorCode : int {
   kPathNotFound = 76,
 };
 
-struct RunError {
-  int code;
+// The base of everything the runtime throws to leave a step: a raised
+// error, a break, and program control's own endings and resumptions.
+// run_program catches it, so none of them can end the process through
+// std::terminate, wherever it is thrown.
+struct Unwinding {};
+
+struct RunError : Unwinding {
+  RunError(ErrorCode error_code, std::uint32_t place, std::string failed_file = {},
+           std::string log_note = {}, int status = 1)
+      : code(error_code),
+        location(place),
+        file(std::move(failed_file)),
+        note(std::move(log_note)),
+        exit_status(status) {}
+
+  ErrorCode code;
   // Stable identifier of the place that raised the error: the 32-bit FNV-1a
   // hash of "<base name of the source file>:<line>", so it does not depend
   // on where the program was built. The default error report shows it as
@@ -66,20 +81,21 @@ struct RunError {
   std::uint32_t location;
   // The file the failing operation worked on, as the program named it;
   // empty when the failure concerns no file. Filled in by the record files.
-  std::string file = {};
+  std::string file;
   // What the operator's log adds where the code and the file alone would
   // mislead ("the board is busy: ..."); empty otherwise.
-  std::string note = {};
+  std::string note;
   // The exit status when this error ends the program: 1, or 75 (EX_TEMPFAIL,
   // "try again later") for a failure that a later run may not meet.
-  int exit_status = 1;
+  int exit_status;
 };
 
 // The operator asked to stop (Ctrl+C at a key or line prompt) or the input
 // went away while the program waited for it. Ends the program through the
 // break ending; never trapped.
-struct BreakRequest {
-  bool input_ended = false;  // no key came because the input is at its end
+struct BreakRequest : Unwinding {
+  explicit BreakRequest(bool ended = false) : input_ended(ended) {}
+  bool input_ended;  // no key came because the input is at its end
 };
 
 // Throws RunError{code, location of `where`}; the caller's place by default.

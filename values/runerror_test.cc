@@ -14,7 +14,7 @@ RunError caught(int code, std::source_location where = std::source_location::cur
     return error;
   }
   ADD_FAILURE() << "raise_error returned";
-  return {};
+  return RunError(ErrorCode{0}, 0);
 }
 
 std::uint32_t fnv1a(const std::string& bytes) {
@@ -24,7 +24,7 @@ std::uint32_t fnv1a(const std::string& bytes) {
 }
 
 TEST(RaiseError, CarriesTheCode) {
-  for (const int code : {1, 5, 53, 255}) EXPECT_EQ(caught(code).code, code);
+  for (const int code : {1, 5, 53, 255}) EXPECT_EQ(code_number(caught(code).code), code);
 }
 
 TEST(RaiseError, LocationNamesThePlaceWhateverTheBuildDirectory) {

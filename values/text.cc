@@ -38,6 +38,8 @@ Text trim_left(const Text& text) {
   return first == Text::npos ? Text() : text.substr(first);
 }
 
+Text trim_both(const Text& text) { return trim_left(trim_right(text)); }
+
 Text trim_right(const Text& text) {
   const auto last = text.find_last_not_of(' ');
   return last == Text::npos ? Text() : text.substr(0, last + 1);

@@ -23,6 +23,8 @@ Text upper_case(std::string_view text);
 // Drop leading / trailing blanks (byte 32 only; tabs stay).
 Text trim_left(const Text& text);
 Text trim_right(const Text& text);
+// Both ends, trim_right then trim_left.
+Text trim_both(const Text& text);
 // The first n bytes (all of them when n passes the length). Raises 5 for n < 0.
 Text left_part(const Text& text, int n);
 // A one-byte text. Raises 5 for codes outside 0-255.
