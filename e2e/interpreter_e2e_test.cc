@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "testing/handover_run.h"
 #include "testing/screen_file.h"
 #include "testing/test_support.h"
 
@@ -16,23 +17,9 @@ using testing::RunResult;
 using testing::ScratchDir;
 using testing::text_at;
 
-class InterpreterE2eTest : public ::testing::Test {
+class InterpreterE2eTest : public testing::HandoverRun {
  protected:
-  InterpreterE2eTest() {
-    std::filesystem::create_directory(dir.file("tmp"));
-    options.cwd = dir.path();
-    options.env["TMPDIR"] = dir.file("tmp");
-    options.unset_env = {"COMSPEC", "QFN_SCREEN"};
-  }
-  RunResult qfncmd(const std::string& text) { return testing::run(bin_path("qfncmd"), {"/C", text}, options); }
-  void hand_over_screen() {
-    testing::write_screen_file(dir.file("screen"));
-    options.env["QFN_SCREEN"] = dir.file("screen");
-  }
-  HandedScreen final_screen() const { return testing::read_screen_file(dir.file("screen")); }
-
-  ScratchDir dir;
-  RunOptions options;
+  RunResult qfncmd(const std::string& text) { return run_built("qfncmd", {"/C", text}); }
 };
 
 TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseKeepsTheStoredOneAndNeverOverwrites) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "testing/handover_run.h"
 #include "testing/screen_file.h"
 #include "testing/test_support.h"
 
@@ -16,26 +17,13 @@ using testing::RunResult;
 using testing::ScratchDir;
 using testing::text_at;
 
-class ProgramE2eTest : public ::testing::Test {
+class ProgramE2eTest : public testing::HandoverRun {
  protected:
-  ProgramE2eTest() {
-    std::filesystem::create_directory(dir.file("tmp"));
-    options.cwd = dir.path();
-    options.env["TMPDIR"] = dir.file("tmp");
-    options.unset_env = {"COMSPEC"};
-  }
   // Runs the probe on `start` handed over through QFN_SCREEN.
   RunResult probe(const std::vector<std::string>& args, const ScreenImage& start = {}) {
-    testing::write_screen_file(screen_path(), start);
-    options.env["QFN_SCREEN"] = screen_path();
-    return testing::run(bin_path("console_probe"), args, options);
+    hand_over_screen(start);
+    return run_built("console_probe", args);
   }
-  std::string screen_path() const { return dir.file("screen"); }
-  HandedScreen final_screen() const { return testing::read_screen_file(screen_path()); }
-  bool temp_dir_empty() const { return std::filesystem::is_empty(dir.file("tmp")); }
-
-  ScratchDir dir;
-  RunOptions options;
 };
 
 TEST_F(ProgramE2eTest, ParentReadsBackWhatTheChildPainted) {

@@ -18,16 +18,12 @@ void occupy_closed_standard_files() {
   }
 }
 
-bool same_open_file(int fd_a, int fd_b) {
-  struct stat a {}, b {};
-  if (::fstat(fd_a, &a) != 0 || ::fstat(fd_b, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 int separate_error_output() {
-  struct stat info {};
-  if (::fstat(STDERR_FILENO, &info) != 0) return -1;
-  return same_open_file(STDERR_FILENO, STDOUT_FILENO) ? -1 : STDERR_FILENO;
+  struct stat error {}, output {};
+  if (::fstat(STDERR_FILENO, &error) != 0) return -1;
+  if (::fstat(STDOUT_FILENO, &output) != 0) return STDERR_FILENO;
+  const bool same = error.st_dev == output.st_dev && error.st_ino == output.st_ino;
+  return same ? -1 : STDERR_FILENO;
 }
 
 }  // namespace qfn

@@ -9,12 +9,9 @@ namespace qfn {
 // one gets /dev/null instead. Call before any file is opened.
 void occupy_closed_standard_files();
 
-// Whether both descriptors are open on the same file (same device and
-// inode); false when either is not open.
-bool same_open_file(int fd_a, int fd_b);
-
 // Standard error's descriptor when it is open and not the same file as
-// standard output, else -1.
+// standard output (the same device and inode, however it was opened),
+// else -1.
 int separate_error_output();
 
 }  // namespace qfn

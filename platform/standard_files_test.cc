@@ -49,25 +49,41 @@ TEST(StandardFiles, ClosedOnesAreTakenByDevNullSoNoFileGetsTheirNumbers) {
   }
 }
 
-TEST(StandardFiles, SameOpenFileComparesTheFileNotTheDescriptor) {
+// In a child with `output` as standard output and `error` as standard
+// error (-1: closed): 1 when separate_error_output names standard error,
+// 0 when it gives -1.
+int separate_in_child(int output, int error) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(output, STDOUT_FILENO) < 0) ::_exit(100);
+    if (error < 0) {
+      ::close(STDERR_FILENO);
+    } else if (::dup2(error, STDERR_FILENO) < 0) {
+      ::_exit(100);
+    }
+    const int found = separate_error_output();
+    ::_exit(found == STDERR_FILENO ? 1 : found == -1 ? 0 : 101);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+TEST(StandardFiles, ErrorOutputIsSeparateUnlessItIsTheSameFileAsTheOutput) {
   testing::ScratchDir dir;
   testing::write_file(dir.file("log"), "");
   int first[2], second[2];
   ASSERT_EQ(pipe(first), 0);
   ASSERT_EQ(pipe(second), 0);
-  const int copy = dup(first[1]);
   const int log_a = open(dir.file("log").c_str(), O_WRONLY);
   const int log_b = open(dir.file("log").c_str(), O_WRONLY | O_APPEND);
-  const int closed = dup(first[1]);
-  close(closed);
 
-  EXPECT_TRUE(same_open_file(first[1], copy));     // 2>&1 onto one pipe
-  EXPECT_TRUE(same_open_file(log_a, log_b));       // one log file opened twice
-  EXPECT_FALSE(same_open_file(first[1], second[1]));
-  EXPECT_FALSE(same_open_file(first[1], log_a));
-  EXPECT_FALSE(same_open_file(first[1], closed));  // a closed descriptor is no file
-  EXPECT_FALSE(same_open_file(closed, closed));
-  for (int fd : {first[0], first[1], second[0], second[1], copy, log_a, log_b}) close(fd);
+  EXPECT_EQ(separate_in_child(first[1], first[1]), 0);  // 2>&1 onto one pipe
+  EXPECT_EQ(separate_in_child(log_a, log_b), 0);        // one log file opened twice
+  EXPECT_EQ(separate_in_child(first[1], second[1]), 1);
+  EXPECT_EQ(separate_in_child(first[1], log_a), 1);
+  EXPECT_EQ(separate_in_child(first[1], -1), 0);  // a closed standard error is no log
+  for (int fd : {first[0], first[1], second[0], second[1], log_a, log_b}) close(fd);
 }
 
 }  // namespace

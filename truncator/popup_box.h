@@ -27,11 +27,7 @@ inline constexpr int kSavedCells =
 // what was there before the program) are marked: a restore leaves them to
 // the terminal unless something wrote them meanwhile.
 struct SavedRegion {
-  struct Entry {
-    std::uint8_t ch = 32;
-    std::uint8_t attr = 7;
-  };
-  std::array<Entry, kSavedCells> cells{};
+  std::array<Cell, kSavedCells> cells{};
   std::bitset<kSavedCells> unknown;
 };
 
