@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"KeysWithoutFunctionIgnored",
                  keys({"ab", kKeyUp, kKeyDown, kKeyPageUp, kKeyFunction, 1, 3, 0}), "ab", 2},
         EditCase{"HighBytesAreCharacters", keys({"\xc4\xff"}), "\xc4\xff", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LineEditor, EnterFinishesInOverwriteMode) {
   LineEdit edit = run_keys(keys({"ab", kKeyInsert}));
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"Inserting", keys({kKeyHome, kKeyInsert, "b"}), 1, 255},
                       LimitCase{"Overwriting", keys({kKeyHome, "b"}), 0, 255},
                       LimitCase{"AfterBackspace", keys({kKeyBackspace, "bc"}), 1, 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A Tab whose blanks do not all fit only sounds the bell.
 TEST(LineEditor, TabNearTheLimitAddsAllItsBlanksOrNone) {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"1,2", std::nullopt}, ItemCase{"1 ,", std::nullopt},
                       ItemCase{",", std::nullopt}, ItemCase{"\"ab\" x", std::nullopt},
                       ItemCase{"\"ab\",", std::nullopt}, ItemCase{"\tab", Text("\tab")}),
-    [](const auto& info) { return testing::case_name(info.param.line); });
+    [](const auto& param_info) { return testing::case_name(param_info.param.line); });
 
 }  // namespace
 }  // namespace qfn

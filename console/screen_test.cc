@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{80, 1, 10, 1, 11}, PlacementCase{81, 1, 10, 1, 12},
                       PlacementCase{100, 5, 11, 1, 13}, PlacementCase{1, 80, 10, 80, 11},
                       PlacementCase{2, 80, 11, 1, 12}),
-    [](const auto& info) {
-      return "Length" + std::to_string(info.param.length) + "AtColumn" +
-             std::to_string(info.param.column);
+    [](const auto& param_info) {
+      return "Length" + std::to_string(param_info.param.length) + "AtColumn" +
+             std::to_string(param_info.param.column);
     });
 
 TEST_F(Screen, PrintLineAtPlacesTheLineThenGoesToTheNextRow) {
@@ -171,7 +171,7 @@ TEST_P(NewLineAtBottom, ScrollsRowsOneToTwentyFourOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, NewLineAtBottom, ::testing::Values(24, 25),
-                         [](const auto& info) { return "Row" + std::to_string(info.param); });
+                         [](const auto& param_info) { return "Row" + std::to_string(param_info.param); });
 
 TEST_F(Screen, NewLineAboveRowTwentyFourDoesNotScroll) {
   fill_rows(console);
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Screen, Colour,
                                            ColourCase{"HighBackgroundLosesBitThree", {{2, 9}}, 18},
                                            ColourCase{"WhiteBackground", {{0, 15}}, 112},
                                            ColourCase{"BlinkOnCyan", {{20, 3}}, 180}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct BadColour {
   int foreground;
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Screen, BadColourNumbers,
                          ::testing::Values(BadColour{32, kNoBackground},
                                            BadColour{-1, kNoBackground}, BadColour{7, 16},
                                            BadColour{7, -2}, BadColour{32, 1}, BadColour{-3, 1}),
-                         [](const auto& info) {
-                           const BadColour& c = info.param;
+                         [](const auto& param_info) {
+                           const BadColour& c = param_info.param;
                            std::string name = "Foreground" + number_name(c.foreground);
                            if (c.background != kNoBackground)
                              name += "Background" + number_name(c.background);
@@ -306,7 +306,7 @@ TEST_P(OffScreen, RaisesFiveAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Screen, OffScreen,
                          ::testing::Values(Position{26, 1}, Position{0, 1}, Position{1, 81},
                                            Position{1, 0}, Position{-1, 5}, Position{5, -1}),
-                         [](const auto& info) { return position_name(info.param); });
+                         [](const auto& param_info) { return position_name(param_info.param); });
 
 TEST_F(Screen, CellHoldingCodeZeroReadsAsSpace) {
   print_text(console, Text(1, '\0'));
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0},
         ControlCase{"OnlyCodeTwoFiftyFive", "\xff", "zzzzzz", "", {3, 1}, 0},
         ControlCase{"OtherLowCodesAreGlyphs", "\x01\x08\x1b", "\x01\x08\x1bzzz", "", {3, 4}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct TabCase {
   int column;  // 81: a wrap is pending
@@ -402,8 +402,8 @@ INSTANTIATE_TEST_SUITE_P(Screen, TabStops,
                                            TabCase{9, {10, 17}}, TabCase{72, {10, 73}},
                                            TabCase{73, {10, 81}}, TabCase{80, {10, 81}},
                                            TabCase{81, {11, 9}}),
-                         [](const auto& info) {
-                           return "FromColumn" + std::to_string(info.param.column);
+                         [](const auto& param_info) {
+                           return "FromColumn" + std::to_string(param_info.param.column);
                          });
 
 struct MoveCase {
@@ -442,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{23, 5}, 31, {24, 5}}, MoveCase{{10, 81}, 31, {11, 81}},
                       MoveCase{{24, 81}, 31, {24, 81}}, MoveCase{{10, 5}, 11, {1, 1}},
                       MoveCase{{25, 5}, 11, {1, 1}}),
-    [](const auto& info) {
-      return "Code" + std::to_string(info.param.code) + "From" + position_name(info.param.from);
+    [](const auto& param_info) {
+      return "Code" + std::to_string(param_info.param.code) + "From" + position_name(param_info.param.from);
     });
 
 // A move up or down keeps the wrap pending: the next glyph starts the row
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullScreenCase{"PlainText", [](Console& c) { print_line(c, Text(100, 'a')); }, 0},
         FullScreenCase{"OtherCodes", [](Console& c) { print_text(c, "\a\t\n\r\xff\x01\x1b"); }, 0},
         FullScreenCase{"Colour", [](Console& c) { set_colour(c, 4, 2); }, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- start and hand-back ----
 
@@ -671,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(Screen, ReadKey,
                                            KeyCase{255, "\xff"}, KeyCase{kKeyUp, Text(1, '\0')},
                                            KeyCase{kKeyFunction, Text(1, '\0')},
                                            KeyCase{kKeyCtrlEnd, Text(1, '\0')}),
-                         [](const auto& info) { return "Key" + std::to_string(info.param.key); });
+                         [](const auto& param_info) { return "Key" + std::to_string(param_info.param.key); });
 
 TEST_F(Screen, ReadKeyBreaksOnCtrlCAndOnEndOfInput) {
   terminal.press(3);
@@ -734,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<int>{kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlEnd, 'x', 13},
                   "one x"},
         TypedCase{"EscapeStartsOver", typed("wrong\x1bright\r"), "right"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Screen, TypingShowsTheLineAndTheCursor) {
   locate(console, 3, 1);

@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
         ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
   Pty pty = open_pty(80, 25);

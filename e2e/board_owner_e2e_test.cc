@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Menu", "rnkshr", "rnkshr", {"/C"}, fs::perms::others_write},
                       RefusedCase{"Reader", "vs.qfn", "vell", {"qfnbox.vls"}, fs::perms::others_write},
                       RefusedCase{"Interpreter", "qfncmd", "qfncmd", {"/C", "rename vs.qfn vell.exe"}, fs::perms::others_write}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qfn::testing

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true},
                       EncodingCase{"pc_terminal_entry", {{"TERM", "pcansi"}, {"LANG", "C"}}, true},
                       EncodingCase{"cp437_locale", {{"TERM", "xterm-256color"}, {"LANG", "en_US.IBM437"}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qfn::testing

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DiskFullDuringTruncation,
                                            TruncationLimit{"WithinTheFirstBuffer", 100},
                                            TruncationLimit{"ExactlyOneBuffer", 512},
                                            TruncationLimit{"WithinTheSecondBuffer", 700}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct SaveCase {
   const char* name;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                                90},
                       // What follows a Ctrl-Z is never read, but a failed save keeps it too.
                       SaveCase{"AfterAnEndOfFileByte", kDefaultsThenEndOfFile, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A signal that comes while the save is under way, at every moment of it.
 TEST(SignalDuringSave, LeavesTheOldSettingsOrTheNewNeverACutOne) {
@@ -298,7 +298,7 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
 INSTANTIATE_TEST_SUITE_P(Faults, SignalDuringTruncation,
                          ::testing::Values(KillCase{"Term", SIGTERM}, KillCase{"HangUp", SIGHUP},
                                            KillCase{"Interrupt", SIGINT}, KillCase{"Kill", SIGKILL}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The board shows the copies to callers while the nightly run rewrites them.
 TEST(CopiesBeingRewritten, AReaderNeverSeesACutOrEmptyCopy) {
@@ -443,8 +443,8 @@ TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingAtAPrompt,
                          ::testing::Combine(::testing::ValuesIn(kPrompts), ::testing::ValuesIn(kEndings)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
                          });
 
 // --- Input that goes away while a program waits ------------------------------
@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, InputGoneWhileWaiting,
                                            Wait{"MenuOnATerminal", "rnkshr", {"/C"}, true},
                                            Wait{"ReaderOnAPipe", "vs.qfn", {}, false},
                                            Wait{"ReaderOnATerminal", "vs.qfn", {}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qfn::testing

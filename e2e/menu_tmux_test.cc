@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Panes, MenuInTmux,
                                            PaneCase{80, 25, "xterm-256color", "C"},
                                            PaneCase{80, 25, "screen-256color", "C"},
                                            PaneCase{80, 25, "linux", "C"}),
-                         [](const auto& info) {
-                           std::string name = std::to_string(info.param.width) + "x" +
-                                              std::to_string(info.param.height) + "_" + info.param.term + "_" +
-                                              (std::string(info.param.lang) == "C" ? "locale_C" : "utf8");
+                         [](const auto& param_info) {
+                           std::string name = std::to_string(param_info.param.width) + "x" +
+                                              std::to_string(param_info.param.height) + "_" + param_info.param.term + "_" +
+                                              (std::string(param_info.param.lang) == "C" ? "locale_C" : "utf8");
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });

@@ -123,7 +123,7 @@ TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorOnStandardError, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ErrorOnATerminal, TheReportShowsOnceWithOutputAndErrorOnTheSameTerminal) {
   if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
                                            CursorCode{"LeftAfterAFullRow29", '\x1d', true},
                                            CursorCode{"UpAfterAFullRow30", '\x1e', true},
                                            CursorCode{"DownAfterAFullRow31", '\x1f', true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- The start-up question in the middle of a row ----------------------------
 
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MidRowStart{"XtermLongText", "xterm-256color", "ab CD"},
                       MidRowStart{"ScreenShortText", "screen-256color", "ab"},
                       MidRowStart{"ScreenLongText", "screen-256color", "ab CD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- A program of another kind run through run_command -----------------------
 
@@ -322,7 +322,7 @@ TEST_P(ExitScreenInAWindow, LeavesNothingOldAndNoNotice) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ExitScreenInAWindow,
                          ::testing::Values(ExitWindow{"Large120x40", 120, 40}, ExitWindow{"Narrow60x20", 60, 20},
                                            ExitWindow{"Narrow40x20", 40, 20}, ExitWindow{"Flat50x10", 50, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A stop from outside at `keys` (the menu prompt, an open dialog): the
 // terminal is the shell's again while the menu is stopped; after the
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
     Places, StopFromOutside,
     ::testing::Values(StopPlace{"AtTheMenuPrompt", "", "Enter item number", "Q\r"},
                       StopPlace{"InADialog", "1\r", "Insert @PAUSE@", "nQ\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Ctrl+C while no key is awaited ------------------------------------------
 

@@ -143,9 +143,9 @@ TEST(DumbTerminal, ShowsTheKeyPromptWithEveryLineEndedByCrLf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ProgramsOnTerminal, ::testing::ValuesIn(term_cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.term.empty() ? "unset" : info.param.term;
-                           name += info.param.lang == "C" ? "_locale_C" : "_utf8";
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.term.empty() ? "unset" : param_info.param.term;
+                           name += param_info.param.lang == "C" ? "_locale_C" : "_utf8";
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"AddPauseOff", numbered_items(8, {{6, "@PAUSE@"}}), 0, kept_items(5)},
         KeptCase{"CommaSplitsALine", Lines{"TITLE", "Top callers", "ALICE,120", "@PAUSE@"}, 1,
                  Lines{"Top callersALICE", "120"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Board, FourFilesInOrderEachWithItsOwnNameAndPrefixes) {
   // The yearly ANS file's pause code must not end the yearly ASC file early.
@@ -267,7 +267,7 @@ TEST_P(SavePath, OutputLandsInTheNamedDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SavePath,
                          ::testing::Values("OUT\\", "  out\\  ", ".\\OUT\\", "C:\\OUT\\"),
-                         [](const auto& info) { return case_name(info.param); });
+                         [](const auto& param_info) { return case_name(param_info.param); });
 
 struct FailureCase {
   const char* name;
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   settings_file({}),
                                   {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
                                   {"62 Input past end of file (Corrupt/incomplete file)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
   write_file(dir_.file("yearly.ans"), crlf(numbered_items(5, {{5, "@PAUSE@"}})));
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"ShortWithFurtherArgument", {"/C", "X"}, false},
                       SwitchCase{"Shortened", {"/CONF"}, false},
                       SwitchCase{"OtherText", {"NOW"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qfn::testing

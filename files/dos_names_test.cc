@@ -342,8 +342,8 @@ TEST(DosNames, AFileIsFoundByItsOwnNameOnlyAndADirectoryAlsoByAnUnsharedAlias) {
 // Lists every directory in the order given, not the byte order MemoryFiles
 // lists in, as a real file system does.
 struct ListedInOrder : testing::ForwardingFiles {
-  explicit ListedInOrder(HostFiles& target, std::vector<std::string> order)
-      : ForwardingFiles(target), order(std::move(order)) {}
+  explicit ListedInOrder(HostFiles& target, std::vector<std::string> listed)
+      : ForwardingFiles(target), order(std::move(listed)) {}
   int list_directory(const char* path, std::vector<std::string>& names) override {
     const int result = ForwardingFiles::list_directory(path, names);
     if (result == 0) names = order;

@@ -71,7 +71,7 @@ TEST_P(FuzzInputs, KeepEveryPropertyOfTheLibrary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Committed, FuzzInputs, ::testing::ValuesIn(fuzz_targets()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qfn::testing

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, ExitSignal,
                          ::testing::Values(EndingSignal{"Interrupt", SIGINT}, EndingSignal{"Terminate", SIGTERM},
                                            EndingSignal{"HangUp", SIGHUP}, EndingSignal{"Quit", SIGQUIT},
                                            EndingSignal{"IllegalInstruction", SIGILL}, EndingSignal{"Abort", SIGABRT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ExitSignals, ClearedSlotsLeaveNothingBehind) {
   ScratchDir dir;

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, TerminfoEntry,
                                            EntryCase{"screen-256color", ColourDepth::kSixteen, false, false, false, true},
                                            EntryCase{"linux", ColourDepth::kEight, true, false, true, true},
                                            EntryCase{"vt100", ColourDepth::kNone, false, false, false, false}),
-                         [](const auto& info) {
-                           std::string name = info.param.term;
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.term;
                            for (char& ch : name) ch = ch == '-' ? '_' : ch;
                            return name;
                          });

@@ -244,7 +244,7 @@ TEST_P(RendererOn, RandomEditsStayExactAndUseOnlyTheEntrysSequences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererOn, ::testing::ValuesIn(utf8_targets()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(TerminalRenderer, ScriptedEditsShowExactlyOnAn80By25Terminal) {
   Emulator term(25, 80);
@@ -731,7 +731,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Window{"Flat100x10", 100, 10, true, 9, 10,
                              U" This window is 100 x 10; these programs need a window of 80 x 25 "},
                       Window{"Large120x40", 120, 40, true, 25, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The window's size comes first, in the longest form that fits short of the
 // last column; only a window too narrow for the shortest cuts it.

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ERROR UNKNOWN!", "ERROR CODE -> 255 ", "",
                     "Report the above error code to Quillfen Systems. ",
                     "See README.TXT for more information"}}),
-    [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+    [](const auto& param_info) { return "Code" + std::to_string(param_info.param.code); });
 
 }  // namespace
 }  // namespace qfn

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{" 0 ", 0, false, " 0 "}, FlagCase{"-1", -1, false, "-1 "},
                       FlagCase{"-.25", -0.25f, false, "-.25 "}, FlagCase{"YES", 0, false, " 0 "},
                       FlagCase{"12AB", 12, true, " 12 "}),
-    [](const auto& info) { return testing::case_name(info.param.line); });
+    [](const auto& param_info) { return testing::case_name(param_info.param.line); });
 
 struct TextCase {
   const char* name;
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CommaInNameShiftsTheLaterNames",
                  {"NP", "A", "B,X", "C", "D"},
                  {"", "A", "B", "X", "C"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SettingsFile, EmptyPathIsSavedAsNp) {
   write_file(dir_.file("rnkshr.cfg"), crlf({"1", "1", "1", "1", "1", "np", "A", "B", "C", "D"}));
@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
                                            FaultCase{"RenameOnAReadOnlyDisk", 0, false, 0, 0, EROFS, 70},
                                            FaultCase{"RenameOnAFullDisk", 0, false, 0, 0, ENOSPC, 61},
                                            FaultCase{"RenameRefused", 0, false, 0, 0, EPERM, 75}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SettingsFile, ReadOnlyFileRaises75AndStaysAsItWas) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
