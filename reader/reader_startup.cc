@@ -37,7 +37,7 @@ const ProgramAbout kReaderAbout = {
 namespace {
 
 // Reached only through the error trap, once the drop file has failed.
-void ask_for_name(Runtime& rt, ReaderState& state) {
+[[noreturn]] void ask_for_name(Runtime& rt, ReaderState& state) {
   print_line(rt.console, "");
   print_line(rt.console, "Enter the path and filename to the .VLS file to be");
   state.file_name = prompt_line(rt.console, "dislpayed: ");

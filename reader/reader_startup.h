@@ -8,13 +8,13 @@
 
 namespace qfn {
 
-// The program's main step. Installs reader_error_trap first; never returns
-// normally (the display stage ends the program). `state` must outlive the
-// run: the trap and the steps it resumes keep referring to it.
 // What --help and --version print.
 extern const ProgramAbout kReaderAbout;
 
-void reader_main(Runtime& rt, ReaderState& state);
+// The program's main step. Installs reader_error_trap first; never returns
+// (the display stage ends the program). `state` must outlive the run: the
+// trap and the steps it resumes keep referring to it.
+[[noreturn]] void reader_main(Runtime& rt, ReaderState& state);
 
 // The handler for every trapped RunError, by stage:
 //  - finding_name: frees the channel, prints the usage block and resumes at
