@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <string>
@@ -228,19 +229,60 @@ TEST(HelpAndVersion, OnATerminalThatNeverAnswersComeAtOnceWithoutAQuestion) {
   }
 }
 
-TEST(HelpAndVersion, OnlyTheWholeTailAsksForHelp) {
+TEST(HelpAndVersion, TheReaderTakesAWholeTailAsItsFileName) {
   ScratchDir dir;
-  lay_out_board(dir);
   RunOptions options;
   options.cwd = dir.path();
-  // A further word makes it an ordinary command tail: a truncation run.
-  const RunResult truncated = run(bin_path("rnkshr"), {"--help", "now"}, options);
-  EXPECT_EQ(truncated.status, 0) << truncated.output;
-  EXPECT_NE(truncated.output.find("ASC/ANS files created successfully."), std::string::npos);
-  EXPECT_TRUE(file_exists(dir.file("TRNYRLY.ASC")));
-  // The reader takes the whole tail as its file name.
   const RunResult shown = run(bin_path("vell"), {"-h", "x"}, options);
   EXPECT_EQ(shown.output, "Invalid Vell File!\n");
+}
+
+// A typo on the command line is not a night's run: the truncator says so in
+// one line on standard error, ends with 2 and opens nothing in the board, not
+// even its lock. Checked with the system calls themselves where strace is
+// there.
+TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
+  ScratchDir dir;
+  lay_out_board(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const utimbuf old{1000000000, 1000000000};
+    utime(entry.path().c_str(), &old);
+  }
+  const auto before = directory_state(dir.path());
+  ScratchDir elsewhere;
+  RunOptions options;
+  options.cwd = dir.path();
+  options.output_file = elsewhere.file("stdout");
+  const bool traced = access("/usr/bin/strace", X_OK) == 0;
+  const std::vector<std::vector<std::string>> refused = {
+      {"-V"}, {"--dry-run"}, {"--version=1"}, {"/X"}, {"/C", "extra"}, {"--help", "now"}, {"now", "/c"}};
+  for (const std::vector<std::string>& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> traced_args = {"-f", "-qq", "-e", "trace=%file,%desc", "-o", elsewhere.file("trace"),
+                                            bin_path("rnkshr")};
+    traced_args.insert(traced_args.end(), args.begin(), args.end());
+    const RunResult result = traced ? run("/usr/bin/strace", traced_args, options) : run(bin_path("rnkshr"), args, options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(std::regex_match(result.output, std::regex("rnkshr: [^\n]*; usage: rnkshr \\[/C \\| /CONFIG "
+                                                           "\\| --help \\| --version\\]\n")))
+        << result.output;
+    EXPECT_EQ(read_file(elsewhere.file("stdout")), "");
+    EXPECT_EQ(directory_state(dir.path()), before);
+    if (!traced) continue;
+    const std::string trace = read_file(elsewhere.file("trace"));
+    // The loader's libraries only: nothing relative to the board, no lock.
+    EXPECT_FALSE(std::regex_search(trace, std::regex("AT_FDCWD, \"[^/]"))) << trace;
+    EXPECT_EQ(trace.find(dir.path()), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("SETLK"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("libc.so"), std::string::npos) << "the trace saw the program start";
+  }
+  if (!traced) std::cout << "strace is not installed: the refused runs' system calls are not checked\n";
+  // A bare word alone is still a truncation, as a board's event line may
+  // carry one.
+  const RunResult bare = run(bin_path("rnkshr"), {"nightly"}, options);
+  EXPECT_EQ(bare.status, 0) << bare.output;
+  EXPECT_TRUE(file_exists(dir.file("TRNYRLY.ASC")));
 }
 
 }  // namespace
