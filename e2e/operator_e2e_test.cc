@@ -44,7 +44,9 @@ struct ErrorCase {
   std::map<std::string, std::string> files;  // written over the board's
   std::vector<std::string> removed;
   std::map<std::string, std::string> env;  // besides COMSPEC unset
-  const char* logged;      // standard error's one line
+  // Standard error's one line; @TIME@ stands for the time of the truncator's
+  // own report.
+  const char* logged;
   const char* on_output;   // a line the report on standard output still holds
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
@@ -57,14 +59,14 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 
 const ErrorCase kErrorCases[] = {
     {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"}, {},
-     "rnkshr: error 53: File not found (yearly.ans)\n", "53 File not found"},
+     "rnkshr: error 53: File not found (yearly.ans) at @TIME@\n", "53 File not found"},
     {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {}, {},
-     "rnkshr: error 62: Input past end of file (yearly.asc)\n",
+     "rnkshr: error 62: Input past end of file (Corrupt/incomplete file) (yearly.asc) at @TIME@\n",
      "62 Input past end of file (Corrupt/incomplete file)"},
     {"SavePathNamesNoDirectory", "rnkshr", {},
      {{"rnkshr.cfg", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
                      "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
-     {}, {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS)\n", "76 Path not found"},
+     {}, {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS) at @TIME@\n", "76 Path not found"},
     {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"}, {},
      "rnkshr: error 53: File not found (rnkshr.cfg)\n",
      "File not found in line No line number in module RNKSHR   at address "},
@@ -81,6 +83,16 @@ const ErrorCase kErrorCases[] = {
      "started: No such file or directory)\n",
      "Illegal function call in line No line number in module RNKSHR   at address "},
 };
+
+// The logged line as a pattern: the text exactly, @TIME@ a time as logs sort it.
+std::regex logged_pattern(const std::string& logged) {
+  const std::string escaped = std::regex_replace(logged, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  return std::regex(std::regex_replace(escaped, std::regex("@TIME@"), R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"));
+}
+std::size_t count_logged(const std::string& text, const std::string& logged) {
+  const std::regex pattern = logged_pattern(logged);
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+}
 
 class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
  protected:
@@ -102,23 +114,23 @@ TEST_P(ErrorOnStandardError, OutputThrownAwayLeavesExactlyOneLineNamingTheFile) 
   options.output_file = "/dev/null";
   const RunResult result = run_case();
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, GetParam().logged);
+  EXPECT_TRUE(std::regex_match(result.output, logged_pattern(GetParam().logged))) << result.output;
 }
 
 TEST_P(ErrorOnStandardError, OutputInALogKeepsTheReportAndTheLineGoesToStandardError) {
   options.output_file = dir.file("event.log");
   const RunResult result = run_case();
-  EXPECT_EQ(result.output, GetParam().logged);
+  EXPECT_TRUE(std::regex_match(result.output, logged_pattern(GetParam().logged))) << result.output;
   const std::string log = read_file(dir.file("event.log"));
   EXPECT_EQ(count_of(log, GetParam().on_output), 1u) << log;
-  EXPECT_EQ(count_of(log, GetParam().logged), 0u) << log;
+  EXPECT_EQ(count_logged(log, GetParam().logged), 0u) << log;
 }
 
 TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
   const RunResult result = run_case();  // 2>&1, as cron and a terminal have it
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(count_of(result.output, GetParam().on_output), 1u) << result.output;
-  EXPECT_EQ(count_of(result.output, GetParam().logged), 0u) << result.output;
+  EXPECT_EQ(count_logged(result.output, GetParam().logged), 0u) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorOnStandardError, ::testing::ValuesIn(kErrorCases),
