@@ -387,14 +387,16 @@ TEST_F(Board, MissingSettingsFileEndsInTheDefaultReport) {
   EXPECT_EQ(out.find("Hit any key"), std::string::npos);  // output is not a terminal
 }
 
+enum class Outcome { kMenu, kTruncation, kRefused };
+
 struct SwitchCase {
   const char* name;
   std::vector<std::string> args;
-  bool menu;
+  Outcome outcome;
 };
 void PrintTo(const SwitchCase& c, std::ostream* os) {
-  *os << c.name << ": arguments " << ::testing::PrintToString(c.args)
-      << (c.menu ? " open the menu" : " truncate");
+  const char* outcome[] = {" open the menu", " truncate", " are refused"};
+  *os << c.name << ": arguments " << ::testing::PrintToString(c.args) << outcome[static_cast<int>(c.outcome)];
 }
 
 class Switch : public Board, public ::testing::WithParamInterface<SwitchCase> {};
@@ -407,22 +409,24 @@ TEST_P(Switch, OpensTheMenuOnlyForTheExactSwitch) {
   const RunResult result = run_rnkshr(c.args);
 
   const bool truncated = result.output.find(kBanner.back()) != std::string::npos;
-  EXPECT_EQ(truncated, !c.menu) << result.output;
-  EXPECT_EQ(file_exists(dir_.file("TRNYRLY.ASC")), !c.menu);
-  if (!c.menu) {
-    EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(truncated, c.outcome == Outcome::kTruncation) << result.output;
+  EXPECT_EQ(file_exists(dir_.file("TRNYRLY.ASC")), c.outcome == Outcome::kTruncation);
+  if (c.outcome == Outcome::kTruncation) EXPECT_EQ(result.status, 0);
+  if (c.outcome == Outcome::kRefused) {
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output.find("Configuration"), std::string::npos) << result.output;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Switch,
-    ::testing::Values(SwitchCase{"Short", {"/C"}, true}, SwitchCase{"ShortLowerCase", {"/c"}, true},
-                      SwitchCase{"Long", {"/CONFIG"}, true},
-                      SwitchCase{"LongMixedCaseIndented", {"  /Config"}, true},
-                      SwitchCase{"ShortWithTrailingBlank", {"/C "}, false},
-                      SwitchCase{"ShortWithFurtherArgument", {"/C", "X"}, false},
-                      SwitchCase{"Shortened", {"/CONF"}, false},
-                      SwitchCase{"OtherText", {"NOW"}, false}),
+    ::testing::Values(SwitchCase{"Short", {"/C"}, Outcome::kMenu}, SwitchCase{"ShortLowerCase", {"/c"}, Outcome::kMenu},
+                      SwitchCase{"Long", {"/CONFIG"}, Outcome::kMenu},
+                      SwitchCase{"LongMixedCaseIndented", {"  /Config"}, Outcome::kMenu},
+                      SwitchCase{"ShortWithTrailingBlank", {"/C "}, Outcome::kRefused},
+                      SwitchCase{"ShortWithFurtherArgument", {"/C", "X"}, Outcome::kRefused},
+                      SwitchCase{"Shortened", {"/CONF"}, Outcome::kRefused},
+                      SwitchCase{"OtherText", {"NOW"}, Outcome::kTruncation}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
