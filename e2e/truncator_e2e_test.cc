@@ -411,7 +411,9 @@ TEST_P(Switch, OpensTheMenuOnlyForTheExactSwitch) {
   const bool truncated = result.output.find(kBanner.back()) != std::string::npos;
   EXPECT_EQ(truncated, c.outcome == Outcome::kTruncation) << result.output;
   EXPECT_EQ(file_exists(dir_.file("TRNYRLY.ASC")), c.outcome == Outcome::kTruncation);
-  if (c.outcome == Outcome::kTruncation) EXPECT_EQ(result.status, 0);
+  if (c.outcome == Outcome::kTruncation) {
+    EXPECT_EQ(result.status, 0);
+  }
   if (c.outcome == Outcome::kRefused) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output.find("Configuration"), std::string::npos) << result.output;
