@@ -205,7 +205,8 @@ class NightlyFromThePackage : public ::testing::Test {
     }
     const RunResult made = make_deb(work.path());
     ASSERT_EQ(made.status, 0) << made.output;
-    const RunResult installed = dpkg_in_root(root, "-i '" + made.output.substr(0, made.output.find('\n')) + "'");
+    deb = made.output.substr(0, made.output.find('\n'));
+    const RunResult installed = dpkg_in_root(root, "-i '" + deb + "'");
     ASSERT_EQ(installed.status, 0) << installed.output;
     for (const char* file : {"/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service", "/etc/default/rnkshr"}) {
       write_file(root + file, relocated(read_file(root + file), root));
@@ -228,6 +229,7 @@ class NightlyFromThePackage : public ::testing::Test {
 
   ScratchDir work;
   std::string root = work.file("root");
+  std::string deb;
   std::optional<NightlyBoard> board;
 };
 
@@ -259,6 +261,12 @@ TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {
   remove_copies();
   const std::string logged = log_text();
 
+  // A reinstall (an upgrade) keeps the settings as the sysop set them.
+  const std::string settings = read_file(root + "/etc/default/rnkshr");
+  const RunResult again = dpkg_in_root(root, "-i '" + deb + "'");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(read_file(root + "/etc/default/rnkshr"), settings);
+
   const RunResult removed = dpkg_in_root(root, "-r rankshear");
   ASSERT_EQ(removed.status, 0) << removed.output;
   EXPECT_FALSE(file_exists(root + "/usr/lib/systemd/system/rnkshr@.timer"));
@@ -275,6 +283,8 @@ TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {
   for (const std::string& gone : {root + "/etc/cron.d/rnkshr", root + "/etc/default/rnkshr", log(), enabled}) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
   }
+  EXPECT_TRUE(file_exists(board->path() + "/rnkshr.cfg")) << "the board is the sysop's";
+  EXPECT_TRUE(file_exists(board->path() + "/yearly.ans"));
 }
 
 }  // namespace

@@ -290,6 +290,13 @@ TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
     EXPECT_NE(trace.find("libc.so"), std::string::npos) << "the trace saw the program start";
   }
   if (!traced) std::cout << "strace is not installed: the refused runs' system calls are not checked\n";
+  // Neither needs the board's settings.
+  ScratchDir empty;
+  RunOptions in_empty;
+  in_empty.cwd = empty.path();
+  EXPECT_EQ(run(bin_path("rnkshr"), {"--help"}, in_empty).status, 0);
+  EXPECT_EQ(run(bin_path("rnkshr"), {"-V"}, in_empty).status, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
   // A bare word alone is still a truncation, as a board's event line may
   // carry one.
   const RunResult bare = run(bin_path("rnkshr"), {"nightly"}, options);

@@ -234,6 +234,32 @@ TEST_F(Board, TwoRowsWithOneOutputNameLeaveTheLaterRowsFile) {
   expect_truncated("SAME.TXT", kept_items(4), Kind::asc, true);
 }
 
+// The four files are done in one order, YEARLY.ANS, YEARLY.ASC,
+// MONTHLY.ANS, MONTHLY.ASC, whatever the settings' lines: the copy of the
+// file done later wins a shared name (lines 7 and 10: MONTHLY.ANS's), and
+// a missing file stops the run after the copies before it.
+TEST_F(Board, TheFourFilesAreDoneInTheirFixedOrder) {
+  write_file(dir_.file("yearly.ans"), crlf(numbered_items(5, {{5, "@PAUSE@"}})));
+  write_file(dir_.file("yearly.asc"), crlf(numbered_items(6, {{6, "@PAUSE@"}})));
+  write_file(dir_.file("monthly.ans"), crlf(numbered_items(7, {{7, "@PAUSE@"}})));
+  write_file(dir_.file("monthly.asc"), crlf(numbered_items(8, {{8, "@PAUSE@"}})));
+  const Flags all{.monthly_ans = 1, .monthly_asc = 1, .yearly_ans = 1, .yearly_asc = 1};
+  write_file(dir_.file("rnkshr.cfg"), settings_file(all, "NP", {"SAME.TXT", "MC.TXT", "YA.TXT", "SAME.TXT"}));
+  ASSERT_EQ(run_rnkshr().status, 0);
+  expect_truncated("SAME.TXT", kept_items(6), Kind::ans, true);
+
+  std::filesystem::remove(dir_.file("SAME.TXT"));
+  std::filesystem::remove(dir_.file("YA.TXT"));
+  std::filesystem::remove(dir_.file("MC.TXT"));
+  std::filesystem::remove(dir_.file("yearly.asc"));
+  write_file(dir_.file("rnkshr.cfg"), settings_file(all));
+  const RunResult stopped = run_rnkshr();
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.output.find("53 File not found"), std::string::npos);
+  expect_truncated("TRNYRLY.ANS", kept_items(4), Kind::ans, true);
+  for (const char* name : {"TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) EXPECT_FALSE(file_exists(dir_.file(name))) << name;
+}
+
 TEST_F(Board, AllFlagsOffWritesNothing) {
   write_file(dir_.file("rnkshr.cfg"), settings_file({0, 0, 0, 0, 0}));
 
@@ -337,6 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   settings_file({}, "D:\\SBBS\\TEXT\\"),
                                   {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
                                   {"67 Too many files"}},
+                      // A drive without its root is a relative name on another drive.
+                      FailureCase{"SavePathOnAnotherDriveWithoutItsRoot",
+                                  settings_file({}, "D:MENU\\"),
+                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                                  {"68 Device unavailable"}},
                       FailureCase{"LineFeedsAloneEndNoItem",
                                   settings_file({}),
                                   {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
