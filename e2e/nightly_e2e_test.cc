@@ -136,10 +136,14 @@ TEST_F(NightlyFromMakeInstall, TheSystemdUnitsVerifyAndTheServiceRunsItsOwnBoard
   const RunResult night = run_as_systemd(start);
 
   EXPECT_EQ(night.status, 0) << night.output;
-  EXPECT_EQ(night.output, "");
   first.expect_truncated();
   EXPECT_FALSE(other.has_copies()) << "the instance runs its own board, not BOARDS";
-  EXPECT_EQ(count_matches(log_text(), "rnkshr-nightly: " + first.path() + ": rnkshr returned 0\n"), 1u) << log_text();
+  // The journal is its log.
+  EXPECT_EQ(count_matches(night.output, "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: " +
+                                            first.path() + ": rnkshr returned 0\n$"),
+            1u)
+      << night.output;
+  EXPECT_FALSE(file_exists(log));
 }
 
 // A failing board: the log holds the report's own line with the time, and
@@ -249,7 +253,7 @@ TEST_F(NightlyFromThePackage, TheCronEntryAndTheTimerRunTheBoard) {
   const RunResult timed = run_as_systemd(read_service_start(with_instance(read_file(unit_dir + "/rnkshr@.service"), board->path())));
   EXPECT_EQ(timed.status, 0) << timed.output;
   board->expect_truncated();
-  EXPECT_EQ(count_matches(log_text(), "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n"), 2u) << log_text();
+  EXPECT_EQ(count_matches(timed.output, "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n$"), 1u) << timed.output;
 }
 
 TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {

@@ -127,8 +127,11 @@ RunResult run_as_cron(const CronJob& job) {
 }
 
 RunResult run_as_systemd(const ServiceStart& start) {
-  const std::string env = "env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-  return shell(as_user(start.user, env + " " + start.exec_start), start.working_directory);
+  // Standard error is the journal, and JOURNAL_STREAM says so, as systemd
+  // sets it for the service.
+  const std::string journal = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec " + start.exec_start;
+  const std::string env = "env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c ";
+  return shell(as_user(start.user, env + single_quoted(journal)), start.working_directory);
 }
 
 }  // namespace qfn::testing

@@ -68,8 +68,9 @@ std::string escaped_instance(const std::string& board);
 // as the test's own.
 RunResult run_as_cron(const CronJob& job);
 // Runs the unit's ExecStart (specifiers already filled in) as systemd does:
-// in its WorkingDirectory, `env -i` with systemd's PATH, as its User (root
-// when none; the test's own user when not root).
+// in its WorkingDirectory, `env -i` with systemd's PATH, standard error
+// the "journal" (the result's output) named by JOURNAL_STREAM, as its User
+// (root when none; the test's own user when not root).
 RunResult run_as_systemd(const ServiceStart& start);
 
 }  // namespace qfn::testing
