@@ -69,7 +69,7 @@ deb:
 	cmake --build build-deb -j $(JOBS)
 	tools/make-deb.sh build-deb . >build-deb/package
 	@cat build-deb/package
-	@if command -v lintian >/dev/null; then lintian --info "$$(cat build-deb/package)"; \
+	@if command -v lintian >/dev/null; then lintian --pedantic --info "$$(cat build-deb/package)"; \
 	  else echo "lintian is not installed: the package is not checked"; fi
 
 demo: all

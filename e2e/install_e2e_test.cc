@@ -6,10 +6,12 @@
 // nightly_e2e_test.cc.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "testing/install_run.h"
+#include "testing/other_account.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {
@@ -158,6 +161,30 @@ TEST_F(Install, AnUpgradeKeepsTheNightlySettings) {
   std::set<std::string> expected = files_below(dest.path(), dest.path());
   expected.erase(kPrefix + "/etc/default/rnkshr");
   EXPECT_EQ(manifest_lines(work.file("manifest-2")), expected);
+}
+
+// rnkshr(1)'s set-up recipe, run as written (with the board's account and
+// directory put in): the directory and the files it lays out belong to the
+// board's user.
+TEST_F(Install, TheManPagesBoardRecipeGivesTheDirectoryToTheBoardsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  const std::optional<Account> owner = other_account();
+  if (!owner) GTEST_SKIP() << kNoOtherAccount;
+  std::smatch recipe;
+  const std::string page = read_file(installed("/share/man/man1/rnkshr.1"));
+  ASSERT_TRUE(std::regex_search(page, recipe, std::regex("Set up a board directory[^]*?\\.EX\n([^]*?)\\.EE")));
+  std::string commands = std::regex_replace(recipe[1].str(), std::regex("\\\\-"), "-");
+  commands = std::regex_replace(commands, std::regex(kPrefix), dest.path() + kPrefix);
+  ScratchDir board;
+  commands = std::regex_replace(commands, std::regex("/sbbs/text"), board.path());
+  commands = std::regex_replace(commands, std::regex("sbbs:"), owner->name + ":");
+  const RunResult laid_out = shell("set -e\n" + commands);
+  ASSERT_EQ(laid_out.status, 0) << commands << laid_out.output;
+  for (const char* name : {"", "/rnkshr.cfg", "/qfnbox.vls"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((board.path() + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_uid, owner->uid) << board.path() + name;
+  }
 }
 
 TEST_F(Install, ManPagesReadWithoutWarnings) {
