@@ -189,6 +189,29 @@ TEST_F(NightlyFromMakeInstall, WithoutAWritableLogTheLinesGoToStandardError) {
       << quiet_log.output;
 }
 
+// README.TXT's cron entry is the one make install writes.
+TEST_F(NightlyFromMakeInstall, TheGuidesCronEntryIsTheInstalledOne) {
+  std::smatch quoted;
+  const std::string guide = read_file(source_path("data/README.TXT"));
+  ASSERT_TRUE(std::regex_search(guide, quoted, std::regex("\n    (PATH=/usr/bin:/bin\n    15 4 [^\n]*\n)")));
+  std::string entry = std::regex_replace(quoted[1].str(), std::regex("\n    "), "\n");
+  entry = std::regex_replace(entry, std::regex("/usr/local/"), prefix.path() + "/");
+  EXPECT_TRUE(read_file(prefix.file("share/doc/rankshear/examples/cron.d-rnkshr")).ends_with("\n" + entry)) << entry;
+}
+
+// An rnkshr that cannot be run, or is gone, is the shell's 126 or 127.
+TEST_F(NightlyFromMakeInstall, AnRnkshrThatCannotRunIsLoggedAs126Or127) {
+  set_nightly_settings(settings, first.path(), log);
+  ASSERT_EQ(chmod(prefix.file("bin/rnkshr").c_str(), 0644), 0);
+  EXPECT_EQ(run_as_cron(cron_job()).status, 126);
+  fs::remove(prefix.file("bin/rnkshr"));
+  EXPECT_EQ(run_as_cron(cron_job()).status, 127);
+  const std::string text = log_text();
+  EXPECT_EQ(count_matches(text, first.path() + ": rnkshr returned 126\n"), 1u) << text;
+  EXPECT_EQ(count_matches(text, first.path() + ": rnkshr returned 127\n"), 1u) << text;
+  EXPECT_FALSE(first.has_copies());
+}
+
 TEST_F(NightlyFromMakeInstall, WithNoBoardSetTheJobDoesNothing) {
   const RunResult night = run_as_cron(cron_job());  // the settings as shipped
   EXPECT_EQ(night.status, 0) << night.output;
