@@ -25,25 +25,33 @@ class PlainTerminal final : public Terminal {
   // What a parent program left is already on the terminal.
   void adopt(const ScreenImage& image, bool full_screen) override { take_rows(&image, full_screen); }
 
+  // Shown by rows, what is printed is kept aside as well: where the screen
+  // scrolls (a long colour file) rows go by unseen, and it goes out as
+  // printed instead.
   void flow_glyph(std::uint8_t ch, std::uint8_t) override {
-    if (by_rows_) return;
-    append_glyph(out_, ch, encoding_);
+    std::string& out = by_rows_ ? printed_ : out_;
+    append_glyph(out, ch, encoding_);
     if (out_.size() >= kFlushAt) flush();
+    if (printed_.size() >= kFlushAt) {
+      send_printed();
+      flush();
+    }
   }
-  void flow_newline() override {
-    if (!by_rows_) out_ += line_end();
-  }
+  void flow_newline() override { (by_rows_ ? printed_ : out_) += line_end(); }
   void flow_wrap() override {}
   void bell() override {}
 
   void enter_full_screen() override { by_rows_ = output_terminal_; }
-  void sync(const ScreenImage& image, int, bool cursor_visible) override {
-    if (by_rows_) {
+  void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
+    if (by_rows_ && (scrolled > 0 || printed_sent_)) send_printed();
+    if (by_rows_ && !printed_sent_) {
       show_rows(image, cursor_visible);
     } else {
       // What flowed is on the terminal as the model has it.
       for (int row = 1; row <= kScreenRows; ++row) shown_[row - 1] = row_text(image, row);
     }
+    printed_.clear();
+    printed_sent_ = false;
     flush();
   }
   void echo_line(const std::string& typed) override {
@@ -114,6 +122,14 @@ class PlainTerminal final : public Terminal {
     for (char ch : text) append_glyph(out_, static_cast<std::uint8_t>(ch), encoding_);
   }
 
+  // What was printed since the last sync, as it was printed.
+  void send_printed() {
+    close_open_row();
+    out_ += printed_;
+    printed_.clear();
+    printed_sent_ = true;
+  }
+
   // Ends the line of a row left open for typing that no typed line ended
   // (the program went on without it: a break, a child program, the end).
   void close_open_row() {
@@ -164,6 +180,8 @@ class PlainTerminal final : public Terminal {
   std::string out_;
   bool keep_keys_ = false;
   bool by_rows_ = false;  // full-screen use on a terminal: shown by rows
+  std::string printed_;   // shown by rows: what was printed since the last sync
+  bool printed_sent_ = false;  // ... and it went out as printed
   std::array<std::string, kScreenRows> shown_;  // each row as last shown
   int open_row_ = 0;         // the row left open for typing, 0 when none
   std::string open_prefix_;  // what it shows of the row

@@ -204,6 +204,31 @@ TEST(DumbTerminal, ShowsEachMenuLineOnOneLineAndIsUsableByTyping) {
   }
 }
 
+// A colour file longer than the screen scrolls it: on a terminal that
+// cannot place the cursor every line still comes, in its order.
+TEST(DumbTerminal, ShowsEveryLineOfAColourFileLongerThanTheScreen) {
+  ScratchDir dir;
+  std::string file = "1\r\n";
+  for (int i = 1; i <= 60; ++i) file += "07Line " + std::to_string(i) + "\r\n";
+  write_file(dir.file("LONG.VLS"), file);
+  ChildSetup setup;
+  setup.program = bin_path("vell");
+  setup.args = {"long.vls"};
+  setup.cwd = dir.path();
+  setup.terminal = true;
+  setup.env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+  setup.unset_env = {"QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  Child child(setup);
+  EXPECT_EQ(child.wait_exit(10000), std::optional<int>(0));
+  std::size_t at = 0;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string line = "Line " + std::to_string(i) + "\r\n";
+    const std::size_t found = child.output().find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << ::testing::PrintToString(child.output());
+    at = found + line.size();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, ProgramsOnTerminal, ::testing::ValuesIn(term_cases()),
                          [](const auto& info) {
                            std::string name = info.param.term.empty() ? "unset" : info.param.term;
