@@ -257,6 +257,8 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
 // time is the commit's (SOURCE_DATE_EPOCH), not the build's.
 TEST(DebianPackage, TwoBuildsOfOneCommitAreTheSameBytes) {
   if (!can_make_packages()) GTEST_SKIP() << kNoPackageTools;
+  // A property of the packing alone, not of the code the sanitizers watch.
+  if (kSanitizedBuild) GTEST_SKIP() << "the packing is checked in the ordinary build";
   ScratchDir first;
   ScratchDir second;
   const std::string one = made_package(first.path());

@@ -266,6 +266,8 @@ TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
   options.cwd = dir.path();
   options.output_file = elsewhere.file("stdout");
   const bool traced = access("/usr/bin/strace", X_OK) == 0;
+  // LeakSanitizer cannot work under ptrace, and would end the run with 1.
+  if (kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
   const std::vector<std::vector<std::string>> refused = {
       {"-V"}, {"--dry-run"}, {"--version=1"}, {"/X"}, {"/C", "extra"}, {"--help", "now"}, {"now", "/c"}};
   for (const std::vector<std::string>& args : refused) {
