@@ -23,7 +23,9 @@ class PlainTerminal final : public Terminal {
 
   std::optional<CursorPosition> start_position() override { return std::nullopt; }
   // What a parent program left is already on the terminal.
-  void adopt(const ScreenImage& image, bool full_screen) override { take_rows(&image, full_screen); }
+  void adopt(const ScreenImage& image, bool full_screen) override {
+    take_rows(&image, full_screen);
+  }
 
   // Shown by rows, what is printed is kept aside as well: where the screen
   // scrolls (a long colour file) rows go by unseen, and it goes out as
@@ -107,7 +109,8 @@ class PlainTerminal final : public Terminal {
     std::string text;
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = image.at(row, column);
-      text += foreground_of(cell.attr) == background_of(cell.attr) ? ' ' : static_cast<char>(cell.ch);
+      text +=
+          foreground_of(cell.attr) == background_of(cell.attr) ? ' ' : static_cast<char>(cell.ch);
     }
     return text;
   }
@@ -116,7 +119,9 @@ class PlainTerminal final : public Terminal {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
   }
   // The row as bytes, trailing blanks dropped.
-  static std::string row_text(const ScreenImage& image, int row) { return trimmed(row_cells(image, row, kScreenColumns)); }
+  static std::string row_text(const ScreenImage& image, int row) {
+    return trimmed(row_cells(image, row, kScreenColumns));
+  }
 
   void put_row(const std::string& text) {
     for (char ch : text) append_glyph(out_, static_cast<std::uint8_t>(ch), encoding_);
@@ -179,14 +184,14 @@ class PlainTerminal final : public Terminal {
   KeyInput keys_;
   std::string out_;
   bool keep_keys_ = false;
-  bool by_rows_ = false;  // full-screen use on a terminal: shown by rows
-  std::string printed_;   // shown by rows: what was printed since the last sync
+  bool by_rows_ = false;       // full-screen use on a terminal: shown by rows
+  std::string printed_;        // shown by rows: what was printed since the last sync
   bool printed_sent_ = false;  // ... and it went out as printed
   std::array<std::string, kScreenRows> shown_;  // each row as last shown
-  int open_row_ = 0;         // the row left open for typing, 0 when none
-  std::string open_prefix_;  // what it shows of the row
-  int typed_row_ = 0;        // the row a typed line completed since the last sync
-  std::string typed_text_;   // what it showed then
+  int open_row_ = 0;                            // the row left open for typing, 0 when none
+  std::string open_prefix_;                     // what it shows of the row
+  int typed_row_ = 0;       // the row a typed line completed since the last sync
+  std::string typed_text_;  // what it showed then
 };
 
 }  // namespace

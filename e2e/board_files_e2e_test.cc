@@ -14,9 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,8 +100,10 @@ class LockedBoard : public ::testing::Test {
 const char kBusyLogLine[] =
     "rnkshr: error 70: Permission denied (the board is busy: another truncation or settings save holds it)\n";
 const std::regex kBusyRunLogLine(
-    "rnkshr: error 70: Permission denied - Check to see if program files are read only \\(the board is busy: "
-    "another truncation or settings save holds it\\) at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n");
+    "rnkshr: error 70: Permission denied - Check to see if program files are read only \\(the "
+    "board is busy: "
+    "another truncation or settings save holds it\\) at \\d{4}-\\d\\d-\\d\\d "
+    "\\d\\d:\\d\\d:\\d\\d\n");
 
 TEST_F(LockedBoard, ATruncationWaitsThenReports70WithItsHintAndExits75TouchingNothing) {
   const std::set<std::string> before = board_.names();

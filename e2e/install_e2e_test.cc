@@ -89,13 +89,15 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   std::set<std::string> named;
-  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5", "man8/rnkshr-nightly.8"}) {
+  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5",
+                           "man8/rnkshr-nightly.8"}) {
     const std::string text = read_file(installed(std::string("/share/man/") + page));
     // The source with the install's directories written in, and nothing
     // else changed (the pages name the board's @PAUSE@ code too).
     std::string source = read_file(source_path("man/" + std::filesystem::path(page).filename().string() + ".in"));
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"@PREFIX@", kPrefix},
-                                      {"@BINDIR@", kPrefix + "/bin"}, {"@SYSCONFDIR@", kPrefix + "/etc"}}) {
+                                      {"@BINDIR@", kPrefix + "/bin"},
+                                      {"@SYSCONFDIR@", kPrefix + "/etc"}}) {
       for (auto at = source.find(name); at != std::string::npos; at = source.find(name, at)) {
         source.replace(at, name.size(), value);
       }
@@ -106,11 +108,12 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   const std::set<std::string> in_readme = named_paths(read_file(source_path("README.md")), "PREFIX");
   named.insert(in_readme.begin(), in_readme.end());
   EXPECT_GE(in_readme.size(), 8u);  // the README's install section lists the files
-  for (const char* path : {"/bin/rnkshr", "/bin/rnkshr-nightly", "/share/rankshear/qfnbox.vls",
-                           "/share/doc/rankshear/README.TXT", "/share/man/man5/rnkshr.cfg.5",
-                           "/share/man/man8/rnkshr-nightly.8", "/lib/systemd/system/rnkshr@.service",
-                           "/lib/systemd/system/rnkshr@.timer", "/etc/default/rnkshr",
-                           "/share/doc/rankshear/examples/cron.d-rnkshr"}) {
+  for (const char* path :
+       {"/bin/rnkshr", "/bin/rnkshr-nightly", "/share/rankshear/qfnbox.vls",
+        "/share/doc/rankshear/README.TXT", "/share/man/man5/rnkshr.cfg.5",
+        "/share/man/man8/rnkshr-nightly.8", "/lib/systemd/system/rnkshr@.service",
+        "/lib/systemd/system/rnkshr@.timer", "/etc/default/rnkshr",
+        "/share/doc/rankshear/examples/cron.d-rnkshr"}) {
     EXPECT_TRUE(named.count(path)) << path << " is installed but named nowhere";
   }
   for (const std::string& path : named) {
@@ -141,11 +144,13 @@ TEST_F(Install, ManifestListsEveryFileAndUninstallRemovesThemAll) {
 
   RunOptions options;
   options.env = {{"DESTDIR", dest.path()}};
-  const RunResult removed = run(source_path("tools/uninstall.sh"), {work.file("manifest")}, options);
+  const RunResult removed =
+      run(source_path("tools/uninstall.sh"), {work.file("manifest")}, options);
   EXPECT_EQ(removed.status, 0) << removed.output;
   EXPECT_EQ(files_below(dest.path(), dest.path()), std::set<std::string>{});
   for (const auto& entry : std::filesystem::recursive_directory_iterator(installed(""))) {
-    EXPECT_EQ(entry.path().string().find("rankshear", installed("").size()), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().string().find("rankshear", installed("").size()), std::string::npos)
+        << entry.path();
   }
 }
 
@@ -172,7 +177,8 @@ TEST_F(Install, TheManPagesBoardRecipeGivesTheDirectoryToTheBoardsUser) {
   if (!owner) GTEST_SKIP() << kNoOtherAccount;
   std::smatch recipe;
   const std::string page = read_file(installed("/share/man/man1/rnkshr.1"));
-  ASSERT_TRUE(std::regex_search(page, recipe, std::regex("Set up a board directory[^]*?\\.EX\n([^]*?)\\.EE")));
+  ASSERT_TRUE(std::regex_search(page, recipe,
+                                std::regex("Set up a board directory[^]*?\\.EX\n([^]*?)\\.EE")));
   std::string commands = std::regex_replace(recipe[1].str(), std::regex("\\\\-"), "-");
   commands = std::regex_replace(commands, std::regex(kPrefix), dest.path() + kPrefix);
   ScratchDir board;
@@ -189,7 +195,8 @@ TEST_F(Install, TheManPagesBoardRecipeGivesTheDirectoryToTheBoardsUser) {
 
 TEST_F(Install, ManPagesReadWithoutWarnings) {
   if (!have("man")) GTEST_SKIP() << "man (man-db) is not installed: the manual pages are not checked";
-  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5", "man8/rnkshr-nightly.8"}) {
+  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5",
+                           "man8/rnkshr-nightly.8"}) {
     const std::string path = installed(std::string("/share/man/") + page);
     const RunResult result =
         shell("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + path + "' 2>&1 >/dev/null");
@@ -230,17 +237,19 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.substr(0, 35), "Rankshear v1.0 by Quillfen Systems\n");
   expect_truncation_runs(root + "/usr/bin/rnkshr", root + "/usr/share/rankshear/rnkshr.cfg");
-  for (const char* file : {"/usr/share/doc/rankshear/copyright", "/usr/share/doc/rankshear/changelog.gz",
-                           "/usr/share/doc/rankshear/README.TXT.gz", "/usr/share/man/man1/rnkshr.1.gz",
-                           "/usr/share/man/man5/rnkshr.cfg.5.gz", "/usr/share/man/man8/rnkshr-nightly.8.gz",
-                           "/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service",
-                           "/usr/lib/systemd/system/rnkshr@.timer", "/etc/cron.d/rnkshr", "/etc/default/rnkshr"}) {
+  for (const char* file :
+       {"/usr/share/doc/rankshear/copyright", "/usr/share/doc/rankshear/changelog.gz",
+        "/usr/share/doc/rankshear/README.TXT.gz", "/usr/share/man/man1/rnkshr.1.gz",
+        "/usr/share/man/man5/rnkshr.cfg.5.gz", "/usr/share/man/man8/rnkshr-nightly.8.gz",
+        "/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service",
+        "/usr/lib/systemd/system/rnkshr@.timer", "/etc/cron.d/rnkshr", "/etc/default/rnkshr"}) {
     EXPECT_TRUE(file_exists(root + file)) << file;
   }
   // Debian compresses documents over 4 KB; the guide reads back whole.
   EXPECT_EQ(shell("gzip -dc '" + root + "/usr/share/doc/rankshear/README.TXT.gz'").output,
             read_file(source_path("data/README.TXT")));
-  const std::string conffiles = shell("dpkg-deb -f '" + deb + "' Conffiles; dpkg-deb -I '" + deb + "' conffiles").output;
+  const std::string conffiles =
+      shell("dpkg-deb -f '" + deb + "' Conffiles; dpkg-deb -I '" + deb + "' conffiles").output;
   EXPECT_NE(conffiles.find("/etc/cron.d/rnkshr"), std::string::npos) << conffiles;
   EXPECT_NE(conffiles.find("/etc/default/rnkshr"), std::string::npos) << conffiles;
   EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Suggests").output, "cron, systemd\n");
@@ -249,7 +258,8 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
     std::cout << "lintian is not installed: the package's lintian check is left out\n";
     return;
   }
-  const RunResult lint = shell("lintian --pedantic '" + deb + "' 2>&1 | grep -v 'running with root privileges'");
+  const RunResult lint =
+      shell("lintian --pedantic '" + deb + "' 2>&1 | grep -v 'running with root privileges'");
   EXPECT_EQ(lint.output, "");
 }
 
@@ -265,10 +275,13 @@ TEST(DebianPackage, TwoBuildsOfOneCommitAreTheSameBytes) {
   const std::string two = made_package(second.path());
   ASSERT_TRUE(file_exists(one) && file_exists(two));
   EXPECT_TRUE(read_file(one) == read_file(two)) << "the two packages differ";
-  const RunResult times = shell("dpkg-deb --fsys-tarfile '" + one + "' | tar -tv --full-time | awk '{print $4, $5}' | sort -u");
+  const RunResult times = shell("dpkg-deb --fsys-tarfile '" + one +
+                                "' | tar -tv --full-time | awk '{print $4, $5}' | sort -u");
   EXPECT_EQ(std::count(times.output.begin(), times.output.end(), '\n'), 1) << times.output;
-  const RunResult commit = shell("git -C '" + source_path("") + "' log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S'",
-                                 "");
+  const RunResult commit =
+      shell("git -C '" + source_path("") +
+                "' log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S'",
+            "");
   if (commit.status == 0) {
     EXPECT_EQ(times.output, commit.output);
   }

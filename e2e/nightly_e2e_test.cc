@@ -25,11 +25,13 @@ namespace fs = std::filesystem;
 
 std::size_t count_matches(const std::string& text, const std::string& pattern) {
   const std::regex re(pattern);
-  return static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
 }
 
 // The settings file with its BOARDS and LOG lines set, as the sysop edits it.
-void set_nightly_settings(const std::string& path, const std::string& boards, const std::string& log) {
+void set_nightly_settings(const std::string& path, const std::string& boards,
+                          const std::string& log) {
   std::string text = read_file(path);
   ASSERT_TRUE(std::regex_search(text, std::regex("\nBOARDS=\"[^\n]*\"\n"))) << text;
   ASSERT_TRUE(std::regex_search(text, std::regex("\nLOG=\"[^\n]*\"\n"))) << text;
@@ -62,7 +64,8 @@ class NightlyBoard {
 
  private:
   void give(const fs::path& entry) const {
-    if (lchown(entry.c_str(), owner_->uid, owner_->gid) != 0) throw std::runtime_error("lchown " + entry.string());
+    if (lchown(entry.c_str(), owner_->uid, owner_->gid) != 0)
+      throw std::runtime_error("lchown " + entry.string());
   }
   ScratchDir dir_;
   std::optional<Account> owner_;
@@ -76,8 +79,9 @@ void expect_units_verify(const std::string& unit_dir, const std::string& board) 
     return;
   }
   const std::string instance = "rnkshr@" + escaped_instance(board);
-  const RunResult verified =
-      shell("systemd-analyze verify --man=no ./" + instance + ".service ./" + instance + ".timer 2>&1", unit_dir);
+  const RunResult verified = shell(
+      "systemd-analyze verify --man=no ./" + instance + ".service ./" + instance + ".timer 2>&1",
+      unit_dir);
   EXPECT_EQ(verified.status, 0) << verified.output;
   EXPECT_EQ(verified.output, "");
 }
@@ -90,7 +94,9 @@ class NightlyFromMakeInstall : public ::testing::Test {
     settings = prefix.file("etc/default/rnkshr");
     log = logs.file("rnkshr.log");
   }
-  CronJob cron_job() const { return read_cron_job(read_file(prefix.file("share/doc/rankshear/examples/cron.d-rnkshr"))); }
+  CronJob cron_job() const {
+    return read_cron_job(read_file(prefix.file("share/doc/rankshear/examples/cron.d-rnkshr")));
+  }
   std::string log_text() const { return file_exists(log) ? read_file(log) : ""; }
 
   ScratchDir prefix;
@@ -114,11 +120,12 @@ TEST_F(NightlyFromMakeInstall, TheCronEntryRunsEveryBoardUnderCronsOwnPath) {
   first.expect_truncated();
   second.expect_truncated();
   const std::string text = log_text();  // made by the run
-  EXPECT_EQ(count_matches(text, "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: " + first.path() +
-                                    ": rnkshr returned 0\n"),
+  EXPECT_EQ(count_matches(text, "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: " +
+                                    first.path() + ": rnkshr returned 0\n"),
             1u)
       << text;
-  EXPECT_EQ(count_matches(text, "rnkshr-nightly: " + second.path() + ": rnkshr returned 0\n"), 1u) << text;
+  EXPECT_EQ(count_matches(text, "rnkshr-nightly: " + second.path() + ": rnkshr returned 0\n"), 1u)
+      << text;
 }
 
 TEST_F(NightlyFromMakeInstall, TheSystemdUnitsVerifyAndTheServiceRunsItsOwnBoard) {
@@ -131,7 +138,8 @@ TEST_F(NightlyFromMakeInstall, TheSystemdUnitsVerifyAndTheServiceRunsItsOwnBoard
   EXPECT_NE(timer.find("\nOnCalendar=*-*-* 04:15:00\n"), std::string::npos);
   EXPECT_NE(timer.find("\nWantedBy=timers.target\n"), std::string::npos);
 
-  const ServiceStart start = read_service_start(with_instance(read_file(unit_dir + "/rnkshr@.service"), first.path()));
+  const ServiceStart start =
+      read_service_start(with_instance(read_file(unit_dir + "/rnkshr@.service"), first.path()));
   EXPECT_EQ(start.working_directory, first.path());
   const RunResult night = run_as_systemd(start);
 
@@ -139,9 +147,10 @@ TEST_F(NightlyFromMakeInstall, TheSystemdUnitsVerifyAndTheServiceRunsItsOwnBoard
   first.expect_truncated();
   EXPECT_FALSE(other.has_copies()) << "the instance runs its own board, not BOARDS";
   // The journal is its log.
-  EXPECT_EQ(count_matches(night.output, "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: " +
-                                            first.path() + ": rnkshr returned 0\n$"),
-            1u)
+  EXPECT_EQ(
+      count_matches(night.output, "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: " +
+                                      first.path() + ": rnkshr returned 0\n$"),
+      1u)
       << night.output;
   EXPECT_FALSE(file_exists(log));
 }
@@ -160,13 +169,15 @@ TEST_F(NightlyFromMakeInstall, AFailingBoardIsLoggedWithTheReportsTextAndItsStat
   EXPECT_EQ(night.output, "");
   first.expect_truncated();
   const std::string text = log_text();
-  EXPECT_EQ(count_matches(text, "(^|\n)rnkshr: error 53: File not found \\(yearly.ans\\) at \\d{4}-\\d\\d-\\d\\d "
-                                "\\d\\d:\\d\\d:\\d\\d\n[^\n]* rnkshr-nightly: " +
-                                    failing.path() + ": rnkshr returned 1\n"),
+  EXPECT_EQ(count_matches(
+                text,
+                "(^|\n)rnkshr: error 53: File not found \\(yearly.ans\\) at \\d{4}-\\d\\d-\\d\\d "
+                "\\d\\d:\\d\\d:\\d\\d\n[^\n]* rnkshr-nightly: " +
+                    failing.path() + ": rnkshr returned 1\n"),
             1u)
       << text;
-  EXPECT_EQ(count_matches(text, "rnkshr-nightly: cannot enter the board directory " + missing + "\n[^\n]* " + missing +
-                                    ": rnkshr returned 66\n"),
+  EXPECT_EQ(count_matches(text, "rnkshr-nightly: cannot enter the board directory " + missing +
+                                    "\n[^\n]* " + missing + ": rnkshr returned 66\n"),
             1u)
       << text;
 }
@@ -176,16 +187,20 @@ TEST_F(NightlyFromMakeInstall, WithoutAWritableLogTheLinesGoToStandardError) {
   set_nightly_settings(settings, first.path(), unwritable);
   const RunResult night = run_as_cron(cron_job());
   EXPECT_EQ(night.status, 0) << night.output;
-  EXPECT_EQ(count_matches(night.output, "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: cannot write the log " +
-                                            unwritable + ": logging here\n[^\n]*rnkshr-nightly: " + first.path() +
-                                            ": rnkshr returned 0\n$"),
+  EXPECT_EQ(count_matches(
+                night.output,
+                "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d rnkshr-nightly: cannot write the log " +
+                    unwritable + ": logging here\n[^\n]*rnkshr-nightly: " + first.path() +
+                    ": rnkshr returned 0\n$"),
             1u)
       << night.output;
   first.expect_truncated();
 
   set_nightly_settings(settings, first.path(), "");
   const RunResult quiet_log = run_as_cron(cron_job());
-  EXPECT_EQ(count_matches(quiet_log.output, "^[^\n]* rnkshr-nightly: " + first.path() + ": rnkshr returned 0\n$"), 1u)
+  EXPECT_EQ(count_matches(quiet_log.output,
+                          "^[^\n]* rnkshr-nightly: " + first.path() + ": rnkshr returned 0\n$"),
+            1u)
       << quiet_log.output;
 }
 
@@ -193,10 +208,13 @@ TEST_F(NightlyFromMakeInstall, WithoutAWritableLogTheLinesGoToStandardError) {
 TEST_F(NightlyFromMakeInstall, TheGuidesCronEntryIsTheInstalledOne) {
   std::smatch quoted;
   const std::string guide = read_file(source_path("data/README.TXT"));
-  ASSERT_TRUE(std::regex_search(guide, quoted, std::regex("\n    (PATH=/usr/bin:/bin\n    15 4 [^\n]*\n)")));
+  ASSERT_TRUE(std::regex_search(guide, quoted,
+                                std::regex("\n    (PATH=/usr/bin:/bin\n    15 4 [^\n]*\n)")));
   std::string entry = std::regex_replace(quoted[1].str(), std::regex("\n    "), "\n");
   entry = std::regex_replace(entry, std::regex("/usr/local/"), prefix.path() + "/");
-  EXPECT_TRUE(read_file(prefix.file("share/doc/rankshear/examples/cron.d-rnkshr")).ends_with("\n" + entry)) << entry;
+  EXPECT_TRUE(
+      read_file(prefix.file("share/doc/rankshear/examples/cron.d-rnkshr")).ends_with("\n" + entry))
+      << entry;
 }
 
 // An rnkshr that cannot be run, or is gone, is the shell's 126 or 127.
@@ -228,14 +246,16 @@ class NightlyFromThePackage : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps"}) {
-      if (!have(tool)) GTEST_SKIP() << tool << " is not installed: the Debian package is not tested";
+      if (!have(tool))
+        GTEST_SKIP() << tool << " is not installed: the Debian package is not tested";
     }
     const RunResult made = make_deb(work.path());
     ASSERT_EQ(made.status, 0) << made.output;
     deb = made.output.substr(0, made.output.find('\n'));
     const RunResult installed = dpkg_in_root(root, "-i '" + deb + "'");
     ASSERT_EQ(installed.status, 0) << installed.output;
-    for (const char* file : {"/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service", "/etc/default/rnkshr"}) {
+    for (const char* file : {"/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service",
+                             "/etc/default/rnkshr"}) {
       write_file(root + file, relocated(read_file(root + file), root));
     }
     board.emplace(root + "/usr/share/rankshear/rnkshr.cfg");
@@ -251,7 +271,8 @@ class NightlyFromThePackage : public ::testing::Test {
   }
   std::string log() const { return root + "/var/log/rnkshr.log"; }
   void remove_copies() const {
-    for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) fs::remove(board->path() + "/" + name);
+    for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"})
+      fs::remove(board->path() + "/" + name);
   }
 
   ScratchDir work;
@@ -268,15 +289,21 @@ TEST_F(NightlyFromThePackage, TheCronEntryAndTheTimerRunTheBoard) {
   EXPECT_EQ(night.status, 0) << night.output;
   EXPECT_EQ(night.output, "");
   board->expect_truncated();
-  EXPECT_EQ(count_matches(log_text(), "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n"), 1u) << log_text();
+  EXPECT_EQ(count_matches(log_text(), "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n"),
+            1u)
+      << log_text();
 
   remove_copies();
   const std::string unit_dir = root + "/usr/lib/systemd/system";
   expect_units_verify(unit_dir, board->path());
-  const RunResult timed = run_as_systemd(read_service_start(with_instance(read_file(unit_dir + "/rnkshr@.service"), board->path())));
+  const RunResult timed = run_as_systemd(
+      read_service_start(with_instance(read_file(unit_dir + "/rnkshr@.service"), board->path())));
   EXPECT_EQ(timed.status, 0) << timed.output;
   board->expect_truncated();
-  EXPECT_EQ(count_matches(timed.output, "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n$"), 1u) << timed.output;
+  EXPECT_EQ(
+      count_matches(timed.output, "rnkshr-nightly: " + board->path() + ": rnkshr returned 0\n$"),
+      1u)
+      << timed.output;
 }
 
 TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {
@@ -284,7 +311,8 @@ TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {
   const std::string wants = root + "/etc/systemd/system/timers.target.wants";
   fs::create_directories(wants);
   const std::string enabled = wants + "/rnkshr@" + escaped_instance(board->path()) + ".timer";
-  fs::create_symlink("/usr/lib/systemd/system/rnkshr@.timer", enabled);  // systemctl enable, done by hand
+  fs::create_symlink("/usr/lib/systemd/system/rnkshr@.timer",
+                     enabled);  // systemctl enable, done by hand
   remove_copies();
   const std::string logged = log_text();
 
@@ -307,7 +335,8 @@ TEST_F(NightlyFromThePackage, RemovalLeavesNoJobThatRunsAndPurgeLeavesNothing) {
 
   const RunResult purged = dpkg_in_root(root, "--purge rankshear");
   ASSERT_EQ(purged.status, 0) << purged.output;
-  for (const std::string& gone : {root + "/etc/cron.d/rnkshr", root + "/etc/default/rnkshr", log(), enabled}) {
+  for (const std::string& gone :
+       {root + "/etc/cron.d/rnkshr", root + "/etc/default/rnkshr", log(), enabled}) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
   }
   EXPECT_TRUE(file_exists(board->path() + "/rnkshr.cfg")) << "the board is the sysop's";

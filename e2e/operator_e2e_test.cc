@@ -58,40 +58,95 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 }
 
 const ErrorCase kErrorCases[] = {
-    {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"}, {},
-     "rnkshr: error 53: File not found (yearly.ans) at @TIME@\n", "53 File not found"},
-    {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {}, {},
+    {"MissingStatisticsFile",
+     "rnkshr",
+     {},
+     {},
+     {"yearly.ans"},
+     {},
+     "rnkshr: error 53: File not found (yearly.ans) at @TIME@\n",
+     "53 File not found"},
+    {"ShortStatisticsFile",
+     "rnkshr",
+     {},
+     {{"yearly.asc", "A\r\nB\r\n"}},
+     {},
+     {},
      "rnkshr: error 62: Input past end of file (Corrupt/incomplete file) (yearly.asc) at @TIME@\n",
      "62 Input past end of file (Corrupt/incomplete file)"},
-    {"SavePathNamesNoDirectory", "rnkshr", {},
-     {{"rnkshr.cfg", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
-                     "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
-     {}, {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS) at @TIME@\n", "76 Path not found"},
-    {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"}, {},
+    {"SavePathNamesNoDirectory",
+     "rnkshr",
+     {},
+     {{"rnkshr.cfg",
+       " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+       "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
+     {},
+     {},
+     "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS) at @TIME@\n",
+     "76 Path not found"},
+    {"MissingSettingsBeforeTheTrap",
+     "rnkshr",
+     {},
+     {},
+     {"rnkshr.cfg"},
+     {},
      "rnkshr: error 53: File not found (rnkshr.cfg)\n",
      "File not found in line No line number in module RNKSHR   at address "},
-    {"ReaderMissingFile", "vell", {"nosuch.vls"}, {}, {}, {},
-     "vell: error 53: File not found (NOSUCH.VLS)\n", "Invalid Vell File!"},
-    {"ReaderBadColour", "vell", {"bad.vls"}, {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}}, {}, {},
-     "vell: error 5: Illegal function call (BAD.VLS)\n", "Invalid Vell File!"},
-    {"InterpreterRenameOfMissingFile", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, {}, {}, {},
-     "qfncmd: File not found (rename vs.qfn vell.exe)\n", "File not found"},
-    {"InterpreterUnknownProgram", "qfncmd", {"/C", "nosuch", "qfnbox.vls"}, {}, {}, {},
-     "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n", "Bad command or file name"},
-    {"MenuThroughAComspecThatCannotStart", "rnkshr", {"/C"}, {}, {}, {{"COMSPEC", "C:\\COMMAND.COM"}},
-     "rnkshr: error 5: Illegal function call (the command interpreter COMSPEC=C:\\COMMAND.COM cannot be "
+    {"ReaderMissingFile",
+     "vell",
+     {"nosuch.vls"},
+     {},
+     {},
+     {},
+     "vell: error 53: File not found (NOSUCH.VLS)\n",
+     "Invalid Vell File!"},
+    {"ReaderBadColour",
+     "vell",
+     {"bad.vls"},
+     {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}},
+     {},
+     {},
+     "vell: error 5: Illegal function call (BAD.VLS)\n",
+     "Invalid Vell File!"},
+    {"InterpreterRenameOfMissingFile",
+     "qfncmd",
+     {"/C", "rename", "vs.qfn", "vell.exe"},
+     {},
+     {},
+     {},
+     "qfncmd: File not found (rename vs.qfn vell.exe)\n",
+     "File not found"},
+    {"InterpreterUnknownProgram",
+     "qfncmd",
+     {"/C", "nosuch", "qfnbox.vls"},
+     {},
+     {},
+     {},
+     "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n",
+     "Bad command or file name"},
+    {"MenuThroughAComspecThatCannotStart",
+     "rnkshr",
+     {"/C"},
+     {},
+     {},
+     {{"COMSPEC", "C:\\COMMAND.COM"}},
+     "rnkshr: error 5: Illegal function call (the command interpreter COMSPEC=C:\\COMMAND.COM "
+     "cannot be "
      "started: No such file or directory)\n",
      "Illegal function call in line No line number in module RNKSHR   at address "},
 };
 
 // The logged line as a pattern: the text exactly, @TIME@ a time as logs sort it.
 std::regex logged_pattern(const std::string& logged) {
-  const std::string escaped = std::regex_replace(logged, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  return std::regex(std::regex_replace(escaped, std::regex("@TIME@"), R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"));
+  const std::string escaped =
+      std::regex_replace(logged, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  return std::regex(
+      std::regex_replace(escaped, std::regex("@TIME@"), R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"));
 }
 std::size_t count_logged(const std::string& text, const std::string& logged) {
   const std::regex pattern = logged_pattern(logged);
-  return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                       std::sregex_iterator());
 }
 
 class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
@@ -269,16 +324,19 @@ TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
   // LeakSanitizer cannot work under ptrace, and would end the run with 1.
   if (kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
   const std::vector<std::vector<std::string>> refused = {
-      {"-V"}, {"--dry-run"}, {"--version=1"}, {"/X"}, {"/C", "extra"}, {"--help", "now"}, {"now", "/c"}};
+      {"-V"},          {"--dry-run"},     {"--version=1"}, {"/X"},
+      {"/C", "extra"}, {"--help", "now"}, {"now", "/c"}};
   for (const std::vector<std::string>& args : refused) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    std::vector<std::string> traced_args = {"-f", "-qq", "-e", "trace=%file,%desc", "-o", elsewhere.file("trace"),
-                                            bin_path("rnkshr")};
+    std::vector<std::string> traced_args = {
+        "-f", "-qq", "-e", "trace=%file,%desc", "-o", elsewhere.file("trace"), bin_path("rnkshr")};
     traced_args.insert(traced_args.end(), args.begin(), args.end());
-    const RunResult result = traced ? run("/usr/bin/strace", traced_args, options) : run(bin_path("rnkshr"), args, options);
+    const RunResult result = traced ? run("/usr/bin/strace", traced_args, options)
+                                    : run(bin_path("rnkshr"), args, options);
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(std::regex_match(result.output, std::regex("rnkshr: [^\n]*; usage: rnkshr \\[/C \\| /CONFIG "
-                                                           "\\| --help \\| --version\\]\n")))
+    EXPECT_TRUE(std::regex_match(result.output,
+                                 std::regex("rnkshr: [^\n]*; usage: rnkshr \\[/C \\| /CONFIG "
+                                            "\\| --help \\| --version\\]\n")))
         << result.output;
     EXPECT_EQ(read_file(elsewhere.file("stdout")), "");
     EXPECT_EQ(directory_state(dir.path()), before);
@@ -291,7 +349,8 @@ TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
     EXPECT_EQ(trace.find("SETLK"), std::string::npos) << trace;
     EXPECT_NE(trace.find("libc.so"), std::string::npos) << "the trace saw the program start";
   }
-  if (!traced) std::cout << "strace is not installed: the refused runs' system calls are not checked\n";
+  if (!traced)
+    std::cout << "strace is not installed: the refused runs' system calls are not checked\n";
   // Neither needs the board's settings.
   ScratchDir empty;
   RunOptions in_empty;

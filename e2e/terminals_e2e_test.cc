@@ -163,7 +163,8 @@ TEST(DumbTerminal, ShowsEachMenuLineOnOneLineAndIsUsableByTyping) {
   ASSERT_TRUE(child.wait_for("@PAUSE@? = NO", 10000)) << ::testing::PrintToString(child.output());
   child.wait_quiet(200, 2000);
   child.send("q\r");
-  ASSERT_TRUE(child.wait_for("{Yes, No, Cancel}", 10000)) << ::testing::PrintToString(child.output());
+  ASSERT_TRUE(child.wait_for("{Yes, No, Cancel}", 10000))
+      << ::testing::PrintToString(child.output());
   child.send("n");
   EXPECT_EQ(child.wait_exit(10000), std::optional<int>(0));
 
@@ -195,8 +196,9 @@ TEST(DumbTerminal, ShowsEachMenuLineOnOneLineAndIsUsableByTyping) {
   std::size_t at = 0;
   for (const std::string& line : menu) {
     const std::size_t found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "no line with " << ::testing::PrintToString(line) << " after byte " << at
-                                        << " of " << ::testing::PrintToString(out);
+    ASSERT_NE(found, std::string::npos)
+        << "no line with " << ::testing::PrintToString(line) << " after byte " << at << " of "
+        << ::testing::PrintToString(out);
     // One line of the terminal: no line end between its first and its last text.
     const std::size_t start = out.rfind('\n', found);
     EXPECT_EQ(out.substr(start + 1, found - start - 1).find('\r'), std::string::npos);

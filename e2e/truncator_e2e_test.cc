@@ -244,7 +244,8 @@ TEST_F(Board, TheFourFilesAreDoneInTheirFixedOrder) {
   write_file(dir_.file("monthly.ans"), crlf(numbered_items(7, {{7, "@PAUSE@"}})));
   write_file(dir_.file("monthly.asc"), crlf(numbered_items(8, {{8, "@PAUSE@"}})));
   const Flags all{.monthly_ans = 1, .monthly_asc = 1, .yearly_ans = 1, .yearly_asc = 1};
-  write_file(dir_.file("rnkshr.cfg"), settings_file(all, "NP", {"SAME.TXT", "MC.TXT", "YA.TXT", "SAME.TXT"}));
+  write_file(dir_.file("rnkshr.cfg"),
+             settings_file(all, "NP", {"SAME.TXT", "MC.TXT", "YA.TXT", "SAME.TXT"}));
   ASSERT_EQ(run_rnkshr().status, 0);
   expect_truncated("SAME.TXT", kept_items(6), Kind::ans, true);
 
@@ -257,7 +258,8 @@ TEST_F(Board, TheFourFilesAreDoneInTheirFixedOrder) {
   EXPECT_EQ(stopped.status, 1);
   EXPECT_NE(stopped.output.find("53 File not found"), std::string::npos);
   expect_truncated("TRNYRLY.ANS", kept_items(4), Kind::ans, true);
-  for (const char* name : {"TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) EXPECT_FALSE(file_exists(dir_.file(name))) << name;
+  for (const char* name : {"TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"})
+    EXPECT_FALSE(file_exists(dir_.file(name))) << name;
 }
 
 TEST_F(Board, AllFlagsOffWritesNothing) {
@@ -334,44 +336,44 @@ const std::string kLongItem(20000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
-    ::testing::Values(FailureCase{"MissingSource",
-                                  settings_file({}),
-                                  {},
-                                  {"53 File not found",
-                                   "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
-                                   "are in the same directory as RNKSHR.EXE."}},
-                      FailureCase{"ShortSourceWithoutPause",
-                                  settings_file({}),
-                                  {{"yearly.asc", crlf(numbered_items(22))}},
-                                  {"62 Input past end of file (Corrupt/incomplete file)"}},
-                      FailureCase{
-                          "JoinedHeaderPastTheTextLimit",
-                          settings_file({}),
-                          {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
-                          {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
-                           "Report the above error code to Quillfen Systems. ",
-                           "See README.TXT for more information"}},
-                      FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
-                                  settings_file({}, "OUT"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"64 Bad file name"}},
-                      FailureCase{"SavePathNamesNoDirectory",
-                                  settings_file({}, "NOWHERE\\"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"76 Path not found"}},
-                      FailureCase{"SavePathOnAnotherDrive",
-                                  settings_file({}, "D:\\SBBS\\TEXT\\"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"67 Too many files"}},
-                      // A drive without its root is a relative name on another drive.
-                      FailureCase{"SavePathOnAnotherDriveWithoutItsRoot",
-                                  settings_file({}, "D:MENU\\"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"68 Device unavailable"}},
-                      FailureCase{"LineFeedsAloneEndNoItem",
-                                  settings_file({}),
-                                  {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
-                                  {"62 Input past end of file (Corrupt/incomplete file)"}}),
+    ::testing::Values(
+        FailureCase{
+            "MissingSource",
+            settings_file({}),
+            {},
+            {"53 File not found", "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
+             "are in the same directory as RNKSHR.EXE."}},
+        FailureCase{"ShortSourceWithoutPause",
+                    settings_file({}),
+                    {{"yearly.asc", crlf(numbered_items(22))}},
+                    {"62 Input past end of file (Corrupt/incomplete file)"}},
+        FailureCase{"JoinedHeaderPastTheTextLimit",
+                    settings_file({}),
+                    {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
+                    {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
+                     "Report the above error code to Quillfen Systems. ",
+                     "See README.TXT for more information"}},
+        FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
+                    settings_file({}, "OUT"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"64 Bad file name"}},
+        FailureCase{"SavePathNamesNoDirectory",
+                    settings_file({}, "NOWHERE\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"76 Path not found"}},
+        FailureCase{"SavePathOnAnotherDrive",
+                    settings_file({}, "D:\\SBBS\\TEXT\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"67 Too many files"}},
+        // A drive without its root is a relative name on another drive.
+        FailureCase{"SavePathOnAnotherDriveWithoutItsRoot",
+                    settings_file({}, "D:MENU\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"68 Device unavailable"}},
+        FailureCase{"LineFeedsAloneEndNoItem",
+                    settings_file({}),
+                    {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
+                    {"62 Input past end of file (Corrupt/incomplete file)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
@@ -427,7 +429,8 @@ struct SwitchCase {
 };
 void PrintTo(const SwitchCase& c, std::ostream* os) {
   const char* outcome[] = {" open the menu", " truncate", " are refused"};
-  *os << c.name << ": arguments " << ::testing::PrintToString(c.args) << outcome[static_cast<int>(c.outcome)];
+  *os << c.name << ": arguments " << ::testing::PrintToString(c.args)
+      << outcome[static_cast<int>(c.outcome)];
 }
 
 class Switch : public Board, public ::testing::WithParamInterface<SwitchCase> {};
@@ -453,7 +456,8 @@ TEST_P(Switch, OpensTheMenuOnlyForTheExactSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Switch,
-    ::testing::Values(SwitchCase{"Short", {"/C"}, Outcome::kMenu}, SwitchCase{"ShortLowerCase", {"/c"}, Outcome::kMenu},
+    ::testing::Values(SwitchCase{"Short", {"/C"}, Outcome::kMenu},
+                      SwitchCase{"ShortLowerCase", {"/c"}, Outcome::kMenu},
                       SwitchCase{"Long", {"/CONFIG"}, Outcome::kMenu},
                       SwitchCase{"LongMixedCaseIndented", {"  /Config"}, Outcome::kMenu},
                       SwitchCase{"ShortWithTrailingBlank", {"/C "}, Outcome::kRefused},

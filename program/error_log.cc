@@ -16,8 +16,8 @@ void write_log_line(int fd, const std::string& line, GlyphEncoding encoding) {
 
 std::string log_time_text(const LocalTime& at) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", at.year, at.month, at.day, at.hour, at.minute,
-                at.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", at.year, at.month, at.day,
+                at.hour, at.minute, at.second);
   return text;
 }
 

@@ -34,18 +34,26 @@ RunResult shell(const std::string& command, const std::string& cwd) {
 
 bool have(const std::string& tool) { return shell("command -v " + tool).status == 0; }
 
-std::string build_dir() { return std::filesystem::path(bin_path("rnkshr")).parent_path().parent_path(); }
+std::string build_dir() {
+  return std::filesystem::path(bin_path("rnkshr")).parent_path().parent_path();
+}
 
-RunResult install_build(const std::string& destdir, const std::string& prefix, const std::string& manifest_copy) {
-  std::string command = "DESTDIR=" + single_quoted(destdir) + " cmake --install " + single_quoted(build_dir()) + " --prefix " +
-                        single_quoted(prefix) + " --strip";
-  if (!manifest_copy.empty()) command += " && cp " + single_quoted(build_dir() + "/install_manifest.txt") + " " + single_quoted(manifest_copy);
-  return shell("flock " + single_quoted(build_dir() + "/install.lock") + " sh -c " + single_quoted(command));
+RunResult install_build(const std::string& destdir, const std::string& prefix,
+                        const std::string& manifest_copy) {
+  std::string command = "DESTDIR=" + single_quoted(destdir) + " cmake --install " +
+                        single_quoted(build_dir()) + " --prefix " + single_quoted(prefix) +
+                        " --strip";
+  if (!manifest_copy.empty())
+    command += " && cp " + single_quoted(build_dir() + "/install_manifest.txt") + " " +
+               single_quoted(manifest_copy);
+  return shell("flock " + single_quoted(build_dir() + "/install.lock") + " sh -c " +
+               single_quoted(command));
 }
 
 RunResult make_deb(const std::string& out_dir) {
-  return shell("flock " + single_quoted(build_dir() + "/install.lock") + " " + single_quoted(source_path("tools/make-deb.sh")) + " " +
-               single_quoted(build_dir()) + " " + single_quoted(out_dir));
+  return shell("flock " + single_quoted(build_dir() + "/install.lock") + " " +
+               single_quoted(source_path("tools/make-deb.sh")) + " " + single_quoted(build_dir()) +
+               " " + single_quoted(out_dir));
 }
 
 RunResult dpkg_in_root(const std::string& root, const std::string& arguments) {
@@ -53,8 +61,8 @@ RunResult dpkg_in_root(const std::string& root, const std::string& arguments) {
   std::filesystem::create_directories(root + "/var/lib/dpkg/updates");
   std::filesystem::create_directories(root + "/var/log");
   if (!file_exists(root + "/var/lib/dpkg/status")) write_file(root + "/var/lib/dpkg/status", "");
-  return shell("dpkg --root=" + single_quoted(root) + " --force-not-root --force-depends --force-script-chrootless " +
-               arguments);
+  return shell("dpkg --root=" + single_quoted(root) +
+               " --force-not-root --force-depends --force-script-chrootless " + arguments);
 }
 
 void lay_out_board(const std::string& dir, const std::string& settings_file) {
@@ -100,7 +108,8 @@ ServiceStart read_service_start(const std::string& unit_text) {
   std::istringstream lines(unit_text);
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, match, std::regex("WorkingDirectory=(.*)"))) start.working_directory = match[1];
+    if (std::regex_match(line, match, std::regex("WorkingDirectory=(.*)")))
+      start.working_directory = match[1];
     if (std::regex_match(line, match, std::regex("ExecStart=(.*)"))) start.exec_start = match[1];
     if (std::regex_match(line, match, std::regex("User=(.*)"))) start.user = match[1];
   }
@@ -122,15 +131,18 @@ std::string with_instance(const std::string& text, const std::string& board) {
 }
 
 RunResult run_as_cron(const CronJob& job) {
-  const std::string env = "env -i PATH=" + single_quoted(job.path) + " SHELL=/bin/sh HOME=/ LOGNAME=" + single_quoted(job.user);
+  const std::string env = "env -i PATH=" + single_quoted(job.path) +
+                          " SHELL=/bin/sh HOME=/ LOGNAME=" + single_quoted(job.user);
   return shell(as_user(job.user, env + " /bin/sh -c " + single_quoted(job.command)));
 }
 
 RunResult run_as_systemd(const ServiceStart& start) {
   // Standard error is the journal, and JOURNAL_STREAM says so, as systemd
   // sets it for the service.
-  const std::string journal = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec " + start.exec_start;
-  const std::string env = "env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c ";
+  const std::string journal =
+      "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec " + start.exec_start;
+  const std::string env =
+      "env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c ";
   return shell(as_user(start.user, env + single_quoted(journal)), start.working_directory);
 }
 

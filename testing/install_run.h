@@ -24,7 +24,8 @@ std::string build_dir();
 // into `destdir` (empty: none), programs stripped. Installs share the
 // build's install_manifest.txt, so they take turns; the manifest of this
 // one is copied to `manifest_copy` (empty: not kept).
-RunResult install_build(const std::string& destdir, const std::string& prefix, const std::string& manifest_copy);
+RunResult install_build(const std::string& destdir, const std::string& prefix,
+                        const std::string& manifest_copy);
 // tools/make-deb.sh on this build into `out_dir`; its output's first line
 // is the package's path. Takes its turn with the installs above.
 RunResult make_deb(const std::string& out_dir);

@@ -23,7 +23,8 @@ bool looks_like_switch(const std::string& arg) {
 }
 
 bool is_switch(const std::string& arg) {
-  constexpr std::array<std::string_view, 6> kSwitches{"/C", "/CONFIG", "--HELP", "-H", "/?", "--VERSION"};
+  constexpr std::array<std::string_view, 6> kSwitches{"/C", "/CONFIG", "--HELP",
+                                                      "-H", "/?",      "--VERSION"};
   return std::ranges::find(kSwitches, as_tail(arg)) != kSwitches.end();
 }
 
@@ -37,7 +38,8 @@ std::optional<std::string> command_line_refusal(const std::vector<std::string>& 
   }
   if (args.size() > 1) {
     const std::string& other = first_switch == args.begin() ? args[1] : args[0];
-    return "rnkshr: '" + *first_switch + "' takes no other argument ('" + other + "'); " + std::string(kUsage);
+    return "rnkshr: '" + *first_switch + "' takes no other argument ('" + other + "'); " +
+           std::string(kUsage);
   }
   return std::nullopt;
 }

@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "console/screen.h"
 #include "program/error_log.h"
 #include "values/maker_notice.h"
 #include "values/number_text.h"
 #include "values/runerror.h"
-#include "console/screen.h"
 
 namespace qfn {
 namespace {
@@ -83,7 +83,8 @@ std::vector<Text> report_message(int code) {
 
 Text report_log_line(int code, const Text& file, const std::string& note, const LocalTime& at) {
   const std::vector<Text> message = report_message(code);
-  Text text = message.empty() ? Text("ERROR UNKNOWN!") : message.front().substr(message.front().find(' ') + 1);
+  Text text = message.empty() ? Text("ERROR UNKNOWN!")
+                              : message.front().substr(message.front().find(' ') + 1);
   Text line = "error " + std::to_string(code) + ": " + text;
   if (!file.empty() && !note.empty()) {
     line += " (" + file + ": " + note + ")";
