@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CONFIGURE   = cmake -S . -G Ninja
 
-.PHONY: all deps test demo release install board deb bench-build bench bench-smoke fuzz soak sanitize clean
+.PHONY: all deps test demo release install uninstall board deb bench-build bench bench-smoke fuzz soak sanitize clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,12 +36,21 @@ release:
 	$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j $(JOBS)
 
-# make install [PREFIX=/usr/local] [DESTDIR=]: the programs (stripped) in
-# PREFIX/bin, the menu frame and the default settings in
-# PREFIX/share/rankshear, README.TXT in PREFIX/share/doc/rankshear, the
-# manual pages in PREFIX/share/man.
+# make install [PREFIX=/usr/local] [DESTDIR=]: the programs (stripped) and
+# the nightly wrapper in PREFIX/bin, the menu frame and the default settings
+# in PREFIX/share/rankshear, README.TXT and the cron entry in
+# PREFIX/share/doc/rankshear, the manual pages in PREFIX/share/man, the
+# systemd units in PREFIX/lib/systemd/system, the nightly job's settings in
+# PREFIX/etc/default/rnkshr (/etc/default/rnkshr for PREFIX=/usr; an
+# existing one is kept). Every file put is listed in
+# $(RELEASE)/install_manifest.txt.
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# Removes every file the last make install put, as its manifest lists them
+# (give the same DESTDIR).
+uninstall:
+	DESTDIR="$(DESTDIR)" tools/uninstall.sh $(RELEASE)/install_manifest.txt
 
 # Lays out a ready board directory from the release build, the programs
 # stripped: make board DIR=/path/to/board [OWNER=user:group]
@@ -60,7 +69,7 @@ deb:
 	cmake --build build-deb -j $(JOBS)
 	tools/make-deb.sh build-deb . >build-deb/package
 	@cat build-deb/package
-	@if command -v lintian >/dev/null; then lintian --info "$$(cat build-deb/package)"; \
+	@if command -v lintian >/dev/null; then lintian --pedantic --info "$$(cat build-deb/package)"; \
 	  else echo "lintian is not installed: the package is not checked"; fi
 
 demo: all

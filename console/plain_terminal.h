@@ -7,6 +7,12 @@
 // never another control byte or an escape sequence. Full-screen placement is not shown:
 // the text appears in the order it is printed. Bells are dropped. Keys come
 // from the input (console/key_input.h), a terminal or not.
+// On a terminal (TERM=dumb) the full-screen part is shown by rows instead,
+// so that a menu line reads as one line: at each sync every row that
+// changed since it was last shown, top to bottom, trailing blanks dropped (a
+// row that became blank is not shown). While a line is typed its row is
+// shown up to the cursor and left open; the typed line, echoed at Enter,
+// completes it.
 #pragma once
 
 #include <memory>

@@ -16,6 +16,7 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,8 +96,15 @@ class LockedBoard : public ::testing::Test {
   int fd_;
 };
 
+// The save's report is the default one, the truncation's its own: each log
+// line has its report's text, and the truncation's the time too.
 const char kBusyLogLine[] =
     "rnkshr: error 70: Permission denied (the board is busy: another truncation or settings save holds it)\n";
+const std::regex kBusyRunLogLine(
+    "rnkshr: error 70: Permission denied - Check to see if program files are read only \\(the "
+    "board is busy: "
+    "another truncation or settings save holds it\\) at \\d{4}-\\d\\d-\\d\\d "
+    "\\d\\d:\\d\\d:\\d\\d\n");
 
 TEST_F(LockedBoard, ATruncationWaitsThenReports70WithItsHintAndExits75TouchingNothing) {
   const std::set<std::string> before = board_.names();
@@ -114,7 +122,7 @@ TEST_F(LockedBoard, ATruncationWaitsThenReports70WithItsHintAndExits75TouchingNo
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("Creating truncated"), std::string::npos) << report;
-  EXPECT_EQ(result.output, kBusyLogLine);
+  EXPECT_TRUE(std::regex_match(result.output, kBusyRunLogLine)) << result.output;
   EXPECT_GE(waited, 1.9);
   EXPECT_LT(waited, 4.0);
   EXPECT_EQ(board_.names(), before);

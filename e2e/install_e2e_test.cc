@@ -1,33 +1,32 @@
 // Installing as the operator does: the install rules of this build into a
-// scratch DESTDIR (what `make install` runs on the release build), the
-// manual pages read by man, and the Debian package installed into a scratch
-// root and run from there.
+// scratch DESTDIR (what `make install` runs on the release build) and out
+// again with the uninstall step, the manual pages read by man, and the
+// Debian package installed into a scratch root, run from there, removed and
+// purged. The nightly job's own runs, as cron and systemd start them, are in
+// nightly_e2e_test.cc.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "testing/install_run.h"
+#include "testing/other_account.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {
 namespace {
 
 const std::string kPrefix = "/opt/rankshear-test";
-
-std::string build_dir() { return std::filesystem::path(bin_path("rnkshr")).parent_path().parent_path(); }
-
-RunResult shell(const std::string& command, const std::string& cwd = "") {
-  RunOptions options;
-  options.cwd = cwd;
-  options.timeout_seconds = 60;
-  return run("/bin/sh", {"-c", command}, options);
-}
-
-bool have(const std::string& tool) { return shell("command -v " + tool).status == 0; }
 
 int mode_of(const std::string& path) {
   struct stat info {};
@@ -40,20 +39,11 @@ std::set<std::string> named_paths(const std::string& text, const std::string& pr
   std::set<std::string> paths;
   // A manual page writes a hyphen in a name as \-.
   const std::regex path(std::regex_replace(prefix, std::regex("[/.]"), "\\$&") +
-                        "(/(?:[A-Za-z0-9_./-]|\\\\-)*[A-Za-z0-9_])");
+                        "(/(?:[A-Za-z0-9_./@-]|\\\\-)*[A-Za-z0-9_])");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
     paths.insert(std::regex_replace((*it)[1].str(), std::regex("\\\\-"), "-"));
   }
   return paths;
-}
-
-// A board directory with the sample statistics files and `settings`.
-void lay_out_board(const std::string& dir, const std::string& settings) {
-  std::filesystem::create_directories(dir);
-  for (const char* name : {"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc"}) {
-    write_file(dir + "/" + name, read_file(source_path(std::string("data/board/") + name)));
-  }
-  write_file(dir + "/rnkshr.cfg", read_file(settings));
 }
 
 void expect_truncation_runs(const std::string& rnkshr, const std::string& settings) {
@@ -64,32 +54,53 @@ void expect_truncation_runs(const std::string& rnkshr, const std::string& settin
   const RunResult result = run(rnkshr, {}, options);
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("ASC/ANS files created successfully."), std::string::npos);
-  for (const char* name : {"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"}) {
-    EXPECT_NE(read_file(board.file(name)).find("Truncated by Rankshaer v1.0"), std::string::npos) << name;
+  expect_four_copies(board.path());
+}
+
+// Every file below `root`, as absolute paths with `dest` taken off their front.
+std::set<std::string> files_below(const std::string& root, const std::string& dest) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.insert(entry.path().string().substr(dest.size()));
   }
+  return files;
+}
+
+std::set<std::string> manifest_lines(const std::string& path) {
+  std::set<std::string> lines;
+  std::istringstream text(read_file(path));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty()) lines.insert(line);
+  }
+  return lines;
 }
 
 class Install : public ::testing::Test {
  protected:
   void SetUp() override {
-    const RunResult result = shell("DESTDIR='" + dest.path() + "' cmake --install '" + build_dir() +
-                                   "' --prefix " + kPrefix + " --strip");
+    const RunResult result = install_build(dest.path(), kPrefix, work.file("manifest"));
     ASSERT_EQ(result.status, 0) << result.output;
   }
   std::string installed(const std::string& relative) const { return dest.path() + kPrefix + relative; }
 
   ScratchDir dest;
+  ScratchDir work;
 };
 
 TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   std::set<std::string> named;
-  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5"}) {
+  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5",
+                           "man8/rnkshr-nightly.8"}) {
     const std::string text = read_file(installed(std::string("/share/man/") + page));
-    // The source with the prefix written in, and nothing else changed (the
-    // pages name the board's @PAUSE@ code too).
+    // The source with the install's directories written in, and nothing
+    // else changed (the pages name the board's @PAUSE@ code too).
     std::string source = read_file(source_path("man/" + std::filesystem::path(page).filename().string() + ".in"));
-    for (auto at = source.find("@PREFIX@"); at != std::string::npos; at = source.find("@PREFIX@", at)) {
-      source.replace(at, 8, kPrefix);
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"@PREFIX@", kPrefix},
+                                      {"@BINDIR@", kPrefix + "/bin"},
+                                      {"@SYSCONFDIR@", kPrefix + "/etc"}}) {
+      for (auto at = source.find(name); at != std::string::npos; at = source.find(name, at)) {
+        source.replace(at, name.size(), value);
+      }
     }
     EXPECT_EQ(text, source) << page;
     for (const std::string& path : named_paths(text, kPrefix)) named.insert(path);
@@ -97,13 +108,17 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
   const std::set<std::string> in_readme = named_paths(read_file(source_path("README.md")), "PREFIX");
   named.insert(in_readme.begin(), in_readme.end());
   EXPECT_GE(in_readme.size(), 8u);  // the README's install section lists the files
-  for (const char* path : {"/bin/rnkshr", "/share/rankshear/qfnbox.vls", "/share/doc/rankshear/README.TXT",
-                           "/share/man/man5/rnkshr.cfg.5"}) {
+  for (const char* path :
+       {"/bin/rnkshr", "/bin/rnkshr-nightly", "/share/rankshear/qfnbox.vls",
+        "/share/doc/rankshear/README.TXT", "/share/man/man5/rnkshr.cfg.5",
+        "/share/man/man8/rnkshr-nightly.8", "/lib/systemd/system/rnkshr@.service",
+        "/lib/systemd/system/rnkshr@.timer", "/etc/default/rnkshr",
+        "/share/doc/rankshear/examples/cron.d-rnkshr"}) {
     EXPECT_TRUE(named.count(path)) << path << " is installed but named nowhere";
   }
   for (const std::string& path : named) {
-    EXPECT_TRUE(file_exists(installed(path))) << path;
-    const bool program = path.rfind("/bin/", 0) == 0 || path.ends_with("/rnkshr-nightly");
+    EXPECT_TRUE(file_exists(installed(path))) << path << " is named but not installed";
+    const bool program = path.rfind("/bin/", 0) == 0;
     EXPECT_EQ(mode_of(installed(path)), program ? 0755 : 0644) << path;
   }
 }
@@ -119,9 +134,69 @@ TEST_F(Install, ProgramsAreStrippedAndRunFromWhereTheyAre) {
   expect_truncation_runs(installed("/bin/rnkshr"), installed("/share/rankshear/rnkshr.cfg"));
 }
 
+// The manifest (what make uninstall reads) lists every file the install
+// put, and the uninstall step takes every one away, with the package's own
+// directories.
+TEST_F(Install, ManifestListsEveryFileAndUninstallRemovesThemAll) {
+  const std::set<std::string> put = files_below(dest.path(), dest.path());
+  EXPECT_GE(put.size(), 16u);
+  EXPECT_EQ(manifest_lines(work.file("manifest")), put);  // without DESTDIR, as CMake writes it
+
+  RunOptions options;
+  options.env = {{"DESTDIR", dest.path()}};
+  const RunResult removed =
+      run(source_path("tools/uninstall.sh"), {work.file("manifest")}, options);
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(files_below(dest.path(), dest.path()), std::set<std::string>{});
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(installed(""))) {
+    EXPECT_EQ(entry.path().string().find("rankshear", installed("").size()), std::string::npos)
+        << entry.path();
+  }
+}
+
+// An install over an earlier one (an upgrade) keeps the nightly job's
+// settings as the sysop set them, and its manifest leaves them out, so
+// that an uninstall after it keeps them too.
+TEST_F(Install, AnUpgradeKeepsTheNightlySettings) {
+  const std::string settings = installed("/etc/default/rnkshr");
+  write_file(settings, "BOARDS=\"/sbbs/text\"\nLOG=\"\"\n");
+  const RunResult again = install_build(dest.path(), kPrefix, work.file("manifest-2"));
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(read_file(settings), "BOARDS=\"/sbbs/text\"\nLOG=\"\"\n");
+  std::set<std::string> expected = files_below(dest.path(), dest.path());
+  expected.erase(kPrefix + "/etc/default/rnkshr");
+  EXPECT_EQ(manifest_lines(work.file("manifest-2")), expected);
+}
+
+// rnkshr(1)'s set-up recipe, run as written (with the board's account and
+// directory put in): the directory and the files it lays out belong to the
+// board's user.
+TEST_F(Install, TheManPagesBoardRecipeGivesTheDirectoryToTheBoardsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  const std::optional<Account> owner = other_account();
+  if (!owner) GTEST_SKIP() << kNoOtherAccount;
+  std::smatch recipe;
+  const std::string page = read_file(installed("/share/man/man1/rnkshr.1"));
+  ASSERT_TRUE(std::regex_search(page, recipe,
+                                std::regex("Set up a board directory[^]*?\\.EX\n([^]*?)\\.EE")));
+  std::string commands = std::regex_replace(recipe[1].str(), std::regex("\\\\-"), "-");
+  commands = std::regex_replace(commands, std::regex(kPrefix), dest.path() + kPrefix);
+  ScratchDir board;
+  commands = std::regex_replace(commands, std::regex("/sbbs/text"), board.path());
+  commands = std::regex_replace(commands, std::regex("sbbs:"), owner->name + ":");
+  const RunResult laid_out = shell("set -e\n" + commands);
+  ASSERT_EQ(laid_out.status, 0) << commands << laid_out.output;
+  for (const char* name : {"", "/rnkshr.cfg", "/qfnbox.vls"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((board.path() + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_uid, owner->uid) << board.path() + name;
+  }
+}
+
 TEST_F(Install, ManPagesReadWithoutWarnings) {
   if (!have("man")) GTEST_SKIP() << "man (man-db) is not installed: the manual pages are not checked";
-  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5"}) {
+  for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5",
+                           "man8/rnkshr-nightly.8"}) {
     const std::string path = installed(std::string("/share/man/") + page);
     const RunResult result =
         shell("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + path + "' 2>&1 >/dev/null");
@@ -131,51 +206,30 @@ TEST_F(Install, ManPagesReadWithoutWarnings) {
   }
 }
 
-// README.TXT's FROM CRON recipe after an install into a prefix cron's PATH
-// does not hold: the wrapper copied to PREFIX/bin with its two lines set,
-// and the cron.d example's command run as cron runs it.
-TEST(CronRecipe, RunsWithCronsOwnPath) {
-  ScratchDir prefix;
-  const RunResult installed = shell("cmake --install '" + build_dir() + "' --prefix '" + prefix.path() + "'");
-  ASSERT_EQ(installed.status, 0) << installed.output;
-  ScratchDir board;
-  lay_out_board(board.path(), prefix.file("share/rankshear/rnkshr.cfg"));
-  const std::string examples = prefix.file("share/doc/rankshear/examples/");
-  std::string wrapper = read_file(examples + "rnkshr-nightly");
-  wrapper = std::regex_replace(wrapper, std::regex("\nboard=[^\n]*"), "\nboard=" + board.path());
-  wrapper = std::regex_replace(wrapper, std::regex("\nlog=[^\n]*"), "\nlog=" + board.file("rnkshr.log"));
-  write_file(prefix.file("bin/rnkshr-nightly"), wrapper);
-  ASSERT_EQ(chmod(prefix.file("bin/rnkshr-nightly").c_str(), 0755), 0);
+bool can_make_packages() {
+  for (const char* tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps"}) {
+    if (!have(tool)) return false;
+  }
+  return true;
+}
+constexpr char kNoPackageTools[] = "dpkg-dev is not installed: the Debian package is not tested";
 
-  std::smatch job;
-  const std::string cron = read_file(examples + "cron.d-rnkshr");
-  ASSERT_TRUE(std::regex_search(cron, job, std::regex("\nPATH=(\\S+)\n(?:\\S+\\s+){6}(\\S[^\n]*)"))) << cron;
-  EXPECT_EQ(job[1], "/usr/bin:/bin");
-  const RunResult night = shell("env -i PATH=" + job[1].str() + " /bin/sh -c '" + job[2].str() + "'");
-  EXPECT_EQ(night.status, 0) << night.output;
-  EXPECT_EQ(night.output, "");
-  EXPECT_TRUE(std::regex_search(read_file(board.file("rnkshr.log")), std::regex("rnkshr returned 0\n$")));
-  EXPECT_NE(read_file(board.file("TRNYRLY.ASC")).find("Truncated by Rankshaer v1.0"), std::string::npos);
+std::string made_package(const std::string& out_dir) {
+  const RunResult made = make_deb(out_dir);
+  EXPECT_EQ(made.status, 0) << made.output;
+  return made.output.substr(0, made.output.find('\n'));
 }
 
 TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
-  for (const char* tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps"}) {
-    if (!have(tool)) GTEST_SKIP() << tool << " is not installed: the Debian package is not tested";
-  }
+  if (!can_make_packages()) GTEST_SKIP() << kNoPackageTools;
   ScratchDir work;
-  const RunResult made = shell("'" + source_path("tools/make-deb.sh") + "' '" + build_dir() + "' '" + work.path() + "'");
-  ASSERT_EQ(made.status, 0) << made.output;
-  const std::string deb = made.output.substr(0, made.output.find('\n'));
-  ASSERT_TRUE(file_exists(deb)) << made.output;
+  const std::string deb = made_package(work.path());
+  ASSERT_TRUE(file_exists(deb)) << deb;
 
   const std::string root = work.file("root");
-  std::filesystem::create_directories(root + "/var/lib/dpkg/info");
-  std::filesystem::create_directories(root + "/var/lib/dpkg/updates");
-  write_file(root + "/var/lib/dpkg/status", "");
-  const std::string dpkg = "dpkg --root='" + root + "' --force-not-root --force-depends ";
-  const RunResult installed = shell(dpkg + "-i '" + deb + "'");
+  const RunResult installed = dpkg_in_root(root, "-i '" + deb + "'");
   ASSERT_EQ(installed.status, 0) << installed.output;
-  const RunResult verified = shell(dpkg + "--verify rankshear");
+  const RunResult verified = dpkg_in_root(root, "--verify rankshear");
   EXPECT_EQ(verified.status, 0) << verified.output;
   EXPECT_EQ(verified.output, "");  // every file as its md5sums say
 
@@ -183,19 +237,54 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.substr(0, 35), "Rankshear v1.0 by Quillfen Systems\n");
   expect_truncation_runs(root + "/usr/bin/rnkshr", root + "/usr/share/rankshear/rnkshr.cfg");
-  for (const char* file : {"/usr/share/doc/rankshear/copyright", "/usr/share/doc/rankshear/changelog.gz",
-                           "/usr/share/man/man1/rnkshr.1.gz", "/usr/share/man/man5/rnkshr.cfg.5.gz",
-                           "/usr/share/doc/rankshear/examples/rnkshr-nightly",
-                           "/usr/share/doc/rankshear/examples/cron.d-rnkshr"}) {
+  for (const char* file :
+       {"/usr/share/doc/rankshear/copyright", "/usr/share/doc/rankshear/changelog.gz",
+        "/usr/share/doc/rankshear/README.TXT.gz", "/usr/share/man/man1/rnkshr.1.gz",
+        "/usr/share/man/man5/rnkshr.cfg.5.gz", "/usr/share/man/man8/rnkshr-nightly.8.gz",
+        "/usr/bin/rnkshr-nightly", "/usr/lib/systemd/system/rnkshr@.service",
+        "/usr/lib/systemd/system/rnkshr@.timer", "/etc/cron.d/rnkshr", "/etc/default/rnkshr"}) {
     EXPECT_TRUE(file_exists(root + file)) << file;
   }
+  // Debian compresses documents over 4 KB; the guide reads back whole.
+  EXPECT_EQ(shell("gzip -dc '" + root + "/usr/share/doc/rankshear/README.TXT.gz'").output,
+            read_file(source_path("data/README.TXT")));
+  const std::string conffiles =
+      shell("dpkg-deb -f '" + deb + "' Conffiles; dpkg-deb -I '" + deb + "' conffiles").output;
+  EXPECT_NE(conffiles.find("/etc/cron.d/rnkshr"), std::string::npos) << conffiles;
+  EXPECT_NE(conffiles.find("/etc/default/rnkshr"), std::string::npos) << conffiles;
+  EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Suggests").output, "cron, systemd\n");
 
   if (!have("lintian")) {
     std::cout << "lintian is not installed: the package's lintian check is left out\n";
     return;
   }
-  const RunResult lint = shell("lintian '" + deb + "' 2>&1 | grep -v 'running with root privileges'");
+  const RunResult lint =
+      shell("lintian --pedantic '" + deb + "' 2>&1 | grep -v 'running with root privileges'");
   EXPECT_EQ(lint.output, "");
+}
+
+// Two builds of one commit make the same package, byte for byte: every file
+// time is the commit's (SOURCE_DATE_EPOCH), not the build's.
+TEST(DebianPackage, TwoBuildsOfOneCommitAreTheSameBytes) {
+  if (!can_make_packages()) GTEST_SKIP() << kNoPackageTools;
+  // A property of the packing alone, not of the code the sanitizers watch.
+  if (kSanitizedBuild) GTEST_SKIP() << "the packing is checked in the ordinary build";
+  ScratchDir first;
+  ScratchDir second;
+  const std::string one = made_package(first.path());
+  const std::string two = made_package(second.path());
+  ASSERT_TRUE(file_exists(one) && file_exists(two));
+  EXPECT_TRUE(read_file(one) == read_file(two)) << "the two packages differ";
+  const RunResult times = shell("dpkg-deb --fsys-tarfile '" + one +
+                                "' | tar -tv --full-time | awk '{print $4, $5}' | sort -u");
+  EXPECT_EQ(std::count(times.output.begin(), times.output.end(), '\n'), 1) << times.output;
+  const RunResult commit =
+      shell("git -C '" + source_path("") +
+                "' log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S'",
+            "");
+  if (commit.status == 0) {
+    EXPECT_EQ(times.output, commit.output);
+  }
 }
 
 }  // namespace

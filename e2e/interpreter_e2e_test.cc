@@ -95,6 +95,15 @@ TEST_F(InterpreterE2eTest, RunsAProgramFromTheCurrentDirectoryOrPath) {
   }
 }
 
+// The program takes the interpreter's place, so its exit status is the
+// interpreter's.
+TEST_F(InterpreterE2eTest, AProgramsOwnExitStatusIsTheInterpretersStatus) {
+  testing::write_file(dir.file("QUIT3"), "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions(dir.file("QUIT3"), std::filesystem::perms::owner_all);
+  options.env["PATH"] = "/usr/bin:/bin";
+  EXPECT_EQ(qfncmd("quit3").status, 3);
+}
+
 TEST_F(InterpreterE2eTest, MessagesLandOnTheSharedScreen) {
   hand_over_screen();
   const RunResult result = testing::run(bin_path("console_probe"), {"child", "rename nosuch other"}, options);

@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <string>
@@ -44,7 +45,9 @@ struct ErrorCase {
   std::map<std::string, std::string> files;  // written over the board's
   std::vector<std::string> removed;
   std::map<std::string, std::string> env;  // besides COMSPEC unset
-  const char* logged;      // standard error's one line
+  // Standard error's one line; @TIME@ stands for the time of the truncator's
+  // own report.
+  const char* logged;
   const char* on_output;   // a line the report on standard output still holds
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
@@ -56,31 +59,96 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 }
 
 const ErrorCase kErrorCases[] = {
-    {"MissingStatisticsFile", "rnkshr", {}, {}, {"yearly.ans"}, {},
-     "rnkshr: error 53: File not found (yearly.ans)\n", "53 File not found"},
-    {"ShortStatisticsFile", "rnkshr", {}, {{"yearly.asc", "A\r\nB\r\n"}}, {}, {},
-     "rnkshr: error 62: Input past end of file (yearly.asc)\n",
+    {"MissingStatisticsFile",
+     "rnkshr",
+     {},
+     {},
+     {"yearly.ans"},
+     {},
+     "rnkshr: error 53: File not found (yearly.ans) at @TIME@\n",
+     "53 File not found"},
+    {"ShortStatisticsFile",
+     "rnkshr",
+     {},
+     {{"yearly.asc", "A\r\nB\r\n"}},
+     {},
+     {},
+     "rnkshr: error 62: Input past end of file (Corrupt/incomplete file) (yearly.asc) at @TIME@\n",
      "62 Input past end of file (Corrupt/incomplete file)"},
-    {"SavePathNamesNoDirectory", "rnkshr", {},
-     {{"rnkshr.cfg", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
-                     "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
-     {}, {}, "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS)\n", "76 Path not found"},
-    {"MissingSettingsBeforeTheTrap", "rnkshr", {}, {}, {"rnkshr.cfg"}, {},
+    {"SavePathNamesNoDirectory",
+     "rnkshr",
+     {},
+     {{"rnkshr.cfg",
+       " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\NOPE\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+       "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n"}},
+     {},
+     {},
+     "rnkshr: error 76: Path not found (C:\\NOPE\\TRNYRLY.ANS) at @TIME@\n",
+     "76 Path not found"},
+    {"MissingSettingsBeforeTheTrap",
+     "rnkshr",
+     {},
+     {},
+     {"rnkshr.cfg"},
+     {},
      "rnkshr: error 53: File not found (rnkshr.cfg)\n",
      "File not found in line No line number in module RNKSHR   at address "},
-    {"ReaderMissingFile", "vell", {"nosuch.vls"}, {}, {}, {},
-     "vell: error 53: File not found (NOSUCH.VLS)\n", "Invalid Vell File!"},
-    {"ReaderBadColour", "vell", {"bad.vls"}, {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}}, {}, {},
-     "vell: error 5: Illegal function call (BAD.VLS)\n", "Invalid Vell File!"},
-    {"InterpreterRenameOfMissingFile", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, {}, {}, {},
-     "qfncmd: File not found (rename vs.qfn vell.exe)\n", "File not found"},
-    {"InterpreterUnknownProgram", "qfncmd", {"/C", "nosuch", "qfnbox.vls"}, {}, {}, {},
-     "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n", "Bad command or file name"},
-    {"MenuThroughAComspecThatCannotStart", "rnkshr", {"/C"}, {}, {}, {{"COMSPEC", "C:\\COMMAND.COM"}},
-     "rnkshr: error 5: Illegal function call (the command interpreter COMSPEC=C:\\COMMAND.COM cannot be "
+    {"ReaderMissingFile",
+     "vell",
+     {"nosuch.vls"},
+     {},
+     {},
+     {},
+     "vell: error 53: File not found (NOSUCH.VLS)\n",
+     "Invalid Vell File!"},
+    {"ReaderBadColour",
+     "vell",
+     {"bad.vls"},
+     {{"BAD.VLS", "1\r\n07ok\r\n32bad\r\n"}},
+     {},
+     {},
+     "vell: error 5: Illegal function call (BAD.VLS)\n",
+     "Invalid Vell File!"},
+    {"InterpreterRenameOfMissingFile",
+     "qfncmd",
+     {"/C", "rename", "vs.qfn", "vell.exe"},
+     {},
+     {},
+     {},
+     "qfncmd: File not found (rename vs.qfn vell.exe)\n",
+     "File not found"},
+    {"InterpreterUnknownProgram",
+     "qfncmd",
+     {"/C", "nosuch", "qfnbox.vls"},
+     {},
+     {},
+     {},
+     "qfncmd: Bad command or file name (nosuch qfnbox.vls)\n",
+     "Bad command or file name"},
+    {"MenuThroughAComspecThatCannotStart",
+     "rnkshr",
+     {"/C"},
+     {},
+     {},
+     {{"COMSPEC", "C:\\COMMAND.COM"}},
+     "rnkshr: error 5: Illegal function call (the command interpreter COMSPEC=C:\\COMMAND.COM "
+     "cannot be "
      "started: No such file or directory)\n",
      "Illegal function call in line No line number in module RNKSHR   at address "},
 };
+
+// The logged line as a pattern: the text exactly, @TIME@ a time as logs sort it.
+std::regex logged_pattern(const std::string& logged) {
+  const std::string escaped =
+      std::regex_replace(logged, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  return std::regex(
+      std::regex_replace(escaped, std::regex("@TIME@"), R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"));
+}
+std::size_t count_logged(const std::string& text, const std::string& logged) {
+  const std::regex pattern = logged_pattern(logged);
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                       std::sregex_iterator());
+}
 
 class ErrorOnStandardError : public ::testing::TestWithParam<ErrorCase> {
  protected:
@@ -103,23 +171,23 @@ TEST_P(ErrorOnStandardError, OutputThrownAwayLeavesExactlyOneLineNamingTheFile) 
   make_device_at(options.output_file, Device::null);
   const RunResult result = run_case();
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, GetParam().logged);
+  EXPECT_TRUE(std::regex_match(result.output, logged_pattern(GetParam().logged))) << result.output;
 }
 
 TEST_P(ErrorOnStandardError, OutputInALogKeepsTheReportAndTheLineGoesToStandardError) {
   options.output_file = dir.file("event.log");
   const RunResult result = run_case();
-  EXPECT_EQ(result.output, GetParam().logged);
+  EXPECT_TRUE(std::regex_match(result.output, logged_pattern(GetParam().logged))) << result.output;
   const std::string log = read_file(dir.file("event.log"));
   EXPECT_EQ(count_of(log, GetParam().on_output), 1u) << log;
-  EXPECT_EQ(count_of(log, GetParam().logged), 0u) << log;
+  EXPECT_EQ(count_logged(log, GetParam().logged), 0u) << log;
 }
 
 TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
   const RunResult result = run_case();  // 2>&1, as cron and a terminal have it
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(count_of(result.output, GetParam().on_output), 1u) << result.output;
-  EXPECT_EQ(count_of(result.output, GetParam().logged), 0u) << result.output;
+  EXPECT_EQ(count_logged(result.output, GetParam().logged), 0u) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorOnStandardError, ::testing::ValuesIn(kErrorCases),
@@ -230,19 +298,73 @@ TEST(HelpAndVersion, OnATerminalThatNeverAnswersComeAtOnceWithoutAQuestion) {
   }
 }
 
-TEST(HelpAndVersion, OnlyTheWholeTailAsksForHelp) {
+TEST(HelpAndVersion, TheReaderTakesAWholeTailAsItsFileName) {
   ScratchDir dir;
-  lay_out_board(dir);
   RunOptions options;
   options.cwd = dir.path();
-  // A further word makes it an ordinary command tail: a truncation run.
-  const RunResult truncated = run(bin_path("rnkshr"), {"--help", "now"}, options);
-  EXPECT_EQ(truncated.status, 0) << truncated.output;
-  EXPECT_NE(truncated.output.find("ASC/ANS files created successfully."), std::string::npos);
-  EXPECT_TRUE(file_exists(dir.file("TRNYRLY.ASC")));
-  // The reader takes the whole tail as its file name.
   const RunResult shown = run(bin_path("vell"), {"-h", "x"}, options);
   EXPECT_EQ(shown.output, "Invalid Vell File!\n");
+}
+
+// A typo on the command line is not a night's run: the truncator says so in
+// one line on standard error, ends with 2 and opens nothing in the board, not
+// even its lock. Checked with the system calls themselves where strace is
+// there.
+TEST(RefusedCommandLine, SaysSoInOneLineWithStatus2AndTouchesNothing) {
+  ScratchDir dir;
+  lay_out_board(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const utimbuf old{1000000000, 1000000000};
+    utime(entry.path().c_str(), &old);
+  }
+  const auto before = directory_state(dir.path());
+  ScratchDir elsewhere;
+  RunOptions options;
+  options.cwd = dir.path();
+  options.output_file = elsewhere.file("stdout");
+  const bool traced = access("/usr/bin/strace", X_OK) == 0;
+  // LeakSanitizer cannot work under ptrace, and would end the run with 1.
+  if (kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const std::vector<std::vector<std::string>> refused = {
+      {"-V"},          {"--dry-run"},     {"--version=1"}, {"/X"},
+      {"/C", "extra"}, {"--help", "now"}, {"now", "/c"}};
+  for (const std::vector<std::string>& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> traced_args = {
+        "-f", "-qq", "-e", "trace=%file,%desc", "-o", elsewhere.file("trace"), bin_path("rnkshr")};
+    traced_args.insert(traced_args.end(), args.begin(), args.end());
+    const RunResult result = traced ? run("/usr/bin/strace", traced_args, options)
+                                    : run(bin_path("rnkshr"), args, options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(std::regex_match(result.output,
+                                 std::regex("rnkshr: [^\n]*; usage: rnkshr \\[/C \\| /CONFIG "
+                                            "\\| --help \\| --version\\]\n")))
+        << result.output;
+    EXPECT_EQ(read_file(elsewhere.file("stdout")), "");
+    EXPECT_EQ(directory_state(dir.path()), before);
+    if (!traced) continue;
+    const std::string trace = read_file(elsewhere.file("trace"));
+    // The loader's libraries only: nothing relative to the board, no lock.
+    EXPECT_FALSE(std::regex_search(trace, std::regex("AT_FDCWD, \"[^/]"))) << trace;
+    EXPECT_EQ(trace.find(dir.path()), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("SETLK"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("libc.so"), std::string::npos) << "the trace saw the program start";
+  }
+  if (!traced)
+    std::cout << "strace is not installed: the refused runs' system calls are not checked\n";
+  // Neither needs the board's settings.
+  ScratchDir empty;
+  RunOptions in_empty;
+  in_empty.cwd = empty.path();
+  EXPECT_EQ(run(bin_path("rnkshr"), {"--help"}, in_empty).status, 0);
+  EXPECT_EQ(run(bin_path("rnkshr"), {"-V"}, in_empty).status, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+  // A bare word alone is still a truncation, as a board's event line may
+  // carry one.
+  const RunResult bare = run(bin_path("rnkshr"), {"nightly"}, options);
+  EXPECT_EQ(bare.status, 0) << bare.output;
+  EXPECT_TRUE(file_exists(dir.file("TRNYRLY.ASC")));
 }
 
 }  // namespace

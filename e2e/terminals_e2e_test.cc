@@ -5,12 +5,14 @@
 // the dumb terminal gets no escape at all.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "terminal/terminal_caps.h"
 #include "testing/fault_run.h"
+#include "testing/sample_board.h"
 #include "testing/terminal_targets.h"
 #include "testing/test_support.h"
 
@@ -140,6 +142,93 @@ TEST(DumbTerminal, ShowsTheKeyPromptWithEveryLineEndedByCrLf) {
   child.send("x");
   EXPECT_EQ(child.wait_exit(10000), std::optional<int>(130));
   EXPECT_EQ(bare_line_feed(child.output()), "");
+}
+
+// The menu on a terminal that cannot place the cursor reads as the screen
+// does: each menu line whole on one line of its own (label, key and value),
+// in the screen's order, the typed answer after its prompt, and a dialog's
+// change shown in the menu line that comes back.
+TEST(DumbTerminal, ShowsEachMenuLineOnOneLineAndIsUsableByTyping) {
+  SampleBoard board;
+  ChildSetup setup = board.program("rnkshr", {"/C"});
+  setup.terminal = true;
+  setup.env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+  setup.unset_env = {"QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  Child child(setup);
+  const std::string prompt = "Enter item number to modify, Q to Quit -> ";
+  ASSERT_TRUE(child.wait_for(prompt, 10000)) << ::testing::PrintToString(child.output());
+  child.send("1\r");
+  ASSERT_TRUE(child.wait_for("{Y/N}", 10000)) << ::testing::PrintToString(child.output());
+  child.send("n");
+  ASSERT_TRUE(child.wait_for("@PAUSE@? = NO", 10000)) << ::testing::PrintToString(child.output());
+  child.wait_quiet(200, 2000);
+  child.send("q\r");
+  ASSERT_TRUE(child.wait_for("{Yes, No, Cancel}", 10000))
+      << ::testing::PrintToString(child.output());
+  child.send("n");
+  EXPECT_EQ(child.wait_exit(10000), std::optional<int>(0));
+
+  const std::string& out = child.output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(bare_line_feed(out), "");
+  // The lines as the screen has them, frame edges and all, in its order.
+  const std::vector<std::string> menu = {
+      "Rankshear v1.0 Configuration",
+      "   {1} Add Synchronet @PAUSE@? = YES",
+      "   {2} Truncate MONTHLY.ANS?   = YES",
+      "   {3} Truncate MONTHLY.ASC?   = YES",
+      "   {4} Truncate YEARLY.ANS?    = YES",
+      "   {5} Truncate YEARLY.ASC?    = YES",
+      "   {6} Path to save truncated files to: Same directory as RNKSHR.EXE",
+      "   {7} Truncated MONTHLY.ANS Filename = TRNMON.ANS",
+      "   {8} Truncated MONTHLY.ASC Filename = TRNMON.ASC",
+      "   {9} Truncated YEARLY.ANS Filename  = TRNYRLY.ANS",
+      "  {10} Truncated YEARLY.ASC Filename  = TRNYRLY.ASC",
+      "   {R} Restore all settings to defaults",
+      prompt + "1\r\n",
+      "   Insert @PAUSE@ in truncated files?",
+      " {Y/N}",
+      "   {1} Add Synchronet @PAUSE@? = NO",
+      prompt + "q\r\n",
+      "Save Changes?",
+      "Thanks for using Quillfen Systems       software!\r\n",
+  };
+  std::size_t at = 0;
+  for (const std::string& line : menu) {
+    const std::size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos)
+        << "no line with " << ::testing::PrintToString(line) << " after byte " << at << " of "
+        << ::testing::PrintToString(out);
+    // One line of the terminal: no line end between its first and its last text.
+    const std::size_t start = out.rfind('\n', found);
+    EXPECT_EQ(out.substr(start + 1, found - start - 1).find('\r'), std::string::npos);
+    at = found + line.size();
+  }
+}
+
+// A colour file longer than the screen scrolls it: on a terminal that
+// cannot place the cursor every line still comes, in its order.
+TEST(DumbTerminal, ShowsEveryLineOfAColourFileLongerThanTheScreen) {
+  ScratchDir dir;
+  std::string file = "1\r\n";
+  for (int i = 1; i <= 60; ++i) file += "07Line " + std::to_string(i) + "\r\n";
+  write_file(dir.file("LONG.VLS"), file);
+  ChildSetup setup;
+  setup.program = bin_path("vell");
+  setup.args = {"long.vls"};
+  setup.cwd = dir.path();
+  setup.terminal = true;
+  setup.env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+  setup.unset_env = {"QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
+  Child child(setup);
+  EXPECT_EQ(child.wait_exit(10000), std::optional<int>(0));
+  std::size_t at = 0;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string line = "Line " + std::to_string(i) + "\r\n";
+    const std::size_t found = child.output().find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << ::testing::PrintToString(child.output());
+    at = found + line.size();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ProgramsOnTerminal, ::testing::ValuesIn(term_cases()),

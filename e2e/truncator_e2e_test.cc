@@ -234,6 +234,34 @@ TEST_F(Board, TwoRowsWithOneOutputNameLeaveTheLaterRowsFile) {
   expect_truncated("SAME.TXT", kept_items(4), Kind::asc, true);
 }
 
+// The four files are done in one order, YEARLY.ANS, YEARLY.ASC,
+// MONTHLY.ANS, MONTHLY.ASC, whatever the settings' lines: the copy of the
+// file done later wins a shared name (lines 7 and 10: MONTHLY.ANS's), and
+// a missing file stops the run after the copies before it.
+TEST_F(Board, TheFourFilesAreDoneInTheirFixedOrder) {
+  write_file(dir_.file("yearly.ans"), crlf(numbered_items(5, {{5, "@PAUSE@"}})));
+  write_file(dir_.file("yearly.asc"), crlf(numbered_items(6, {{6, "@PAUSE@"}})));
+  write_file(dir_.file("monthly.ans"), crlf(numbered_items(7, {{7, "@PAUSE@"}})));
+  write_file(dir_.file("monthly.asc"), crlf(numbered_items(8, {{8, "@PAUSE@"}})));
+  const Flags all{.monthly_ans = 1, .monthly_asc = 1, .yearly_ans = 1, .yearly_asc = 1};
+  write_file(dir_.file("rnkshr.cfg"),
+             settings_file(all, "NP", {"SAME.TXT", "MC.TXT", "YA.TXT", "SAME.TXT"}));
+  ASSERT_EQ(run_rnkshr().status, 0);
+  expect_truncated("SAME.TXT", kept_items(6), Kind::ans, true);
+
+  std::filesystem::remove(dir_.file("SAME.TXT"));
+  std::filesystem::remove(dir_.file("YA.TXT"));
+  std::filesystem::remove(dir_.file("MC.TXT"));
+  std::filesystem::remove(dir_.file("yearly.asc"));
+  write_file(dir_.file("rnkshr.cfg"), settings_file(all));
+  const RunResult stopped = run_rnkshr();
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.output.find("53 File not found"), std::string::npos);
+  expect_truncated("TRNYRLY.ANS", kept_items(4), Kind::ans, true);
+  for (const char* name : {"TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"})
+    EXPECT_FALSE(file_exists(dir_.file(name))) << name;
+}
+
 TEST_F(Board, AllFlagsOffWritesNothing) {
   write_file(dir_.file("rnkshr.cfg"), settings_file({0, 0, 0, 0, 0}));
 
@@ -308,39 +336,44 @@ const std::string kLongItem(20000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
-    ::testing::Values(FailureCase{"MissingSource",
-                                  settings_file({}),
-                                  {},
-                                  {"53 File not found",
-                                   "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
-                                   "are in the same directory as RNKSHR.EXE."}},
-                      FailureCase{"ShortSourceWithoutPause",
-                                  settings_file({}),
-                                  {{"yearly.asc", crlf(numbered_items(22))}},
-                                  {"62 Input past end of file (Corrupt/incomplete file)"}},
-                      FailureCase{
-                          "JoinedHeaderPastTheTextLimit",
-                          settings_file({}),
-                          {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
-                          {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
-                           "Report the above error code to Quillfen Systems. ",
-                           "See README.TXT for more information"}},
-                      FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
-                                  settings_file({}, "OUT"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"64 Bad file name"}},
-                      FailureCase{"SavePathNamesNoDirectory",
-                                  settings_file({}, "NOWHERE\\"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"76 Path not found"}},
-                      FailureCase{"SavePathOnAnotherDrive",
-                                  settings_file({}, "D:\\SBBS\\TEXT\\"),
-                                  {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
-                                  {"67 Too many files"}},
-                      FailureCase{"LineFeedsAloneEndNoItem",
-                                  settings_file({}),
-                                  {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
-                                  {"62 Input past end of file (Corrupt/incomplete file)"}}),
+    ::testing::Values(
+        FailureCase{
+            "MissingSource",
+            settings_file({}),
+            {},
+            {"53 File not found", "Make sure YEARLY.ANS, YEARLY.ASC, MONTHLY.ANS, and MONTHLY.ASC",
+             "are in the same directory as RNKSHR.EXE."}},
+        FailureCase{"ShortSourceWithoutPause",
+                    settings_file({}),
+                    {{"yearly.asc", crlf(numbered_items(22))}},
+                    {"62 Input past end of file (Corrupt/incomplete file)"}},
+        FailureCase{"JoinedHeaderPastTheTextLimit",
+                    settings_file({}),
+                    {{"yearly.asc", crlf({"TITLE", kLongItem, kLongItem, "@PAUSE@"})}},
+                    {"ERROR UNKNOWN!", "ERROR CODE -> 5 ", "",
+                     "Report the above error code to Quillfen Systems. ",
+                     "See README.TXT for more information"}},
+        FailureCase{"SavePathWithoutBackslash",  // OUTTRNYRLY.ASC is no 8.3 name
+                    settings_file({}, "OUT"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"64 Bad file name"}},
+        FailureCase{"SavePathNamesNoDirectory",
+                    settings_file({}, "NOWHERE\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"76 Path not found"}},
+        FailureCase{"SavePathOnAnotherDrive",
+                    settings_file({}, "D:\\SBBS\\TEXT\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"67 Too many files"}},
+        // A drive without its root is a relative name on another drive.
+        FailureCase{"SavePathOnAnotherDriveWithoutItsRoot",
+                    settings_file({}, "D:MENU\\"),
+                    {{"yearly.asc", crlf(numbered_items(5, {{5, "@PAUSE@"}}))}},
+                    {"68 Device unavailable"}},
+        FailureCase{"LineFeedsAloneEndNoItem",
+                    settings_file({}),
+                    {{"yearly.asc", without_cr(crlf(numbered_items(42, {{2, "Top,callers"}})))}},
+                    {"62 Input past end of file (Corrupt/incomplete file)"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Board, ErrorInALaterRowKeepsTheEarlierRowsFile) {
@@ -387,14 +420,17 @@ TEST_F(Board, MissingSettingsFileEndsInTheDefaultReport) {
   EXPECT_EQ(out.find("Hit any key"), std::string::npos);  // output is not a terminal
 }
 
+enum class Outcome { kMenu, kTruncation, kRefused };
+
 struct SwitchCase {
   const char* name;
   std::vector<std::string> args;
-  bool menu;
+  Outcome outcome;
 };
 void PrintTo(const SwitchCase& c, std::ostream* os) {
+  const char* outcome[] = {" open the menu", " truncate", " are refused"};
   *os << c.name << ": arguments " << ::testing::PrintToString(c.args)
-      << (c.menu ? " open the menu" : " truncate");
+      << outcome[static_cast<int>(c.outcome)];
 }
 
 class Switch : public Board, public ::testing::WithParamInterface<SwitchCase> {};
@@ -407,22 +443,27 @@ TEST_P(Switch, OpensTheMenuOnlyForTheExactSwitch) {
   const RunResult result = run_rnkshr(c.args);
 
   const bool truncated = result.output.find(kBanner.back()) != std::string::npos;
-  EXPECT_EQ(truncated, !c.menu) << result.output;
-  EXPECT_EQ(file_exists(dir_.file("TRNYRLY.ASC")), !c.menu);
-  if (!c.menu) {
+  EXPECT_EQ(truncated, c.outcome == Outcome::kTruncation) << result.output;
+  EXPECT_EQ(file_exists(dir_.file("TRNYRLY.ASC")), c.outcome == Outcome::kTruncation);
+  if (c.outcome == Outcome::kTruncation) {
     EXPECT_EQ(result.status, 0);
+  }
+  if (c.outcome == Outcome::kRefused) {
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output.find("Configuration"), std::string::npos) << result.output;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Switch,
-    ::testing::Values(SwitchCase{"Short", {"/C"}, true}, SwitchCase{"ShortLowerCase", {"/c"}, true},
-                      SwitchCase{"Long", {"/CONFIG"}, true},
-                      SwitchCase{"LongMixedCaseIndented", {"  /Config"}, true},
-                      SwitchCase{"ShortWithTrailingBlank", {"/C "}, false},
-                      SwitchCase{"ShortWithFurtherArgument", {"/C", "X"}, false},
-                      SwitchCase{"Shortened", {"/CONF"}, false},
-                      SwitchCase{"OtherText", {"NOW"}, false}),
+    ::testing::Values(SwitchCase{"Short", {"/C"}, Outcome::kMenu},
+                      SwitchCase{"ShortLowerCase", {"/c"}, Outcome::kMenu},
+                      SwitchCase{"Long", {"/CONFIG"}, Outcome::kMenu},
+                      SwitchCase{"LongMixedCaseIndented", {"  /Config"}, Outcome::kMenu},
+                      SwitchCase{"ShortWithTrailingBlank", {"/C "}, Outcome::kRefused},
+                      SwitchCase{"ShortWithFurtherArgument", {"/C", "X"}, Outcome::kRefused},
+                      SwitchCase{"Shortened", {"/CONF"}, Outcome::kRefused},
+                      SwitchCase{"OtherText", {"NOW"}, Outcome::kTruncation}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

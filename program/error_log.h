@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "terminal/cp437.h"
 
 namespace qfn {
@@ -15,5 +16,8 @@ namespace qfn {
 // control byte reaches the log) and "\n" to `fd` in one write; nothing
 // when `fd` is negative.
 void write_log_line(int fd, const std::string& line, GlyphEncoding encoding);
+
+// When a log line's event happened, as logs sort it: "2027-01-04 04:15:01".
+std::string log_time_text(const LocalTime& at);
 
 }  // namespace qfn

@@ -27,5 +27,10 @@ TEST(ErrorLog, LineIsWrittenWholeWithGlyphsForControlCodes) {
   }
 }
 
+TEST(ErrorLog, TimeIsWrittenAsLogsSortIt) {
+  EXPECT_EQ(log_time_text(LocalTime{2027, 1, 4, 4, 15, 1, 99}), "2027-01-04 04:15:01");
+  EXPECT_EQ(log_time_text(LocalTime{2099, 12, 31, 23, 59, 59, 0}), "2099-12-31 23:59:59");
+}
+
 }  // namespace
 }  // namespace qfn

@@ -23,6 +23,7 @@ have_cmd dpkg-shlibdeps || need+=(dpkg-dev)            # the Debian package's te
 have_cmd lintian || need+=(lintian)                     # the Debian package's lint
 have_cmd setfacl || need+=(acl)                         # a save that keeps an ACL
 have_cmd ps || need+=(procps)                          # the soak watches its process groups
+have_cmd systemd-analyze || need+=(systemd)           # the nightly job's units verified
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -2,10 +2,11 @@
 
 #include <array>
 
+#include "console/screen.h"
+#include "program/error_log.h"
 #include "values/maker_notice.h"
 #include "values/number_text.h"
 #include "values/runerror.h"
-#include "console/screen.h"
 
 namespace qfn {
 namespace {
@@ -80,8 +81,21 @@ std::vector<Text> report_message(int code) {
   return {};
 }
 
+Text report_log_line(int code, const Text& file, const std::string& note, const LocalTime& at) {
+  const std::vector<Text> message = report_message(code);
+  Text text = message.empty() ? Text("ERROR UNKNOWN!")
+                              : message.front().substr(message.front().find(' ') + 1);
+  Text line = "error " + std::to_string(code) + ": " + text;
+  if (!file.empty() && !note.empty()) {
+    line += " (" + file + ": " + note + ")";
+  } else if (!file.empty() || !note.empty()) {
+    line += " (" + file + note + ")";
+  }
+  return line + " at " + log_time_text(at);
+}
+
 void error_report(Runtime& rt) {
-  log_error(rt, error_message(error_code(rt), error_file(rt), error_note(rt)));
+  log_error(rt, report_log_line(error_code(rt), error_file(rt), error_note(rt), read_clock()));
   Console& console = rt.console;
   set_colour(console, 12);
   print_line(console, "");

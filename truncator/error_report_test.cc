@@ -28,6 +28,31 @@ TEST(ReportMessage, KnowsThirtyFourCodesEachUnderItsOwnNumberButTwo) {
   EXPECT_EQ(known, 34);
 }
 
+// The log holds what the screen showed: for every code, the report's own
+// text under the code itself (code 2's text begins with 9 on the screen).
+TEST(ReportLogLine, CarriesTheReportsOwnTextForEveryCodeThenTheFileAndTheTime) {
+  const LocalTime at{2027, 1, 4, 4, 15, 1, 50};
+  for (int code = 1; code <= 255; ++code) {
+    const std::vector<Text> message = report_message(code);
+    const std::string text =
+        message.empty() ? "ERROR UNKNOWN!" : message.front().substr(message.front().find(' ') + 1);
+    EXPECT_EQ(
+        report_log_line(code, "yearly.asc", "", at),
+        "error " + std::to_string(code) + ": " + text + " (yearly.asc) at 2027-01-04 04:15:01");
+  }
+  EXPECT_EQ(report_log_line(6, "YEARLY.ANS", "", at),
+            "error 6: String overflow (Your input was too many characters in legnth) (YEARLY.ANS) "
+            "at 2027-01-04 04:15:01");
+  EXPECT_EQ(report_log_line(75, "C:\\MENU\\TRNYRLY.ANS", "a link of another user", at),
+            "error 75: Path/file access error (C:\\MENU\\TRNYRLY.ANS: a link of another user) at "
+            "2027-01-04 04:15:01");
+  EXPECT_EQ(report_log_line(70, "", "the board is busy", at),
+            "error 70: Permission denied - Check to see if program files are read only (the board "
+            "is busy) at "
+            "2027-01-04 04:15:01");
+  EXPECT_EQ(report_log_line(2, "", "", at), "error 2: Syntax error at 2027-01-04 04:15:01");
+}
+
 struct ReportCase {
   int code;
   Lines message;  // the lines between the heading and the closing block
