@@ -325,7 +325,11 @@ void raise_handled_error(Runtime& rt) {
 }
 
 Text error_message(int code, const Text& file, const std::string& note) {
-  Text message = "error " + std::to_string(code) + ": " + default_text(ErrorCode{code});
+  return error_message(code, default_text(ErrorCode{code}), file, note);
+}
+
+Text error_message(int code, const Text& text, const Text& file, const std::string& note) {
+  Text message = "error " + std::to_string(code) + ": " + text;
   if (!file.empty() && !note.empty()) return message + " (" + file + ": " + note + ")";
   if (!file.empty() || !note.empty()) message += " (" + file + note + ")";
   return message;

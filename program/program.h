@@ -98,6 +98,8 @@ const std::string& error_note(const Runtime& rt);
 // The error log's text for an error: "error 53: File not found (yearly.ans)",
 // the code with its default text and, when known, the file and the note.
 Text error_message(int code, const Text& file, const std::string& note);
+// The same with a text of the program's own report in place of the default.
+Text error_message(int code, const Text& text, const Text& file, const std::string& note);
 // Writes "<program name>: <message>" as one line to the error log, if any.
 // Every error report of a program calls it once.
 void log_error(const Runtime& rt, const Text& message);

@@ -85,13 +85,7 @@ Text report_log_line(int code, const Text& file, const std::string& note, const 
   const std::vector<Text> message = report_message(code);
   Text text = message.empty() ? Text("ERROR UNKNOWN!")
                               : message.front().substr(message.front().find(' ') + 1);
-  Text line = "error " + std::to_string(code) + ": " + text;
-  if (!file.empty() && !note.empty()) {
-    line += " (" + file + ": " + note + ")";
-  } else if (!file.empty() || !note.empty()) {
-    line += " (" + file + note + ")";
-  }
-  return line + " at " + log_time_text(at);
+  return error_message(code, text, file, note) + " at " + log_time_text(at);
 }
 
 void error_report(Runtime& rt) {
