@@ -20,9 +20,9 @@ namespace {
 // A file system without unnamed files: every new file is made under its
 // name, where another writer could meet it.
 struct NamedFilesOnly : testing::ForwardingFiles {
-  int open(const char* path, int flags, mode_t mode) override {
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
     if ((flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
-    return ForwardingFiles::open(path, flags, mode);
+    return ForwardingFiles::open_at(dir, name, flags, mode);
   }
 };
 

@@ -127,7 +127,8 @@ TEST(MenuStartCommands, ListNoDirectory) {
 TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   lay_out({{"VELL.EXE", "#!/bin/sh\n"}, {"notes.txt", "x"}});
   chmod(dir_.file("VELL.EXE").c_str(), 0755);
-  EXPECT_EQ(program_here("vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
+  // Named from the working directory, where the interpreter runs it.
+  EXPECT_EQ(program_here("vell.exe"), "VELL.EXE");
   EXPECT_FALSE(program_here("notes.txt"));  // not executable
   EXPECT_FALSE(program_here("sub"));        // a directory
   EXPECT_FALSE(program_here("missing"));
