@@ -317,7 +317,9 @@ class PosixFiles final : public HostFiles {
   int lock(int fd, int wait_ms) override {
     for (int waited = 0;; waited += kLockPollMs) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-      if (errno != EWOULDBLOCK && errno != EINTR) return -errno;
+      // Any other failure (ENOLCK, or EOPNOTSUPP and EINVAL on some FUSE
+      // mounts) means the file system keeps no locks here.
+      if (errno != EWOULDBLOCK && errno != EINTR) return -ENOLCK;
       if (waited >= wait_ms) return -EWOULDBLOCK;
       const timespec pause{0, kLockPollMs * 1000000L};
       ::nanosleep(&pause, nullptr);

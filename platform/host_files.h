@@ -96,7 +96,8 @@ class HostFiles {
   virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when
-  // it does not. Released when the descriptor is closed.
+  // it does not; -ENOLCK for any other failure, which says the file
+  // system keeps no locks there. Released when the descriptor is closed.
   virtual int lock(int fd, int wait_ms) = 0;
   // The user the program acts as (the effective user id).
   virtual uid_t user_id() = 0;

@@ -42,15 +42,7 @@ const std::string kDefaultFile =
     " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
     "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
-// Whether the signals that end the process are held back just now.
-bool exit_signals_held() {
-  sigset_t held;
-  pthread_sigmask(SIG_BLOCK, nullptr, &held);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (!sigismember(&held, signal_number)) return false;
-  }
-  return true;
-}
+using testing::exit_signals_held;
 
 // Passes every call to the real host, except those a test makes fail.
 struct FaultyHost : testing::ForwardingFiles {
