@@ -166,14 +166,13 @@ std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListing
     std::sort(others.begin(), others.end());
     return others;
   }
-  FileStatus own;
-  if (!exists(host, below(dir, used), own)) return others;
+  // The entry used is looked at only when another spelling is there.
+  std::optional<FileStatus> own;
   for (const std::string& spelling : plain_spellings(used)) {
     FileStatus status;
-    if (spelling != used && exists(host, below(dir, spelling), status) &&
-        (status.device != own.device || status.inode != own.inode)) {
-      others.push_back(spelling);
-    }
+    if (spelling == used || !exists(host, below(dir, spelling), status)) continue;
+    if (!own && !exists(host, below(dir, used), own.emplace())) return {};
+    if (status.device != own->device || status.inode != own->inode) others.push_back(spelling);
   }
   return others;
 }

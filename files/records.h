@@ -42,6 +42,7 @@ struct ChannelTable {
   std::array<std::unique_ptr<RecordFile>, 256> channels;
   HostFiles* host = &posix_files();
   DirectoryListings listings;  // what the run's name lookups listed
+  std::string writer;          // writer_mark, asked at the first whole-file write
   // Tells the operator's log what is worth knowing but no error (a file
   // found among others that differ from it in letter case alone); unset:
   // nowhere.

@@ -143,7 +143,8 @@ void write_whole_file(ChannelTable& files, const Text& name, const std::vector<T
   const WrittenPlace& place = checked.place;
   const HeldExitSignals whole_file;
   if (place.status && place.status->links > 1) return write_in_place(files, name, checked, lines, channel);
-  NewFile file{*files.host, place.dir, -1, "." + place.name + kNewMark + "." + writer_mark() + "." + kRandomPart};
+  if (files.writer.empty()) files.writer = writer_mark();
+  NewFile file{*files.host, place.dir, -1, "." + place.name + kNewMark + "." + files.writer + "." + kRandomPart};
   if (refused(open_new_file(files, file, place))) return write_in_place(files, name, checked, lines, channel);
   note_other_spellings(files, name, checked.entry);
   std::string bytes;

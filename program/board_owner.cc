@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& wr
 // Who besides root could steer a run: each account by user id (with the
 // group it is taken with), and the first entry more than one could change.
 struct Steerers {
+  std::set<std::pair<dev_t, ino_t>> examined;  // directories already walked up from
   std::map<uid_t, gid_t> accounts;
   std::string shared;     // that entry, if any
   std::string first_one;  // the first entry another account could change
@@ -87,24 +90,38 @@ struct Steerers {
 // lets nobody but its owner and the entry's own rename the entry on the
 // way, so its write bits do not count.
 void add_directories(HostFiles& host, int dir, std::string path, Steerers& steerers) {
+  EntryWriters writers;
+  if (host.fstat(dir, writers.status) < 0) {
+    steerers.unexamined = true;
+    return;
+  }
   int at = dir;
+  bool whole = false;
   for (bool first = true;; first = false) {
-    EntryWriters writers;
-    if (describe(host, at, "", writers) < 0) break;
+    // Walked from here up already (the interpreter in the board itself).
+    if (!steerers.examined.emplace(writers.status.device, writers.status.inode).second) {
+      whole = true;
+      break;
+    }
+    if (host.acl_writers(at, "", writers.acl_users, writers.acl_groups) < 0) break;
     steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
+    at = dir;
     if (parent < 0) break;
-    FileStatus above;
-    if (host.fstat(parent, above) == 0 && above.device == writers.status.device &&
-        above.inode == writers.status.inode) {
+    EntryWriters above;
+    const int examined = host.fstat(parent, above.status);
+    if (examined < 0 || (above.status.device == writers.status.device && above.status.inode == writers.status.inode)) {
       host.close(parent);
-      return;  // the root is its own parent
+      whole = examined == 0;  // the root is its own parent
+      break;
     }
     at = parent;
+    writers = above;
     path = directory_of(path);
   }
-  steerers.unexamined = true;
+  if (at != dir) host.close(at);
+  if (!whole) steerers.unexamined = true;
 }
 
 // A file of the board, and, for a symlink, what it leads to as well.
