@@ -154,6 +154,22 @@ TEST_F(RootLayout, TwoAccountsThatCouldSteerTheRunAreRefusedNamingTheFile) {
   }
 }
 
+// An ACL entry that lets the account write the root-owned board counts as
+// the account's own write bit would.
+TEST_F(RootLayout, AnACLEntryOfTheAccountMakesTheRunTheAccounts) {
+  lay_out_board(sample_, at("board"));
+  RunOptions plain;
+  const RunResult acl = run("/usr/bin/setfacl", {"-m", "u:" + other_->name + ":rwx", at("board")}, plain);
+  if (acl.status != 0) GTEST_SKIP() << "no ACLs here: " << acl.output;
+  const LoggedRun run = run_as_root(at("board"), "rnkshr", {});
+  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " + at("board") +
+                         ": that account may write to it"),
+            std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.status, 0) << run.output;  // the account may write the board: its copies
+  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(at("board/" + name)), other_->uid) << name;
+}
+
 // The account's identity with its supplementary groups, and none of root's:
 // root is given an extra group of its own, so a leak would show.
 TEST_F(RootLayout, TheAccountsIdentityCarriesItsSupplementaryGroupsAndNoneOfRoots) {

@@ -91,8 +91,10 @@ class HostFiles {
   // be read.
   virtual int copy_attributes(int dir, const char* from, int to_fd) = 0;
   // The named users and groups that entry `name` of `dir` (an empty name:
-  // `dir` itself) lets write through a POSIX ACL, the ACL's mask applied;
-  // none where it has no ACL. 0, or -errno.
+  // `dir` itself) lets write through a POSIX ACL, the ACL's mask applied,
+  // the owning group among `groups` when its entry may write (the mode's
+  // group bits are then the mask, not that group's). 1 when it has an ACL,
+  // 0 when it has none (both lists empty), or -errno.
   virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when

@@ -32,8 +32,16 @@ constexpr const char* kSteeringFiles[] = {"rnkshr.cfg", "vs.qfn", "vell.exe"};
 // write permission lets in besides.
 struct EntryWriters {
   FileStatus status;
+  bool acl = false;  // the write rights of the owning group are then in acl_groups
   std::vector<uid_t> acl_users;
   std::vector<gid_t> acl_groups;
+
+  // Reads the ACL of `name` in `dir`; false when it cannot be read.
+  bool read_acl(HostFiles& host, int dir, const std::string& name) {
+    const int read = host.acl_writers(dir, name.c_str(), acl_users, acl_groups);
+    acl = read > 0;
+    return read >= 0;
+  }
 
   bool sticky() const { return status.kind == FileKind::directory && (status.permissions & S_ISVTX) != 0; }
 };
@@ -43,7 +51,7 @@ int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& wr
   const int found = name.empty() ? host.fstat(dir, writers.status) : host.stat_at(dir, name.c_str(), writers.status);
   if (found < 0) return found;
   if (writers.status.kind == FileKind::symlink) return 0;  // a link's own bits mean nothing
-  return host.acl_writers(dir, name.c_str(), writers.acl_users, writers.acl_groups);
+  return writers.read_acl(host, dir, name) ? 0 : -EIO;
 }
 
 // Who besides root could steer a run: each account by user id (with the
@@ -78,7 +86,7 @@ struct Steerers {
     add(status.owner, status.group, what);
     if (!rights_count || status.kind == FileKind::symlink) return;
     if ((status.permissions & S_IWOTH) != 0 && shared.empty()) shared = what;
-    if ((status.permissions & S_IWGRP) != 0) add_group(status.group, what);
+    if (!writers.acl && (status.permissions & S_IWGRP) != 0) add_group(status.group, what);
     for (const uid_t uid : writers.acl_users) add(uid, status.group, what);
     for (const gid_t gid : writers.acl_groups) add_group(gid, what);
   }
@@ -103,7 +111,7 @@ void add_directories(HostFiles& host, int dir, std::string path, Steerers& steer
       whole = true;
       break;
     }
-    if (host.acl_writers(at, "", writers.acl_users, writers.acl_groups) < 0) break;
+    if (!writers.read_acl(host, at, "")) break;
     steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
@@ -145,7 +153,7 @@ void add_file(HostFiles& host, int board, const std::string& name, const std::st
 void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerers) {
   EntryWriters writers;
   if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
-  host.acl_writers(kWorkingDirectory, path.c_str(), writers.acl_users, writers.acl_groups);
+  writers.read_acl(host, kWorkingDirectory, path);
   steerers.add_entry(writers, path, true);
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
