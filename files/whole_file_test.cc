@@ -180,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"WholeDirectory", Write::whole, true, 0}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
 
+// A directory under the name earlier versions gave the new copy, with
+// entries in it, blocks no write: the copy is renewed every time.
+TEST_P(TwoWriters, ADirectoryUnderANewCopysOldNameBlocksNothing) {
+  std::filesystem::create_directory(dir_.file(".COPY.TXT.new"));
+  testing::write_file(dir_.file(".COPY.TXT.new/inside"), "kept");
+  NamedFilesOnly named;
+  ChannelTable files;
+  if (!GetParam()) files.host = &named;
+  for (const char writer : {'a', 'b'}) {
+    write_whole_file(files, "COPY.TXT", version_of(writer), 1);
+    EXPECT_EQ(testing::read_file(dir_.file("COPY.TXT")), bytes_of(version_of(writer)));
+  }
+  EXPECT_EQ(testing::read_file(dir_.file(".COPY.TXT.new/inside")), "kept");
+}
+
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Unnamed" : "Named";
