@@ -97,12 +97,9 @@ struct Steerers {
 // is never followed. A sticky directory above the board (such as /tmp)
 // lets nobody but its owner and the entry's own rename the entry on the
 // way, so its write bits do not count.
-void add_directories(HostFiles& host, int dir, std::string path, Steerers& steerers) {
+void add_directories(HostFiles& host, int dir, const FileStatus& status, std::string path, Steerers& steerers) {
   EntryWriters writers;
-  if (host.fstat(dir, writers.status) < 0) {
-    steerers.unexamined = true;
-    return;
-  }
+  writers.status = status;
   int at = dir;
   bool whole = false;
   for (bool first = true;; first = false) {
@@ -157,15 +154,20 @@ void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerer
   steerers.add_entry(writers, path, true);
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
-  add_directories(host, dir, directory_of(path), steerers);
+  FileStatus status;
+  if (host.fstat(dir, status) == 0) {
+    add_directories(host, dir, status, directory_of(path), steerers);
+  } else {
+    steerers.unexamined = true;
+  }
   host.close(dir);
 }
 
 // Who may steer a run as root in the root-owned board open as `board`.
-Steerers steerers_of(const Runtime& rt, int board, const std::string& shown) {
+Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, const std::string& shown) {
   HostFiles& host = *rt.files.host;
   Steerers steerers;
-  add_directories(host, board, shown, steerers);
+  add_directories(host, board, status, shown, steerers);
   for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
   add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
@@ -182,14 +184,15 @@ void take_identity(Runtime& rt, uid_t uid, gid_t gid, const std::string& board) 
 void act_as_board_owner(Runtime& rt) {
   HostFiles& host = *rt.files.host;
   if (host.user_id() != 0) return;
-  std::string shown;  // for messages alone
-  if (host.working_directory(shown) < 0) shown = ".";
+  std::string shown;  // for messages alone, and the names' full forms
+  rt.files.listings.working_result = host.working_directory(rt.files.listings.working);
+  shown = rt.files.listings.working_result == 0 ? rt.files.listings.working : ".";
   const int board = host.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (board < 0) refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
   FileStatus status;
   const int examined = host.fstat(board, status);
   Steerers steerers;
-  if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, shown);
+  if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, status, shown);
   host.close(board);
   if (examined < 0) refuse(rt, "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
   if (status.owner != 0) return take_identity(rt, status.owner, status.group, shown);
