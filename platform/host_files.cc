@@ -215,6 +215,9 @@ class PosixFiles final : public HostFiles {
   int access(const char* path, int how) override {
     return retried([&] { return ::access(path, how); });
   }
+  int access_at(int dir, const char* name, int how) override {
+    return retried([&] { return ::faccessat(dir, name, how, AT_EACCESS | AT_SYMLINK_NOFOLLOW); });
+  }
   int list_directory(const char* path, std::vector<std::string>& names) override {
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(path), ::closedir);
     if (!listing) return -errno;

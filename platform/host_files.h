@@ -67,6 +67,8 @@ class HostFiles {
   virtual int stat_at(int dir, const char* name, FileStatus& status) = 0;  // as lstat
   // access(2): `how` is R_OK, W_OK, X_OK or F_OK.
   virtual int access(const char* path, int how) = 0;
+  // The same for the effective user, as opening would check it.
+  virtual int access_at(int dir, const char* name, int how) = 0;
   // The names in directory `path`, "." and ".." left out, in the host's order.
   virtual int list_directory(const char* path, std::vector<std::string>& names) = 0;
   // The process's working directory, as the host reports it.
