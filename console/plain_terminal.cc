@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "console/key_input.h"
 #include "platform/tty_device.h"
@@ -95,9 +96,13 @@ class PlainTerminal final : public Terminal {
 
   bool input_is_terminal() const override { return keys_.is_terminal(); }
   bool output_is_terminal() const override { return output_terminal_; }
+  int output_error() const override { return output_error_; }
 
  private:
-  void flush() { write_out(output_fd_, out_); }
+  void flush() {
+    if (!write_all(output_fd_, out_) && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    out_.clear();
+  }
 
   // While a key is awaited the terminal's output processing is off (raw
   // mode): a bare LF would only go down a row.
@@ -192,6 +197,7 @@ class PlainTerminal final : public Terminal {
   std::string open_prefix_;                     // what it shows of the row
   int typed_row_ = 0;       // the row a typed line completed since the last sync
   std::string typed_text_;  // what it showed then
+  int output_error_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -43,6 +44,39 @@ int become_account(uid_t uid, gid_t gid) {
   uid_t real = 0, effective = 0, saved = 0;
   if (::getresuid(&real, &effective, &saved) < 0 || real != uid || effective != uid || saved != uid) return -EPERM;
   return 0;
+}
+
+std::vector<uid_t> group_accounts(gid_t gid) {
+  std::vector<uid_t> accounts;
+  std::vector<char> buffer(65536);
+  group entry{};
+  group* found = nullptr;
+  while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  for (char** member = found ? found->gr_mem : nullptr; member && *member; ++member) {
+    if (const passwd* account = ::getpwnam(*member); account && account->pw_uid != 0) {
+      accounts.push_back(account->pw_uid);
+    }
+  }
+  ::setpwent();
+  while (const passwd* account = ::getpwent()) {
+    if (account->pw_gid == gid && account->pw_uid != 0) accounts.push_back(account->pw_uid);
+  }
+  ::endpwent();
+  std::sort(accounts.begin(), accounts.end());
+  accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+  return accounts;
+}
+
+gid_t primary_group(uid_t uid, gid_t fallback) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found ? found->pw_gid : fallback;
 }
 
 }  // namespace qfn

@@ -1,9 +1,12 @@
-// Giving up root for another account, for good: a program started as root
-// takes the identity of the account it acts for before it touches that
-// account's files.
+// Accounts: giving up root for another account for good, and the user
+// database's answers a program started as root needs before it trusts a
+// file (who is in a group, an account's primary group).
 #pragma once
 
 #include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 namespace qfn {
 
@@ -14,5 +17,14 @@ namespace qfn {
 // every program started afterwards runs as that account too. 0, or -errno
 // (the process may then be partly changed and must not go on).
 int become_account(uid_t uid, gid_t gid);
+
+// The accounts other than root that belong to group `gid`: its listed
+// members and the accounts whose primary group it is. An account the
+// database lists twice counts once.
+std::vector<uid_t> group_accounts(gid_t gid);
+
+// The primary group of account `uid`; `fallback` when the database does
+// not know it.
+gid_t primary_group(uid_t uid, gid_t fallback);
 
 }  // namespace qfn

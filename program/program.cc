@@ -222,10 +222,14 @@ int run_main_sequence(Runtime& rt, Step step) {
   }
 }
 
+}  // namespace
+
 std::string command_interpreter(const Runtime& rt) {
   if (auto comspec = environment::variable("COMSPEC")) return *comspec;
   return directory_of(rt.program_path) + "/qfncmd";
 }
+
+namespace {
 
 // This process's environment, with the hand-over variable naming `file`
 // (or not at all when there is no file).
@@ -288,6 +292,12 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
     status = 1;
   }
   rt.terminal->finish();
+  // Output that never reached standard output (a full disk, a closed
+  // pipe) is no normal end, though every file the run wrote is whole.
+  if (const int lost = rt.terminal->output_error(); lost != 0) {
+    write_log_line(2, rt.program_name + ": standard output: " + std::strerror(lost), locale_encoding());
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

@@ -32,8 +32,14 @@ const std::string kTrailer = "Truncated by Rankshaer v1.0 " + std::string(kMaker
 struct FillingDisk : testing::ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
   int open(const char* path, int flags, mode_t mode) override {
-    const int fd = ForwardingFiles::open(path, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT) && room_for_files-- <= 0) full.insert(fd);
+    return counted(ForwardingFiles::open(path, flags, mode), flags);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return counted(ForwardingFiles::open_at(dir, name, flags, mode), flags);
+  }
+  int counted(int fd, int flags) {
+    const bool made = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    if (fd >= 0 && made && room_for_files-- <= 0) full.insert(fd);
     return fd;
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
@@ -86,7 +92,7 @@ TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
   memory_.files[board("rnkshr.cfg")] =
       " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 0) << terminal_->flowed;
 
   EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
                                             "rnkshr.cfg", "TRNYRLY.ANS", "TRNMON.ASC"}));
@@ -101,6 +107,23 @@ TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
       "Rank Caller               CityState           Calls  Minutes\r\n"));
   EXPECT_NE(terminal_->flowed.find("ASC/ANS files created successfully."), std::string::npos);
   EXPECT_EQ(memory_.open_handles(), 0);
+}
+
+// Setting 6 MENU\ with a blank name (an empty line 9): the name ends in a
+// separator and names no file, so the run reports 64 and writes nothing,
+// not a file called MENU.
+TEST_F(TruncationRun, ASavePathWithABlankNameIs64AndWritesNothing) {
+  memory_.directories.insert(board("MENU"));
+  memory_.files[board("rnkshr.cfg")] =
+      " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n\r\nTRNYRLY.ASC\r\n";
+
+  EXPECT_EQ(run(), 1);
+
+  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc", "rnkshr.cfg"}));
+  EXPECT_EQ(memory_.files.count(board("MENU")), 0u);
+  const std::vector<Text> report = report_message(64);
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(terminal_->flowed.find(report.front()), std::string::npos) << terminal_->flowed;
 }
 
 // The second copy meets a full disk: the first is in place, the second is
