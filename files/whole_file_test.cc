@@ -55,7 +55,7 @@ class TwoWriters : public ::testing::TestWithParam<bool> {
     try {
       for (int i = 0; i < times; ++i) write_whole_file(files, "COPY.TXT", version_of(writer), 1);
     } catch (const RunError& error) {
-      _exit(10 + error.code % 100);
+      _exit(10 + code_number(error.code) % 100);
     }
     _exit(0);
   }
