@@ -21,13 +21,13 @@ $(BUILD)/build.ninja:
 	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 test: deps
-	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFN_TESTS=ON
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFN_TESTS=ON -DQFN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	$(CONFIGURE) -B build-san -DCMAKE_BUILD_TYPE=Debug -DQFN_TESTS=ON -DQFN_SANITIZE=ON
+	$(CONFIGURE) -B build-san -DCMAKE_BUILD_TYPE=Debug -DQFN_TESTS=ON -DQFN_SANITIZE=ON -DQFN_WERROR=ON
 	cmake --build build-san -j $(JOBS)
 	ctest --test-dir build-san --output-on-failure --no-tests=error -j $(JOBS)
 

@@ -275,7 +275,7 @@ struct AliasCase {
 
 void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
 
-std::string alias_case_name(const ::testing::TestParamInfo<AliasCase>& info) { return info.param.name; }
+std::string alias_case_name(const ::testing::TestParamInfo<AliasCase>& param_info) { return param_info.param.name; }
 
 class LongNamesBesideTheOutputs : public ::testing::TestWithParam<AliasCase> {};
 
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StandInCase{"LongerExtension", "yearly.ans", "yearly.ansi", "53 File not found"},
                       StandInCase{"SettingsBackup", "rnkshr.cfg", "rnkshr.cfg~",
                                   "File not found in line No line number in module RNKSHR"}),
-    [](const ::testing::TestParamInfo<StandInCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StandInCase>& param_info) { return param_info.param.name; });
 
 TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
   const struct {
@@ -458,7 +458,7 @@ struct NotAFileCase {
 
 void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
 
-std::string not_a_file_name(const ::testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; }
+std::string not_a_file_name(const ::testing::TestParamInfo<NotAFileCase>& param_info) { return param_info.param.name; }
 
 class NotARegularFile : public ::testing::TestWithParam<NotAFileCase> {};
 
@@ -518,7 +518,7 @@ struct StartSignal {
 
 void PrintTo(const StartSignal& c, std::ostream* out) { *out << c.name; }
 
-std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& info) { return info.param.name; }
+std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& param_info) { return param_info.param.name; }
 
 // Each trial starts three programs through the interpreter: 100 take about
 // 15 s, several times that with sanitizers.
@@ -694,8 +694,8 @@ void PrintTo(const DeletedDirectoryCase& c, std::ostream* os) {
       << c.status << ", showing " << ::testing::PrintToString(c.shown);
 }
 
-std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& info) {
-  return info.param.name;
+std::string program_case(const ::testing::TestParamInfo<DeletedDirectoryCase>& param_info) {
+  return param_info.param.name;
 }
 
 class DeletedWorkingDirectory : public ::testing::TestWithParam<DeletedDirectoryCase> {};

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"OutputDirectory", Write::output, true, 0, "MENU.old/COPY.TXT"},
                       SwapCase{"AppendDirectory", Write::append, true, 0, "MENU.old/COPY.TXT"},
                       SwapCase{"WholeDirectory", Write::whole, true, 0, "MENU.old/COPY.TXT"}),
-    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<SwapCase>& param_info) { return std::string(param_info.param.what); });
 
 // A directory under the name earlier versions gave the new copy, with
 // entries in it, blocks no write: the copy is renewed every time.
@@ -200,8 +200,8 @@ TEST_P(TwoWriters, ADirectoryUnderANewCopysOldNameBlocksNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Unnamed" : "Named";
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                           return param_info.param ? "Unnamed" : "Named";
                          });
 
 }  // namespace

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Looks, RootsLookFails,
     ::testing::Values(Case{"BoardUnopenable", true, false, "it cannot be opened"},
                       Case{"ParentUnopenable", false, true, "the directories above it cannot be examined"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.what); });
 
 }  // namespace
 }  // namespace qfn

@@ -21,7 +21,8 @@ namespace {
 // A board in memory whose lock answers `answer`, remembering what was
 // locked.
 struct LockingHost : testing::ForwardingFiles {
-  explicit LockingHost(testing::MemoryFiles& memory, int answer) : ForwardingFiles(memory), answer(answer) {}
+  explicit LockingHost(testing::MemoryFiles& memory, int locks_answer)
+      : ForwardingFiles(memory), answer(locks_answer) {}
   int lock(int fd, int wait_ms) override {
     FileStatus status;
     locked_directory = fstat(fd, status) == 0 && status.kind == FileKind::directory;
