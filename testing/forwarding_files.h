@@ -44,6 +44,7 @@ class ForwardingFiles : public HostFiles {
   int copy_attributes(const char* from, int to_fd) override { return target_.copy_attributes(from, to_fd); }
   int lock(int fd, int wait_ms) override { return target_.lock(fd, wait_ms); }
   uid_t user_id() override { return target_.user_id(); }
+  bool is_local_file_system(int fd) override { return target_.is_local_file_system(fd); }
 
  private:
   HostFiles& target_;
