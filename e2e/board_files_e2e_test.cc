@@ -184,19 +184,24 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
       fs::rename(board.file("vell.exe"), board.file("vs.qfn"));
     }
     std::set<std::string> names = board.names();
-    left_behind += static_cast<int>(std::erase_if(names, [](const std::string& name) {
-      return name == ".rnkshr.cfg.new";
+    // A killed save's new file is its own, under a name no later save
+    // takes: it stays until it is an hour old (files/whole_file.h).
+    const int left = static_cast<int>(std::erase_if(names, [](const std::string& name) {
+      return name.starts_with(".rnkshr.cfg.new.");
     }));
     ASSERT_EQ(names, files) << "pair " << pair;
+    left_behind = left;
   }
   EXPECT_GT(killed_before_the_end, 0);
   // The window is a moment, not the save: a named file written in full
   // would be left by most kills.
   EXPECT_LT(left_behind, 10);
-  // The next save removes what a killed one left.
   const ChildRun last = run_child(board.program("rnkshr", {"/C"}), kSaveWithoutPause);
   EXPECT_EQ(last.status, 0);
-  EXPECT_EQ(board.names(), files);
+  std::set<std::string> names = board.names();
+  EXPECT_EQ(std::erase_if(names, [](const std::string& name) { return name.starts_with(".rnkshr.cfg.new."); }),
+            static_cast<std::size_t>(left_behind));
+  EXPECT_EQ(names, files);
 }
 
 TEST(SettingsSave, AFileOrDirectoryUnderTheOldTemporaryNameIsNeverUsed) {

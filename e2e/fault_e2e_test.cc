@@ -234,6 +234,11 @@ TEST(VanishedStatistics, AFileRemovedSinceTheLastRunStopsThatRowAndKeepsTheRestA
 
 const std::vector<std::string> kCopies{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
 
+// A killed run's new copy: ".TRNYRLY.ANS.new." and the run's own part.
+bool is_new_copy_name(const std::string& name) {
+  return name.starts_with(".") && name.find(".new.") != std::string::npos;
+}
+
 // A copy as a whole run writes it: the reference run's bytes, but for the
 // time in its stamp line, which has the same length whenever it is made.
 bool whole_new_copy(const std::string& copy, const std::string& reference) {
@@ -281,10 +286,8 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
     }
     std::set<std::string> left = board.names();
     // Only SIGKILL, in the moment between naming the new copy and the
-    // rename, may leave it; the next run removes it.
-    if (GetParam().signal_number == SIGKILL) {
-      std::erase_if(left, [](const std::string& name) { return name.starts_with(".") && name.ends_with(".new"); });
-    }
+    // rename, may leave it, under the killed run's own name.
+    if (GetParam().signal_number == SIGKILL) std::erase_if(left, is_new_copy_name);
     ASSERT_EQ(left, names) << "run " << run << " after " << at << " s";
   }
   // Both outcomes were met, so the signals did land during the runs.
@@ -292,7 +295,9 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
   EXPECT_GT(renewed, 0);
   std::printf("[ figures  ] %d copies kept, %d renewed; a whole run %.1f ms\n", previous, renewed, whole.wall_seconds * 1e3);
   ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
-  EXPECT_EQ(board.names(), names);
+  std::set<std::string> left = board.names();
+  if (GetParam().signal_number == SIGKILL) std::erase_if(left, is_new_copy_name);
+  EXPECT_EQ(left, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SignalDuringTruncation,

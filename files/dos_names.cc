@@ -109,13 +109,6 @@ bool exists(HostFiles& host, const std::string& path, FileStatus& status) {
   return host.lstat(path.c_str(), status) == 0;
 }
 
-const DirectoryListings::Listing& listing_of(HostFiles& host, DirectoryListings& listings,
-                                             const std::string& dir) {
-  auto [at, added] = listings.held.try_emplace(dir);
-  if (added) at->second.result = host.list_directory(dir.c_str(), at->second.names);
-  return at->second;
-}
-
 // The entry of host directory `dir` that `part` names in the directory's
 // listing, or "" when none does: an entry spelled like the part in another
 // letter case (the first in byte order), else, where `aliases` allows it,
@@ -124,7 +117,7 @@ const DirectoryListings::Listing& listing_of(HostFiles& host, DirectoryListings&
 // still be passed through, so the part is then taken as spelled.
 std::string listed_entry(HostFiles& host, DirectoryListings& listings, const std::string& dir,
                          const std::string& part, bool aliases) {
-  const DirectoryListings::Listing& listing = listing_of(host, listings, dir);
+  const DirectoryListings::Listing& listing = directory_listing(host, listings, dir);
   if (listing.result < 0) {
     if (listing.result == -ENOENT || listing.result == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
     return part;
@@ -189,6 +182,13 @@ bool has_upper(std::string_view name) {
 }
 
 }  // namespace
+
+const DirectoryListings::Listing& directory_listing(HostFiles& host, DirectoryListings& listings,
+                                                    const std::string& dir) {
+  auto [at, added] = listings.held.try_emplace(dir);
+  if (added) at->second.result = host.list_directory(dir.c_str(), at->second.names);
+  return at->second;
+}
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 

@@ -66,6 +66,10 @@ struct DirectoryListings {
   std::map<std::string, Listing> held;  // by host directory path
 };
 
+// Host directory `dir` as the run first listed it: listed now if it was not.
+const DirectoryListings::Listing& directory_listing(HostFiles& host, DirectoryListings& listings,
+                                                    const std::string& dir);
+
 // What a name is looked up for. A file that is opened (read, written,
 // appended, run or renamed) is looked for in any letter case. The new name
 // of a rename is only tried in its plain spellings (as spelled, upper and

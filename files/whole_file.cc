@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,16 @@
 namespace qfn {
 namespace {
 
-constexpr char kNewSuffix[] = ".new";
+// A new file is "." + the real file's name + ".new." + the writer's own
+// part (writer_mark, then random letters): no 8.3 form, so no board name
+// reaches it, and no other writer, on this machine or another one
+// mounting the directory, ever opens, renames or removes it.
+constexpr char kNewMark[] = ".new";
+constexpr char kRandomPart[] = "XXXXXX";
+// A new file left by another writer is taken for a leftover only when it
+// is older than any run could take, a stalled network mount's included:
+// before that it may still be on its way to the rename.
+constexpr std::chrono::hours kLeftoverAge{1};
 
 // A descriptor or result that says the user may not.
 bool refused(int result) { return result < 0 && is_refusal(-result); }
@@ -34,11 +44,11 @@ void write_in_place(ChannelTable& files, const Text& name, const std::vector<Tex
 }
 
 // The new file, open for writing: unnamed where the file system can make
-// one, else already under its name.
+// one, else already under its name. Only its own name is ever removed.
 struct NewFile {
   HostFiles& host;
   int fd = -1;
-  std::string name;  // where it goes before the rename
+  std::string name;  // its own name once it has one, else the template
   bool named = false;
 
   ~NewFile() {
@@ -47,13 +57,38 @@ struct NewFile {
   }
 };
 
+// Removes what other writers of `target` left in `dir` long enough ago
+// that none of them can still be writing it: a file, or a directory that
+// is empty; a directory that is not is told to the operator. Listed at
+// most once a run (DirectoryListings).
+void remove_leftovers(ChannelTable& files, const std::string& dir, const std::string& target) {
+  HostFiles& host = *files.host;
+  const std::string own = "." + base_name(target) + kNewMark;
+  const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
+  for (const std::string& name : directory_listing(host, files.listings, dir).names) {
+    // The writers before these names were unique used `own` alone.
+    if (name != own && !name.starts_with(own + ".")) continue;
+    const std::string path = dir + "/" + name;
+    FileStatus status;
+    if (host.lstat(path.c_str(), status) < 0 ||
+        std::chrono::system_clock::from_time_t(status.modified) > oldest) {
+      continue;
+    }
+    if (status.kind != FileKind::directory) {
+      host.unlink(path.c_str());
+    } else if (host.remove_directory(path.c_str()) == -ENOTEMPTY && files.note) {
+      files.note(path + ": a directory under a new copy's name, not empty: left as it is");
+    }
+  }
+}
+
 // Opens `file` in `dir`; a refusal (a directory this user may not write)
 // comes back as the descriptor, any other failure is raised.
-int open_new_file(NewFile& file, const std::string& dir) {
+int open_new_file(ChannelTable& files, NewFile& file, const std::string& dir, const std::string& target) {
   file.fd = file.host.open(dir.c_str(), O_TMPFILE | O_WRONLY, 0666);
   if (file.fd >= 0 || refused(file.fd)) return file.fd;
-  file.host.unlink(file.name.c_str());
-  file.fd = file.host.open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  remove_leftovers(files, dir, target);
+  file.fd = file.host.create_unique(file.name, 0666);
   file.named = file.fd >= 0;
   if (file.fd < 0 && !refused(file.fd)) raise_error(transfer_code(-file.fd));
   return file.fd;
@@ -80,8 +115,7 @@ void replace_with(NewFile& file, const std::string& target, const std::optional<
   }
   if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));
   if (!file.named) {
-    host.unlink(file.name.c_str());
-    if (const int linked = host.link_open_file(file.fd, file.name.c_str()); linked < 0) {
+    if (const int linked = host.link_unique(file.fd, file.name); linked < 0) {
       raise_error(transfer_code(-linked));
     }
     file.named = true;
@@ -107,8 +141,8 @@ void write_whole_file(ChannelTable& files, const Text& name, const std::vector<T
   // themselves.
   if (old && old->links > 1) return write_in_place(files, name, lines, channel);
   const std::string dir = directory_of(target);
-  NewFile file{host, -1, dir + "/." + base_name(target) + kNewSuffix};
-  if (refused(open_new_file(file, dir))) return write_in_place(files, name, lines, channel);
+  NewFile file{host, -1, dir + "/." + base_name(target) + kNewMark + "." + writer_mark() + "." + kRandomPart};
+  if (refused(open_new_file(files, file, dir, target))) return write_in_place(files, name, lines, channel);
   note_other_spellings(files, name, entry);
   std::string bytes;
   for (const Text& line : lines) bytes += line + "\r\n";

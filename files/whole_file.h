@@ -26,11 +26,18 @@ namespace qfn {
 // other names), and a file whose directory this user may not write.
 //
 // The new file is unnamed while it is written where the file system can
-// make one; it is given the name "." + the real file's name + ".new" (a
-// name with no 8.3 form, so no board name reaches it) just before the
-// rename, and an entry of that name left by an earlier writer is removed
-// first. So only SIGKILL in that moment leaves it, and the next write of
-// the same file removes it.
+// make one, and named just before the rename; elsewhere (a FUSE mount,
+// say) it is made under its name, exclusively. The name is "." + the real
+// file's name + ".new." + the writer's host name, process id and a random
+// part: no 8.3 form, so no board name reaches it, and unique to the
+// writer, so two runs (on one machine, or on two nodes mounting the board)
+// never write, rename or remove each other's new file. A writer removes
+// only its own; where it makes named files, it also removes what other
+// writers of the same file left more than an hour before (a file, or an
+// empty directory; a directory with entries is told in `files.note`), the
+// older ".NAME.new" included. So only SIGKILL (or a power cut) in the
+// moment between naming and renaming leaves a new file where unnamed ones
+// are made, and never a cut or empty copy under the real name.
 void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines, int channel);
 
 }  // namespace qfn

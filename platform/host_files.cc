@@ -59,6 +59,7 @@ FileStatus status_of(const struct stat& info) {
   status.inode = info.st_ino;
   status.size = info.st_size;
   status.links = info.st_nlink;
+  status.modified = info.st_mtim.tv_sec;
   return status;
 }
 
@@ -218,6 +219,9 @@ class PosixFiles final : public HostFiles {
   int unlink(const char* path) override {
     return retried([&] { return ::unlink(path); });
   }
+  int remove_directory(const char* path) override {
+    return retried([&] { return ::rmdir(path); });
+  }
   int fsync(int fd) override {
     return retried([&] { return ::fsync(fd); });
   }
@@ -265,16 +269,18 @@ class PosixFiles final : public HostFiles {
       return length >= 0 && static_cast<std::size_t>(length) == size ? -1 : length;
     });
   }
-  int create_unique(std::string& path) override {
-    return with_unique_name(path, [](const char* name) {
-      return retried([&] { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  int create_unique(std::string& path, mode_t mode) override {
+    return with_unique_name(path, [mode](const char* name) {
+      return retried([&] { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
     });
   }
-  int link_open_file(int fd, const char* path) override {
+  int link_unique(int fd, std::string& path) override {
     // Linking an unnamed file by its descriptor needs a privilege
     // (AT_EMPTY_PATH); its /proc name does not.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW); });
+    return with_unique_name(path, [&](const char* name) {
+      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW); });
+    });
   }
   int copy_attributes(const char* from, int to_fd) override {
     std::string names;
@@ -316,6 +322,16 @@ class PosixFiles final : public HostFiles {
 HostFiles& posix_files() {
   static PosixFiles files;
   return files;
+}
+
+std::string writer_mark() {
+  char host[256] = "";
+  if (::gethostname(host, sizeof host - 1) < 0 || host[0] == '\0') std::strcpy(host, "localhost");
+  // A '/' cannot be in a name; the host's own name has none, but be sure.
+  for (char* c = host; *c; ++c) {
+    if (*c == '/') *c = '_';
+  }
+  return std::string(host) + "." + std::to_string(::getpid());
 }
 
 }  // namespace qfn

@@ -26,6 +26,7 @@ struct FileStatus {
   ino_t inode = 0;
   off_t size = 0;
   nlink_t links = 0;  // hard links: names the file has
+  time_t modified = 0;  // last change of the data, seconds since the epoch
 };
 
 class HostFiles {
@@ -46,6 +47,7 @@ class HostFiles {
   // also where the file system has no such rename of its own.
   virtual int rename_no_replace(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
+  virtual int remove_directory(const char* path) = 0;  // an empty one: rmdir(2)
   virtual int fsync(int fd) = 0;
   virtual int fchmod(int fd, mode_t permissions) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
@@ -63,14 +65,16 @@ class HostFiles {
   // What the symlink `path` points to, unresolved.
   virtual int read_link(const char* path, std::string& target) = 0;
 
-  // Creates a new file (mode 0600, write only) at `path` with its trailing
-  // "XXXXXX" replaced by a fresh random part, exclusively: an existing entry
-  // of that name, a symlink included, is never opened but another name
-  // tried. Returns the descriptor; `path` then names the file.
-  virtual int create_unique(std::string& path) = 0;
-  // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`;
-  // -EEXIST when an entry of that name exists.
-  virtual int link_open_file(int fd, const char* path) = 0;
+  // Creates a new file (permission bits `mode` less the umask, write only)
+  // at `path` with its trailing "XXXXXX" replaced by a fresh random part,
+  // exclusively: an existing entry of that name, a symlink included, is
+  // never opened but another name tried. Returns the descriptor; `path`
+  // then names the file.
+  virtual int create_unique(std::string& path, mode_t mode) = 0;
+  // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`
+  // with its trailing "XXXXXX" replaced by a fresh random part, as
+  // create_unique chooses it: an existing entry is never replaced.
+  virtual int link_unique(int fd, std::string& path) = 0;
   // Sets the extended attributes of `from` (an ACL among them, which the
   // host keeps as one) on open file `to_fd`, each as far as the host lets
   // this user set it. -errno when those of `from` cannot be read.
@@ -90,5 +94,10 @@ class HostFiles {
 
 // The real calls. Lives for the whole process.
 HostFiles& posix_files();
+
+// "<host name>.<process id>": what tells this process's files apart from
+// those of every other process writing the same directory, on this
+// machine or on another one mounting it.
+std::string writer_mark();
 
 }  // namespace qfn

@@ -117,7 +117,7 @@ TEST(PosixFiles, UniqueFilesAreNewPrivateAndNamedFromTheTemplate) {
   std::set<std::string> made;
   for (int i = 0; i < 50; ++i) {
     std::string path = dir.file(".save.XXXXXX");
-    const int fd = host().create_unique(path);
+    const int fd = host().create_unique(path, 0600);
     ASSERT_GE(fd, 0);
     FileStatus status;
     ASSERT_EQ(host().fstat(fd, status), 0);
@@ -132,7 +132,7 @@ TEST(PosixFiles, UniqueFilesAreNewPrivateAndNamedFromTheTemplate) {
   }
   EXPECT_EQ(made.size(), 50u);
   std::string no_mark = dir.file("plain");
-  EXPECT_EQ(host().create_unique(no_mark), -EINVAL);
+  EXPECT_EQ(host().create_unique(no_mark, 0600), -EINVAL);
 }
 
 TEST(PosixFiles, AnUnnamedFileGetsANameOnlyOnceItIsWhole) {
@@ -145,10 +145,14 @@ TEST(PosixFiles, AnUnnamedFileGetsANameOnlyOnceItIsWhole) {
   ASSERT_EQ(host().list_directory(dir.path().c_str(), names), 0);
   EXPECT_TRUE(names.empty());
   testing::write_file(dir.file("taken"), "other");
-  EXPECT_EQ(host().link_open_file(fd, dir.file("taken").c_str()), -EEXIST);
-  ASSERT_EQ(host().link_open_file(fd, dir.file(".new").c_str()), 0);
+  std::string no_mark = dir.file("taken");
+  EXPECT_EQ(host().link_unique(fd, no_mark), -EINVAL);
+  std::string path = dir.file(".new.XXXXXX");
+  ASSERT_EQ(host().link_unique(fd, path), 0);
   host().close(fd);
-  EXPECT_EQ(testing::read_file(dir.file(".new")), "whole");
+  EXPECT_TRUE(path.starts_with(dir.file(".new."))) << path;
+  EXPECT_NE(path, dir.file(".new.XXXXXX"));
+  EXPECT_EQ(testing::read_file(path), "whole");
   EXPECT_EQ(testing::read_file(dir.file("taken")), "other");
 }
 

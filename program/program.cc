@@ -237,10 +237,14 @@ int run_main_sequence(Runtime& rt, Step step) {
   }
 }
 
+}  // namespace
+
 std::string command_interpreter(const Runtime& rt) {
   if (auto comspec = environment::variable("COMSPEC")) return *comspec;
   return directory_of(rt.program_path) + "/qfncmd";
 }
+
+namespace {
 
 // This process's environment, with the hand-over variable naming `file`
 // (or not at all when there is no file).

@@ -105,6 +105,9 @@ void tell_operator(Runtime& rt, const Text& line);
 // The arguments joined with single blanks, leading blanks dropped, a-z
 // upper-cased; trailing blanks stay.
 Text command_tail(const Runtime& rt);
+// The program run_command starts: COMSPEC, else the project's interpreter
+// beside the running executable.
+std::string command_interpreter(const Runtime& rt);
 // Runs `text` through the command interpreter (COMSPEC, else the project's
 // interpreter beside the running executable) on the shared screen, and waits.
 // Raises 5 for texts over 124 characters or when it cannot start (7 for

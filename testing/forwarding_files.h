@@ -27,6 +27,7 @@ class ForwardingFiles : public HostFiles {
     return target_.rename_no_replace(from, to);
   }
   int unlink(const char* path) override { return target_.unlink(path); }
+  int remove_directory(const char* path) override { return target_.remove_directory(path); }
   int fsync(int fd) override { return target_.fsync(fd); }
   int fchmod(int fd, mode_t permissions) override { return target_.fchmod(fd, permissions); }
   int fchown(int fd, uid_t owner, gid_t group) override { return target_.fchown(fd, owner, group); }
@@ -39,8 +40,8 @@ class ForwardingFiles : public HostFiles {
   }
   int working_directory(std::string& path) override { return target_.working_directory(path); }
   int read_link(const char* path, std::string& target) override { return target_.read_link(path, target); }
-  int create_unique(std::string& path) override { return target_.create_unique(path); }
-  int link_open_file(int fd, const char* path) override { return target_.link_open_file(fd, path); }
+  int create_unique(std::string& path, mode_t mode) override { return target_.create_unique(path, mode); }
+  int link_unique(int fd, std::string& path) override { return target_.link_unique(fd, path); }
   int copy_attributes(const char* from, int to_fd) override { return target_.copy_attributes(from, to_fd); }
   int lock(int fd, int wait_ms) override { return target_.lock(fd, wait_ms); }
   uid_t user_id() override { return target_.user_id(); }

@@ -27,6 +27,8 @@ bool starts_with(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+constexpr char kUnnamed[] = "?unnamed ";
+
 }  // namespace
 
 bool MemoryFiles::is_directory(const std::string& path) const {
@@ -44,7 +46,15 @@ MemoryFiles::Handle* MemoryFiles::handle(int fd) {
 }
 
 int MemoryFiles::open(const char* path, int flags, mode_t) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    if (!unnamed_files) return -EOPNOTSUPP;
+    if (!is_directory(path)) return files.count(path) ? -ENOTDIR : -ENOENT;
+    // Held under a key no path has until it is linked.
+    const std::string key = kUnnamed + std::to_string(next_fd_);
+    files[key];
+    handles_[next_fd_] = Handle{key, 0, true, false};
+    return next_fd_++;
+  }
   if (is_directory(path)) {
     if ((flags & O_ACCMODE) != O_RDONLY) return -EISDIR;
     handles_[next_fd_] = Handle{path, 0, false, false};  // for a lock; not readable
@@ -115,7 +125,13 @@ int MemoryFiles::truncate(int fd, off_t length) {
   return 0;
 }
 
-int MemoryFiles::close(int fd) { return handles_.erase(fd) == 1 ? 0 : -EBADF; }
+int MemoryFiles::close(int fd) {
+  const Handle* h = handle(fd);
+  if (!h) return -EBADF;
+  if (starts_with(h->path, kUnnamed)) files.erase(h->path);
+  handles_.erase(fd);
+  return 0;
+}
 
 int MemoryFiles::rename(const char* from, const char* to) {
   const auto file = files.find(from);
@@ -199,19 +215,45 @@ int MemoryFiles::read_link(const char* path, std::string&) {
   return r < 0 ? r : -EINVAL;
 }
 
-int MemoryFiles::create_unique(std::string& path) {
+int MemoryFiles::create_unique(std::string& path, mode_t mode) {
   constexpr std::size_t kMark = 6;
   if (path.size() < kMark) return -EINVAL;
   for (;;) {
     std::string digits = std::to_string(next_unique_++);
     digits.insert(0, kMark - std::min(kMark, digits.size()), '0');
     path.replace(path.size() - kMark, kMark, digits.substr(digits.size() - kMark));
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd != -EEXIST) return fd;
   }
 }
 
-int MemoryFiles::link_open_file(int, const char*) { return -EOPNOTSUPP; }
+int MemoryFiles::link_unique(int fd, std::string& path) {
+  Handle* h = handle(fd);
+  if (!h || !starts_with(h->path, kUnnamed)) return -EBADF;
+  constexpr std::size_t kMark = 6;
+  if (path.size() < kMark) return -EINVAL;
+  if (!is_directory(parent_of(path))) return -ENOENT;
+  do {
+    std::string digits = std::to_string(next_unique_++);
+    digits.insert(0, kMark - std::min(kMark, digits.size()), '0');
+    path.replace(path.size() - kMark, kMark, digits.substr(digits.size() - kMark));
+  } while (files.count(path) || is_directory(path));
+  files[path] = std::move(files[h->path]);
+  files.erase(h->path);
+  h->path = path;
+  return 0;
+}
+
+int MemoryFiles::remove_directory(const char* path) {
+  if (!is_directory(path)) return -ENOTDIR;
+  const std::string prefix = std::string(path) + "/";
+  const auto file = files.lower_bound(prefix);
+  if (file != files.end() && starts_with(file->first, prefix)) return -ENOTEMPTY;
+  const auto dir = directories.lower_bound(prefix);
+  if (dir != directories.end() && starts_with(*dir, prefix)) return -ENOTEMPTY;
+  directories.erase(path);
+  return 0;
+}
 
 int MemoryFiles::lock(int fd, int) { return handle(fd) ? 0 : -EBADF; }
 

@@ -26,6 +26,9 @@ class MemoryFiles final : public HostFiles {
   // How many bytes may still be added to files before writes come up short
   // and then fail with ENOSPC, as on a full disk.
   std::size_t space = SIZE_MAX;
+  // Whether open with O_TMPFILE makes an unnamed file, as on a local disk;
+  // false: it fails with EOPNOTSUPP, as on a FUSE mount.
+  bool unnamed_files = true;
   int reads = 0;  // read calls answered
   int listings = 0;  // list_directory calls answered
 
@@ -40,6 +43,7 @@ class MemoryFiles final : public HostFiles {
   int rename(const char* from, const char* to) override;
   int rename_no_replace(const char* from, const char* to) override;
   int unlink(const char* path) override;
+  int remove_directory(const char* path) override;
   int fsync(int fd) override;
   int fchmod(int fd, mode_t permissions) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
@@ -50,10 +54,8 @@ class MemoryFiles final : public HostFiles {
   int list_directory(const char* path, std::vector<std::string>& names) override;
   int working_directory(std::string& path) override;
   int read_link(const char* path, std::string& target) override;
-  int create_unique(std::string& path) override;
-  // Unnamed files are not supported: open with O_TMPFILE fails, as on a
-  // file system without them.
-  int link_open_file(int fd, const char* path) override;
+  int create_unique(std::string& path, mode_t mode) override;
+  int link_unique(int fd, std::string& path) override;
   // No extended attributes: there are none to copy.
   int copy_attributes(const char*, int) override { return 0; }
   int lock(int fd, int wait_ms) override;

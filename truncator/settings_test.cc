@@ -80,6 +80,10 @@ struct FaultyHost : testing::ForwardingFiles {
     }
     return ForwardingFiles::open_without_links(path, flags, mode);
   }
+  int create_unique(std::string& path, mode_t mode) override {
+    held_at_create.push_back(exit_signals_held());
+    return ForwardingFiles::create_unique(path, mode);
+  }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     if (write_error) return -write_error;
     return ForwardingFiles::write(fd, buffer, short_write ? count / 2 : count);
@@ -338,17 +342,77 @@ TEST_F(SettingsFile, WithoutUnnamedFilesTheExitSignalsWaitFromTheNewFileToTheRen
   EXPECT_FALSE(exit_signals_held());
 }
 
-TEST_F(SettingsFile, ASaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+// Makes `path` look `hours` old.
+void age(const std::string& path, int hours) {
+  const timespec times[2] = {{time(nullptr) - hours * 3600, 0}, {time(nullptr) - hours * 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Where new files are made under their names (a FUSE mount), a save
+// removes what other writers left long ago, and nothing that one of them
+// may still be writing nor anything else.
+TEST_F(SettingsFile, ASaveRemovesOnlyLongLeftNewFilesOfOtherWriters) {
   write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
-  write_file(dir_.file(".rnkshr.cfg.new"), "a killed save's");
+  const std::vector<std::string> stale{".rnkshr.cfg.new", ".rnkshr.cfg.new.node2.4711.a1b2c3"};
+  for (const std::string& name : stale) write_file(dir_.file(name), "a killed save's");
+  std::filesystem::create_directory(dir_.file(".rnkshr.cfg.new.node2.99.qqqqqq"));
+  std::filesystem::create_directory(dir_.file(".rnkshr.cfg.new.node2.98.rrrrrr"));
+  write_file(dir_.file(".rnkshr.cfg.new.node2.98.rrrrrr/inside"), "kept");
+  for (const std::string& name : stale) age(dir_.file(name), 2);
+  age(dir_.file(".rnkshr.cfg.new.node2.99.qqqqqq"), 2);
+  age(dir_.file(".rnkshr.cfg.new.node2.98.rrrrrr"), 2);
+  write_file(dir_.file(".rnkshr.cfg.new.node3.12.zzzzzz"), "a save on its way");
   write_file(dir_.file(".rnkshr.cfg.notes"), "the sysop's");
   write_file(dir_.file("rnkshr.cfg.new"), "the sysop's");
+  age(dir_.file(".rnkshr.cfg.notes"), 2);
+  age(dir_.file("rnkshr.cfg.new"), 2);
   Settings settings = load_settings(files_);
+  FaultyHost host;
+  host.no_unnamed_files = true;
+  files_.host = &host;
+  std::vector<Text> notes;
+  files_.note = [&notes](const Text& line) { notes.push_back(line); };
 
   save_settings(files_, settings);
 
-  EXPECT_EQ(entries(), (Lines{".rnkshr.cfg.notes", "rnkshr.cfg", "rnkshr.cfg.new"}));
+  EXPECT_EQ(entries(), (Lines{".rnkshr.cfg.new.node2.98.rrrrrr", ".rnkshr.cfg.new.node3.12.zzzzzz",
+                              ".rnkshr.cfg.notes", "rnkshr.cfg", "rnkshr.cfg.new"}));
   EXPECT_EQ(cfg(), kDefaultFile);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(".rnkshr.cfg.new.node2.98.rrrrrr: a directory"), Text::npos) << notes[0];
+}
+
+// Unnamed or named, a save's new file has a name no other save had.
+TEST_F(SettingsFile, EverySaveMakesItsNewFileUnderANameOfItsOwn) {
+  write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
+  for (const bool unnamed : {true, false}) {
+    std::vector<std::string> names;
+    struct RecordingHost : FaultyHost {
+      std::vector<std::string>* made = nullptr;
+      int create_unique(std::string& path, mode_t mode) override {
+        const int fd = FaultyHost::create_unique(path, mode);
+        made->push_back(path);
+        return fd;
+      }
+      int link_unique(int fd, std::string& path) override {
+        const int r = FaultyHost::link_unique(fd, path);
+        made->push_back(path);
+        return r;
+      }
+    } host;
+    host.made = &names;
+    host.no_unnamed_files = !unnamed;
+    files_.host = &host;
+    Settings settings = load_settings(files_);
+    for (int save = 0; save < 20; ++save) save_settings(files_, settings);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "unnamed files: " << unnamed;
+    ASSERT_EQ(names.size(), 20u);
+    const std::string own = dir_.file(".rnkshr.cfg.new." + writer_mark() + ".");
+    for (const std::string& name : names) EXPECT_TRUE(name.starts_with(own)) << name;
+    EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
+    files_.host = &posix_files();
+  }
 }
 
 TEST_F(SettingsFile, SaveKeepsTheOwnerOfTheFile) {

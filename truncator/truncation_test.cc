@@ -33,7 +33,8 @@ struct FillingDisk : testing::ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
   int open(const char* path, int flags, mode_t mode) override {
     const int fd = ForwardingFiles::open(path, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT) && room_for_files-- <= 0) full.insert(fd);
+    const bool made = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    if (fd >= 0 && made && room_for_files-- <= 0) full.insert(fd);
     return fd;
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
