@@ -72,7 +72,7 @@ int make_lock(HostFiles& host, const char* name, const std::string& record) {
 // back under its name.
 void set_aside(HostFiles& host, const char* name, const std::string& judged) {
   std::string aside = std::string(name) + ".XXXXXX";
-  const int reserved = host.create_unique(aside);
+  const int reserved = host.create_unique(aside, 0600);
   if (reserved < 0) return;
   host.close(reserved);
   if (host.rename(name, aside.c_str()) == 0) {
