@@ -368,5 +368,51 @@ TEST_F(FileServer, ACtrlCWhileTheMountIsHeldUpEndsTheRunWith130) {
   for (const std::string& name : kCopies) EXPECT_FALSE(file_exists(board_.file(name))) << name;
 }
 
+// The link lost in the middle of a run: 57 or 68, and the copies of the
+// last good run stay as they were.
+TEST_F(FileServer, ALinkLostInTheMiddleOfARunReports57Or68AndKeepsTheCopies) {
+  ASSERT_EQ(run_child(rnkshr(node(0)), "").status, 0);
+  std::vector<std::string> copies;
+  for (const std::string& name : kCopies) copies.push_back(read_file(board_.file(name)));
+  Child run(rnkshr(node(1)));
+  const std::string lock = board_.file(".rnkshr.lock");
+  for (int polled = 0; polled < 200000 && !run.wait_exit(0); ++polled) {
+    if (file_exists(lock) && read_file(lock).find("\nsince ") != std::string::npos) break;
+    usleep(20);
+  }
+  node(1).hold_up();
+  ASSERT_FALSE(run.wait_exit(300)) << run.output();
+  node(1).cut();
+  const std::optional<int> status = run.wait_exit(10000);
+  EXPECT_EQ(status, 1) << run.output();
+  // 57 for the call the loss cut short, 68 once the mount is gone (its
+  // directory cannot be read): the default report's text or the
+  // truncator's, by where the run was.
+  EXPECT_TRUE(run.output().find("Device I/O error") != std::string::npos ||
+              run.output().find("Device unavailable") != std::string::npos)
+      << run.output();
+  for (std::size_t i = 0; i < kCopies.size(); ++i) EXPECT_EQ(read_file(board_.file(kCopies[i])), copies[i]);
+}
+
+// What sshfs cannot keep: a second name of rnkshr.cfg, split by the save.
+TEST_F(FileServer, ASaveOnTheMountSplitsAHardLinkedSettingsFile) {
+  fs::create_hard_link(board_.file("rnkshr.cfg"), board_.file("shared.cfg"));
+  const ChildRun saved = run_child(rnkshr(node(1), {"/C"}), "1\rnQ\ry");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  EXPECT_EQ(read_file(board_.file("rnkshr.cfg")).substr(0, 5), " 0 \r\n");
+  EXPECT_EQ(read_file(board_.file("shared.cfg")), kDefaults);
+}
+
+// The kit laid out on a mount says where the programs belong.
+TEST_F(FileServer, TheKitLaidOutOnAMountSaysToRunTheProgramsFromLocalDisk) {
+  const RunResult there = run(source_path("tools/install-board.sh"), {bin_path(""), node(1).file("kit")}, {});
+  EXPECT_EQ(there.status, 0) << there.output;
+  EXPECT_NE(there.output.find("is on a network or FUSE file system (fuse"), std::string::npos) << there.output;
+  EXPECT_NE(there.output.find("Run rnkshr and qfncmd from local disk on each node"), std::string::npos);
+  const RunResult here = run(source_path("tools/install-board.sh"), {bin_path(""), scratch_.file("kit")}, {});
+  EXPECT_EQ(here.status, 0) << here.output;
+  EXPECT_EQ(here.output.find("Note:"), std::string::npos) << here.output;
+}
+
 }  // namespace
 }  // namespace qfn::testing

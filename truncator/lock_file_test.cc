@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         HolderCase{"AnotherMachineOlderThanAnyRun", Maker::another_machine, kStaleLockSeconds + 5, false, false, 0},
         HolderCase{"AFileWithoutARecord", Maker::none, 0, false, false, kUnwrittenWait},
         HolderCase{"ARecordCutShort", Maker::another_machine, 0, true, false, kUnwrittenWait}),
-    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HolderCase>& param) { return std::string(param.param.name); });
 
 TEST_F(SharedBoard, ALockFileThatCannotBeMadeLeavesTheRunUnlockedUnlessABreakIsComing) {
   const struct {
