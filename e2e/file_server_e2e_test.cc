@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "testing/fault_run.h"
 #include "testing/sample_board.h"
 #include "testing/test_support.h"
@@ -366,6 +367,17 @@ TEST_F(FileServer, ACtrlCWhileTheMountIsHeldUpEndsTheRunWith130) {
   EXPECT_EQ(run.output().find("Device I/O error"), std::string::npos) << run.output();
   EXPECT_EQ(run.output().find("ASC/ANS files created successfully."), std::string::npos) << run.output();
   for (const std::string& name : kCopies) EXPECT_FALSE(file_exists(board_.file(name))) << name;
+}
+
+// The lock file is made where flock does not reach other machines: on the
+// mount, not on the local disk the scratch directories are on.
+TEST_F(FileServer, TheMountIsNoLocalDiskTheScratchDirectoryIs) {
+  for (const auto& [path, local] : {std::pair{node(0).path(), false}, std::pair{scratch_.path(), true}}) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(posix_files().is_local_file_system(fd), local) << path;
+    close(fd);
+  }
 }
 
 // The link lost in the middle of a run: 57 or 68, and the copies of the

@@ -23,6 +23,9 @@ have_cmd dpkg-shlibdeps || need+=(dpkg-dev)            # the Debian package's te
 have_cmd lintian || need+=(lintian)                     # the Debian package's lint
 have_cmd setfacl || need+=(acl)                         # a save that keeps an ACL
 have_cmd ps || need+=(procps)                          # the soak watches its process groups
+have_cmd sshfs || need+=(sshfs)                         # a board on a file server, mounted twice
+have_cmd fusermount3 || need+=(fuse3)                   # ... and unmounted
+[ -x /usr/lib/openssh/sftp-server ] || need+=(openssh-sftp-server)  # ... served
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
 
 [ ${#need[@]} -eq 0 ] && exit 0
