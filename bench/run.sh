@@ -313,6 +313,35 @@ add_command "cd BOARD && strace -f -c ./rnkshr; strace -f -c sh bench/sysop_trun
 add_row "Truncation run, system calls in all" "$rnkshr_calls" "shell pipeline $sysop_calls" \
   "$(ratio "$rnkshr_calls" "$sysop_calls")" "—" "—" "$letter"
 
+# ---- 3a. truncation beside a minimal C program ------------------------------------
+# One block: bench/minimal_truncate.c does the same file work in plain C with
+# the same durability (each copy a new file, synced, renamed over it); the
+# truncation is measured against it in wall time and in system calls.
+minimal_tool=$tools/minimal_truncate
+[ -x "$minimal_tool" ] || die "$minimal_tool is missing (build with -DQFN_BENCH=ON)"
+(cd "$board" && "$minimal_tool" >/dev/null) || die "the minimal C program fails on the sample board"
+# Interleaved: the two programs in turn, each median of its own runs.
+minimal_seconds=0 trunc_again=0
+for round in 1 2 3; do
+  read -r m _ < <("$tools/time_runs" --cwd "$board" "$runs" -- "$minimal_tool") || die "the minimal C program could not be timed"
+  read -r t _ < <("$tools/time_runs" --cwd "$board" "$runs" -- ./rnkshr) || die "rnkshr could not be timed"
+  minimal_seconds=$(awk -v a="$minimal_seconds" -v b="$m" 'BEGIN { print a + b / 3 }')
+  trunc_again=$(awk -v a="$trunc_again" -v b="$t" 'BEGIN { print a + b / 3 }')
+done
+add_command "3 x (time_runs --cwd BOARD $runs -- minimal_truncate; time_runs --cwd BOARD $runs -- ./rnkshr), the medians' mean"
+minimal_timed=$letter
+minimal_calls=$(total_calls "$board" "$minimal_tool")
+rnkshr_calls_again=$(total_calls "$board" ./rnkshr)
+add_command "cd BOARD && strace -f -c minimal_truncate; strace -f -c ./rnkshr"
+minimal_traced=$letter
+add_row "Truncation beside a minimal C program (temporary, fsync, rename), wall time, ms" "$(ms "$trunc_again")" \
+  "C $(ms "$minimal_seconds")" "$(ratio "$trunc_again" "$minimal_seconds")" "at most 1.2" \
+  "$(verdict "$trunc_again <= 1.2 * $minimal_seconds" $judge_timing)" "$minimal_timed"
+add_row "Truncation beside a minimal C program, system calls in all" "$rnkshr_calls_again" "C $minimal_calls" \
+  "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
+  "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls" $judge_timing)" "$minimal_traced"
+# ---- end of 3a ----------------------------------------------------------------------
+
 # The same board with a yearly.asc of the big size, its pause code near the top.
 big_board=$work/bigboard
 cp -r "$board" "$big_board"

@@ -1,5 +1,7 @@
 #include "console/plain_terminal.h"
 
+#include <cerrno>
+
 #include "console/key_input.h"
 #include "platform/tty_device.h"
 #include "platform/write_out.h"
@@ -57,9 +59,13 @@ class PlainTerminal final : public Terminal {
 
   bool input_is_terminal() const override { return keys_.is_terminal(); }
   bool output_is_terminal() const override { return output_terminal_; }
+  int output_error() const override { return output_error_; }
 
  private:
-  void flush() { write_out(output_fd_, out_); }
+  void flush() {
+    if (!write_all(output_fd_, out_) && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    out_.clear();
+  }
 
   int output_fd_;
   bool output_terminal_;
@@ -67,6 +73,7 @@ class PlainTerminal final : public Terminal {
   KeyInput keys_;
   std::string out_;
   bool keep_keys_ = false;
+  int output_error_ = 0;
 };
 
 }  // namespace

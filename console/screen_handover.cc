@@ -75,7 +75,7 @@ std::optional<HandoverFile> create_handover_file(HostFiles& host, const HandedSc
   {
     // No terminating signal between making the file and noting it for removal.
     const HeldExitSignals held;
-    fd = host.create_unique(file.path, 0600);
+    fd = host.create_unique(kWorkingDirectory, file.path, 0600);
     if (fd >= 0 && !set_exit_file(file.path)) {
       host.close(fd);
       host.unlink(file.path.c_str());

@@ -647,9 +647,9 @@ int run_into_a_closed_pipe(const Board& board) {
   return run_child(setup, "").status;
 }
 
-TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithItsOwnStatus) {
+TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithStatus1) {
   Board board;
-  EXPECT_EQ(run_into_a_closed_pipe(board), 0);
+  EXPECT_EQ(run_into_a_closed_pipe(board), 1);
   for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
   fs::remove(board.file("yearly.asc"));
   EXPECT_EQ(run_into_a_closed_pipe(board), 1);  // its error report unread

@@ -215,7 +215,11 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
         ++reads;
         if (!whole_copy(copy) && bad_reads.size() < 5) bad_reads.push_back(name + ": " + copy);
       }
-      const int fd = open(node(0).file("rnkshr.cfg").c_str(), O_RDONLY);
+      // The settings on the server itself: a node that saves them while it
+      // holds them open would hide them from the other node for a moment
+      // (FUSE renames an open file aside before it replaces it), and
+      // callers never hold them open.
+      const int fd = open(board_.file("rnkshr.cfg").c_str(), O_RDONLY);
       if (fd < 0) continue;
       const std::string settings = read_to_end(fd);
       close(fd);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "values/runerror.h"
 #include "values/text.h"
@@ -58,10 +59,11 @@ std::string short_part(std::string_view part) {
   return out;
 }
 
-std::string working_directory(HostFiles& host) {
-  std::string path;
-  if (host.working_directory(path) < 0) raise_error(ErrorCode::kDeviceUnavailable);
-  return path;
+// The working directory's answer, asked once per set of listings.
+int working_directory(HostFiles& host, DirectoryListings& listings, std::string& path) {
+  if (listings.working_result > 0) listings.working_result = host.working_directory(listings.working);
+  path = listings.working;
+  return listings.working_result;
 }
 
 // The non-empty parts of `text` between any of `separators`.
@@ -100,7 +102,9 @@ std::vector<std::string> plain_spellings(const std::string& part) {
   return spellings;
 }
 
+// An entry of host directory `dir` ("" for the working directory).
 std::string below(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
   return (dir == "/" ? "" : dir) + "/" + name;
 }
 
@@ -162,14 +166,13 @@ std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListing
     std::sort(others.begin(), others.end());
     return others;
   }
-  FileStatus own;
-  if (!exists(host, below(dir, used), own)) return others;
+  // The entry used is looked at only when another spelling is there.
+  std::optional<FileStatus> own;
   for (const std::string& spelling : plain_spellings(used)) {
     FileStatus status;
-    if (spelling != used && exists(host, below(dir, spelling), status) &&
-        (status.device != own.device || status.inode != own.inode)) {
-      others.push_back(spelling);
-    }
+    if (spelling == used || !exists(host, below(dir, spelling), status)) continue;
+    if (!own && !exists(host, below(dir, used), own.emplace())) return {};
+    if (status.device != own->device || status.inode != own->inode) others.push_back(spelling);
   }
   return others;
 }
@@ -213,6 +216,11 @@ Text in_stored_case(const std::string& stored_path, const Text& old_name, const 
 }
 
 DosPath parse_dos_name(HostFiles& host, const Text& name) {
+  DirectoryListings listings;
+  return parse_dos_name(host, listings, name);
+}
+
+DosPath parse_dos_name(HostFiles& host, DirectoryListings& listings, const Text& name) {
   if (name.empty()) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (is_device_name(name)) raise_error(ErrorCode::kDeviceUnavailable);
   std::string_view rest = name;
@@ -225,27 +233,36 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
   DosPath path;
   path.other_drive = drive != 'C';
   if (relative && path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
+  // A last part left empty by a separator names no file: "MENU\" would
+  // otherwise be taken for "MENU".
+  if (!rest.empty() && (rest.back() == '\\' || rest.back() == '/') &&
+      rest.find_first_not_of("\\/") != std::string_view::npos) {
+    raise_error(ErrorCode::kBadFileName);
+  }
   const std::vector<std::string_view> given = split_parts(rest);
   std::size_t first_given = 0;
+  std::string working;
   if (relative) {
-    const std::string working = working_directory(host);
+    if (working_directory(host, listings, working) < 0) raise_error(ErrorCode::kDeviceUnavailable);
     for (const std::string_view part : split_parts(working)) {
       path.parts.emplace_back(part);
     }
     path.host_parts = path.parts.size();
+    path.from_working = true;
   } else if (!path.other_drive) {
     // The working directory spelled out in full, as in C:\home\sysop\sbbs-3.20,
-    // keeps its long parts as a relative name does; otherwise they would be
-    // cut to 8.3 and looked for by alias, which other entries can share. A
-    // working directory that cannot be read simply does not count here.
-    std::string working;
-    if (host.working_directory(working) == 0) {
+    // keeps its long parts as a relative name does, and is looked up from
+    // the working directory too; otherwise they would be cut to 8.3 and
+    // looked for by alias, which other entries can share. A working
+    // directory that cannot be read simply does not count here.
+    if (working_directory(host, listings, working) == 0) {
       const std::vector<std::string_view> own = split_parts(working);
       if (!own.empty() && own.size() <= given.size() &&
           std::equal(own.begin(), own.end(), given.begin())) {
         path.parts.assign(own.begin(), own.end());
         path.host_parts = own.size();
         first_given = own.size();
+        path.from_working = true;
       }
     }
   }
@@ -255,6 +272,8 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
     if (part == "..") {
       if (path.parts.empty()) raise_error(ErrorCode::kBadFileName);
       path.parts.pop_back();
+      // Above the working directory: looked up by its parents' names.
+      if (path.parts.size() < path.host_parts) path.from_working = false;
       path.host_parts = std::min(path.host_parts, path.parts.size());
       continue;
     }
@@ -282,18 +301,22 @@ DosPath parse_dos_name(HostFiles& host, const Text& name) {
 
 HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
-  std::string found;
-  for (std::size_t i = 0; i < path.host_parts; ++i) found += '/' + path.parts[i];
+  // From the working directory (""), or from the root.
+  const std::string start = path.from_working ? "" : "/";
+  std::string found = start;
+  if (!path.from_working) {
+    for (std::size_t i = 0; i < path.host_parts; ++i) found = below(found, path.parts[i]);
+  }
   // The name as spelled, with one stat: the usual case, and nothing to list.
   std::string spelled = found;
-  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled += '/' + path.parts[i];
+  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled = below(spelled, path.parts[i]);
   FileStatus status;
-  const bool found_as_spelled = host.stat(spelled.empty() ? "/" : spelled.c_str(), status) == 0;
+  const bool found_as_spelled = host.stat(spelled.empty() ? "." : spelled.c_str(), status) == 0;
   if (!found_as_spelled) {
     for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) {
       const std::string& part = path.parts[i];
       const bool last = i + 1 == path.parts.size();
-      const std::string dir = found.empty() ? "/" : found;
+      const std::string dir = found.empty() ? "." : found;
       std::string entry = entry_for(host, listings, dir, part, !last || use == NameUse::existing, !last);
       if (entry.empty()) {
         if (!last) raise_error(ErrorCode::kPathNotFound);
@@ -305,7 +328,7 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
     found = spelled;
   }
   HostEntry result;
-  result.path = found.empty() ? "/" : found;
+  result.path = found.empty() ? "." : found;
   // Found as spelled, the one stat has told already.
   const bool stated = found_as_spelled || host.stat(result.path.c_str(), status) == 0;
   result.is_directory = stated && status.kind == FileKind::directory;
@@ -325,42 +348,106 @@ Text spelling_note(const Text& name, const HostEntry& entry) {
   return note + " (the same name in another letter case)";
 }
 
-std::string written_file(HostFiles& host, const std::string& path) {
+WrittenPlace::WrittenPlace(WrittenPlace&& other) noexcept { *this = std::move(other); }
+
+WrittenPlace& WrittenPlace::operator=(WrittenPlace&& other) noexcept {
+  if (this != &other) {
+    if (host && dir != kWorkingDirectory) host->close(dir);
+    host = other.host;
+    dir = std::exchange(other.dir, kWorkingDirectory);
+    name = std::move(other.name);
+    path = std::move(other.path);
+    status = other.status;
+  }
+  return *this;
+}
+
+WrittenPlace::~WrittenPlace() {
+  if (host && dir != kWorkingDirectory) host->close(dir);
+}
+
+namespace {
+
+// Moves `place` into directory `part` of its directory, opened without
+// following a link; 76 when there is none, 75 for one the host refuses.
+void enter_directory(WrittenPlace& place, const std::string& part) {
+  HostFiles& host = *place.host;
+  const int next = host.open_at(place.dir, part.c_str(), O_PATH | O_DIRECTORY, 0);
+  if (next < 0) {
+    if (next == -ENOENT || next == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
+    // A link swapped in since the walk looked (-ELOOP) is not followed.
+    raise_error(ErrorCode::kPathFileAccessError);
+  }
+  if (place.dir != kWorkingDirectory) host.close(place.dir);
+  place.dir = next;
+  if (part != "..") {
+    place.path = below(place.path, part);
+  } else if (place.path.empty() || place.path == "." || place.path.ends_with("..")) {
+    place.path = below(place.path, part);  // above the working directory
+  } else {
+    place.path = directory_of(place.path);
+  }
+}
+
+}  // namespace
+
+WrittenPlace written_place(HostFiles& host, const std::string& path) {
   constexpr int kMaxLinks = 40;  // as the kernel counts
   int links = 0;
+  WrittenPlace place;
+  place.host = &host;
   std::vector<std::string> pending;  // the parts still to walk, last part first
-  for (const std::string_view part : path_parts(path)) pending.emplace(pending.begin(), part);
-  std::string resolved;  // the parts walked so far, no symlink among them
-  while (!pending.empty()) {
+  const auto push_parts = [&pending](const std::string& text) {
+    const std::vector<std::string_view> pieces = path_parts(text);
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) pending.emplace_back(*piece);
+  };
+  const auto restart_at_root = [&place, &host] {
+    WrittenPlace root;
+    root.host = &host;
+    root.dir = host.open_at(kWorkingDirectory, "/", O_PATH | O_DIRECTORY, 0);
+    if (root.dir < 0) raise_error(ErrorCode::kPathNotFound);
+    root.path = "/";
+    place = std::move(root);
+  };
+  if (path.starts_with('/')) restart_at_root();
+  push_parts(path);
+  for (;;) {
+    // A path that ends at a directory names no file to write.
+    if (pending.empty()) raise_error(ErrorCode::kPathFileAccessError);
     const std::string part = std::move(pending.back());
     pending.pop_back();
     if (part == ".") continue;
     if (part == "..") {
-      resolved.erase(std::min(resolved.size(), resolved.find_last_of('/')));
+      enter_directory(place, part);
       continue;
     }
-    const std::string at = resolved + "/" + part;
-    FileStatus link;
-    if (host.lstat(at.c_str(), link) < 0) {
-      // Nothing to follow from here on: what is left is created, or fails.
-      resolved = at;
-      for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) resolved += "/" + *rest;
+    FileStatus entry;
+    if (host.stat_at(place.dir, part.c_str(), entry) < 0) {
+      if (!pending.empty()) raise_error(ErrorCode::kPathNotFound);
+      place.name = part;  // nothing there: the file to create
       break;
     }
-    if (link.kind != FileKind::symlink) {
-      resolved = at;
+    if (entry.kind == FileKind::symlink) {
+      std::string target;
+      if ((entry.owner != host.user_id() && entry.owner != 0) || ++links > kMaxLinks ||
+          host.read_link_at(place.dir, part.c_str(), target) < 0) {
+        raise_error(ErrorCode::kPathFileAccessError);
+      }
+      if (target.starts_with('/')) restart_at_root();
+      push_parts(target);
       continue;
     }
-    std::string target;
-    if ((link.owner != host.user_id() && link.owner != 0) || ++links > kMaxLinks ||
-        host.read_link(at.c_str(), target) < 0) {
-      raise_error(ErrorCode::kPathFileAccessError);
+    if (!pending.empty()) {
+      if (entry.kind != FileKind::directory) raise_error(ErrorCode::kPathNotFound);
+      enter_directory(place, part);
+      continue;
     }
-    const std::vector<std::string_view> pieces = path_parts(target);
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) pending.emplace_back(*piece);
-    if (target.starts_with('/')) resolved.clear();
+    place.name = part;
+    place.status = entry;
+    break;
   }
-  return resolved.empty() ? "/" : resolved;
+  place.path = below(place.path, place.name);
+  return place;
 }
 
 HostEntry host_entry(HostFiles& host, DirectoryListings& listings, const Text& name, NameUse use) {

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct DosPath {
   // with their letter case kept.
   std::vector<std::string> parts;
   std::size_t host_parts = 0;
+  // The first `host_parts` parts are the whole working directory: the rest
+  // is looked up from it (kWorkingDirectory), never through their names,
+  // which another account may have swapped since the program started.
+  bool from_working = false;
   // An absolute name on a drive other than C: well formed, but the host has
   // no such drive (opening it is refused as an invalid drive).
   bool other_drive = false;
@@ -64,6 +69,10 @@ struct DirectoryListings {
     std::vector<std::string> names;
   };
   std::map<std::string, Listing> held;  // by host directory path
+  // The working directory as the host reported it when a name first
+  // needed it, for full names and messages; no name is looked up by it.
+  std::string working;
+  int working_result = 1;  // 1: not asked yet; else working_directory's answer
 };
 
 // Host directory `dir` as the run first listed it: listed now if it was not.
@@ -78,7 +87,9 @@ const DirectoryListings::Listing& directory_listing(HostFiles& host, DirectoryLi
 enum class NameUse { existing, new_name };
 
 struct HostEntry {
-  std::string path;           // host path of the existing entry, or of the one to create
+  // Host path of the existing entry, or of the one to create: relative
+  // (from the working directory) for a name within it, else absolute.
+  std::string path;
   bool is_directory = false;  // the path names an existing directory
   // Other entries of the file's directory whose names differ from the one
   // used in letter case alone, as far as the lookup saw them (the plain
@@ -87,9 +98,11 @@ struct HostEntry {
 };
 
 // Raises 52, 68 or 64 as above: 68 also for a relative name on a drive
-// other than C, whose current directory cannot be read. The full name may
-// not pass 129 characters;
-// the working directory's own parts do not count towards that limit.
+// other than C, whose current directory cannot be read; 64 also for a name
+// whose last part is empty ("MENU\"). The full name may not pass 129
+// characters; the working directory's own parts do not count towards that
+// limit. The working directory is asked once per `listings`.
+DosPath parse_dos_name(HostFiles& host, DirectoryListings& listings, const Text& name);
 DosPath parse_dos_name(HostFiles& host, const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
@@ -101,16 +114,32 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
 // name in another letter case)"; empty when there are none.
 Text spelling_note(const Text& name, const HostEntry& entry);
 
-// The file that writing to host path `path` reaches, with no symlink left
-// in it. Symlinks anywhere on the path are followed (operators link the
+// The place that writing to host path `path` reaches: the directory that
+// holds the file, open, and the file's own name in it, which is no
+// symlink. The path is walked one part at a time, each directory opened
+// from the one before without following a link, so nothing swapped in on
+// the way later changes where the write goes: every call on the place
+// works from `dir`. Symlinks on the path are followed (operators link the
 // truncated files into a menu directory, or a board directory elsewhere),
 // but only those made by the user the program runs as or by root; any
 // other account's link, the directory owner's included, raises 75, as does
 // a path that passes through more than 40 links. Root's run in a board
-// would otherwise write wherever the board's account pointed it. A part
-// that does not exist ends the resolution: the rest is taken as it stands
-// (a dangling link gives the path its target would be created at).
-std::string written_file(HostFiles& host, const std::string& path);
+// would otherwise write wherever the board's account pointed it. A
+// directory on the way that does not exist raises 76; a last part that
+// does not exist (or a dangling link's target) is the file to create.
+struct WrittenPlace {
+  HostFiles* host = nullptr;
+  int dir = kWorkingDirectory;  // closed with the place unless the working directory
+  std::string name;             // the file's name in `dir`
+  std::string path;             // the same for messages and listings
+  std::optional<FileStatus> status;  // the file as the walk found it; none when missing
+
+  WrittenPlace() = default;
+  WrittenPlace(WrittenPlace&& other) noexcept;
+  WrittenPlace& operator=(WrittenPlace&& other) noexcept;
+  ~WrittenPlace();
+};
+WrittenPlace written_place(HostFiles& host, const std::string& path);
 
 // Both steps: the host entry a program's name stands for.
 HostEntry host_entry(HostFiles& host, DirectoryListings& listings, const Text& name, NameUse use);

@@ -94,12 +94,10 @@ TEST(DosNames, AbsoluteNamesBecomeTheirFullName) {
       {"c:/sbbs/text//trnyrly.ans", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"C:\\SBBS\\TEXT\\\\TRNYRLY.ANS", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"\\\\SERVER\\SHARE\\TRNMON.ANS", "C:\\SERVER\\SHARE\\TRNMON.ANS"},  // no shares: a path on C:
-      {"C:\\SBBS\\TRNMON.ANS\\", "C:\\SBBS\\TRNMON.ANS"},
       {"\\abcdefghij", "C:\\ABCDEFGH.IJ"},
       {"C:\\READ.MEXX", "C:\\READ.MEX"},
       {"C:\\A\\.\\B\\..\\C.TXT", "C:\\A\\C.TXT"},
       {"C:\\NAME.", "C:\\NAME"},
-      {"C:\\SBBS\\", "C:\\SBBS"},
       {"C:\\", "C:\\"},
       {"C:\\A B\\\xB0z.$$$", "C:\\A B\\\xB0Z.$$$"},
       {"C:\\A*\\B", "C:\\A*\\B"},
@@ -141,6 +139,10 @@ TEST(DosNames, BrokenRulesDevicesAndOtherDrivesAreRejected) {
       {"C:\\A\tB", 64},
       {"C:\\A\0B"s, 64},
       {"C:\\READ.ME+", 64},  // dropped extension characters are still checked
+      {"C:\\SBBS\\TRNMON.ANS\\", 64},  // an empty last part names no file
+      {"C:\\SBBS\\", 64},
+      {"MENU\\", 64},
+      {"MENU/", 64},
       {"C:" + deep + "\\ABCDEFG.IJ", 64},
       {"D:\\A+B", 64},  // another drive's names follow the same rules
       {"a:x", 68},      // relative: that drive's current directory cannot be read
@@ -226,13 +228,13 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   qfn::testing::write_file(board + "/YEARLY.ANS", "");
   const InDirectory in(board);
 
-  EXPECT_EQ(look_up(posix_files(), "yearly.ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(look_up(posix_files(), "c:Yearly.Ans").path, board + "/YEARLY.ANS");
-  EXPECT_EQ(look_up(posix_files(), "sub\\..\\new.txt").path, board + "/new.txt");
+  EXPECT_EQ(look_up(posix_files(), "yearly.ans").path, "YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), "c:Yearly.Ans").path, "YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), "sub\\..\\new.txt").path, "new.txt");
   EXPECT_EQ(look_up(posix_files(), "..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
   std::string spelled_out = "C:" + board + "\\yearly.ans";
   std::replace(spelled_out.begin(), spelled_out.end(), '/', '\\');
-  EXPECT_EQ(look_up(posix_files(), spelled_out).path, board + "/YEARLY.ANS");
+  EXPECT_EQ(look_up(posix_files(), spelled_out).path, "YEARLY.ANS");
   EXPECT_EQ(parse_dos_name(posix_files(), spelled_out).full_name,
             parse_dos_name(posix_files(), "yearly.ans").full_name);
   EXPECT_EQ(raised_code([&] { look_up(posix_files(), "nodir\\x.txt"); }), 76);
@@ -272,11 +274,11 @@ TEST(DosNames, PlainSpellingsAreTriedBeforeAnyListing) {
   };
   const Case cases[] = {
       {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
-      {"yearly.ans", NameUse::existing, "/board/yearly.ans", 0},
-      {"YEARLY.ANS", NameUse::existing, "/board/yearly.ans", 0},
+      {"yearly.ans", NameUse::existing, "yearly.ans", 0},
+      {"YEARLY.ANS", NameUse::existing, "yearly.ans", 0},
       {"C:\\sbbs\\text\\trnyrly.ans", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
       {"C:\\Sbbs\\Text\\TrnYrly.Ans", NameUse::existing, "/SBBS/TEXT/TRNYRLY.ANS", 0},
-      {"monthly.ans", NameUse::existing, "/board/Monthly.Ans", 1},
+      {"monthly.ans", NameUse::existing, "Monthly.Ans", 1},
       {"C:\\SBBS\\TEXT\\NEW.ANS", NameUse::existing, "/SBBS/TEXT/NEW.ANS", 1},
       {"C:\\SBBS\\TEXT\\NEW.ANS", NameUse::new_name, "/SBBS/TEXT/NEW.ANS", 0},
       {"C:\\Sbbs\\Text\\new.ans", NameUse::new_name, "/SBBS/TEXT/new.ans", 0},
@@ -295,11 +297,11 @@ TEST(DosNames, ARunListsEachDirectoryOnceAndStillFindsWhatItMadeSince) {
   testing::MemoryFiles host;
   host.files["/board/Yearly.Ans"] = "";
   DirectoryListings listings;
-  EXPECT_EQ(host_entry(host, listings, "yearly.ans", NameUse::existing).path, "/board/Yearly.Ans");
-  EXPECT_EQ(host_entry(host, listings, "TRNYRLY.ANS", NameUse::existing).path, "/board/TRNYRLY.ANS");
+  EXPECT_EQ(host_entry(host, listings, "yearly.ans", NameUse::existing).path, "Yearly.Ans");
+  EXPECT_EQ(host_entry(host, listings, "TRNYRLY.ANS", NameUse::existing).path, "TRNYRLY.ANS");
   host.files["/board/TRNYRLY.ANS"] = "";
-  EXPECT_EQ(host_entry(host, listings, "trnyrly.ans", NameUse::existing).path, "/board/TRNYRLY.ANS");
-  EXPECT_EQ(host_entry(host, listings, "TRNMON.ANS", NameUse::existing).path, "/board/TRNMON.ANS");
+  EXPECT_EQ(host_entry(host, listings, "trnyrly.ans", NameUse::existing).path, "TRNYRLY.ANS");
+  EXPECT_EQ(host_entry(host, listings, "TRNMON.ANS", NameUse::existing).path, "TRNMON.ANS");
   EXPECT_EQ(host.listings, 1);
 }
 
@@ -332,7 +334,7 @@ TEST(DosNames, AFileIsFoundByItsOwnNameOnlyAndADirectoryAlsoByAnUnsharedAlias) {
     if (c.found.empty()) {
       EXPECT_EQ(raised_code([&] { look_up(host, c.name); }), 76);
     } else {
-      EXPECT_EQ(look_up(host, c.name).path, "/board/" + c.found);
+      EXPECT_EQ(look_up(host, c.name).path, c.found);
     }
     // Each directory of the name's own parts at most once.
     EXPECT_LE(host.listings, static_cast<int>(std::count(c.name.begin(), c.name.end(), '\\')) + 1);
@@ -364,7 +366,7 @@ TEST(DosNames, OfSeveralLetterCaseVariantsTheFirstInByteOrderIsTaken) {
     testing::MemoryFiles memory;
     for (const std::string& name : variants) memory.files["/board/" + name] = "";
     ListedInOrder host(memory, order);
-    EXPECT_EQ(look_up(host, "yeArly.ans").path, "/board/YEarly.ans");
+    EXPECT_EQ(look_up(host, "yeArly.ans").path, "YEarly.ans");
   }
 }
 
@@ -380,7 +382,7 @@ TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
       {{"yearly.asc", "YEARLY.ASC"}, "yearly.asc", "yearly.asc", {"YEARLY.ASC"}},
       {{"yearly.asc", "YEARLY.ASC"}, "Yearly.Asc", "YEARLY.ASC", {"yearly.asc"}},
       {{"Yearly.Asc", "YEARLY.asc", "yearly.ans"}, "yearly.asc", "YEARLY.asc", {"Yearly.Asc"}},
-      {{"TRNYRLY.ANS", "trnyrly.ans"}, "C:\\BOARD\\TRNYRLY.ANS", "TRNYRLY.ANS", {"trnyrly.ans"}},
+      {{"TRNYRLY.ANS", "trnyrly.ans"}, "C:\\BOARD\\TRNYRLY.ANS", "/board/TRNYRLY.ANS", {"trnyrly.ans"}},
       {{}, "trnyrly.ans", "trnyrly.ans", {}},
   };
   for (const Case& c : cases) {
@@ -388,7 +390,7 @@ TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
     testing::MemoryFiles host;
     for (const std::string& entry : c.entries) host.files["/board/" + entry] = "";
     const HostEntry entry = look_up(host, c.name);
-    EXPECT_EQ(entry.path, "/board/" + c.used);
+    EXPECT_EQ(entry.path, c.used);
     EXPECT_EQ(entry.other_spellings, c.others);
   }
 }
@@ -434,9 +436,9 @@ TEST(WrittenFile, FollowsTheLinksOfTheRunnerAndOfRootAnywhereOnThePathAndNoOther
     c.lay_out();
     const std::string path = dir.path() + "/" + c.written;
     if (c.reached.empty()) {
-      EXPECT_EQ(raised_code([&] { written_file(host, path); }), 75);
+      EXPECT_EQ(raised_code([&] { written_place(host, path); }), 75);
     } else {
-      EXPECT_EQ(written_file(host, path), dir.path() + "/" + c.reached);
+      EXPECT_EQ(written_place(host, path).path, dir.path() + "/" + c.reached);
     }
     for (const char* name : {"board", "T.ANS", "a", "b", "old/up", "N.ANS"}) fs::remove(dir.path() + "/" + name);
   }

@@ -99,13 +99,25 @@ void require_regular_file(HostFiles& host, int fd) {
   raise_error(ErrorCode::kDeviceUnavailable);
 }
 
-// Opens the file that writing `path` reaches (symlinks followed by the
-// owner rule of written_file) with `access`; -ENOENT when it does not exist.
-int open_written_file(HostFiles& host, const std::string& path, int access) {
-  const std::string target = written_file(host, path);
-  // A link put anywhere on the path since written_file looked is not followed.
-  const int fd = host.open_without_links(target.c_str(), access | O_NONBLOCK, 0666);
+// Opens the file at `place` with `access`: -ENOENT when it does not exist.
+int open_written_file(HostFiles& host, const WrittenPlace& place, int access) {
+  // A link put under the name since the walk looked is not followed.
+  const int fd = host.open_at(place.dir, place.name.c_str(), access | O_NONBLOCK, 0666);
   if (fd == -ELOOP) raise_error(ErrorCode::kPathFileAccessError);
+  return fd;
+}
+
+// Opens the file at `place` for output or append, creating it if missing.
+int open_for_writing(HostFiles& host, const WrittenPlace& place, FileMode mode) {
+  const int access = mode == FileMode::output ? O_WRONLY : O_RDWR;
+  int fd = place.status ? open_written_file(host, place, access) : -ENOENT;
+  if (fd == -ENOENT) {
+    fd = open_written_file(host, place, access | O_CREAT);
+    if (fd < 0) raise_error(creation_code(-fd, mode));
+  } else if (fd < 0) {
+    raise_error(open_code(-fd, mode));
+  }
+  require_regular_file(host, fd);
   return fd;
 }
 
@@ -117,16 +129,7 @@ int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
     require_regular_file(host, fd);
     return fd;
   }
-  const int access = mode == FileMode::output ? O_WRONLY : O_RDWR;
-  int fd = open_written_file(host, entry.path, access);
-  if (fd == -ENOENT) {
-    fd = open_written_file(host, entry.path, access | O_CREAT);
-    if (fd < 0) raise_error(creation_code(-fd, mode));
-  } else if (fd < 0) {
-    raise_error(open_code(-fd, mode));
-  }
-  require_regular_file(host, fd);
-  return fd;
+  return open_for_writing(host, written_place(host, entry.path), mode);
 }
 
 // Leaves the handle where appended lines go: at the first Ctrl-Z among the
@@ -349,20 +352,44 @@ ErrorCode transfer_code(int error) {
   return ErrorCode::kPathFileAccessError;
 }
 
-HostEntry check_writable(ChannelTable& files, const Text& name) try {
-  const DosPath path = parse_dos_name(*files.host, name);
+CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
+  const DosPath path = parse_dos_name(*files.host, files.listings, name);
   for (const auto& open : files.channels) {
     if (open && open->full_name == path.full_name) raise_error(ErrorCode::kFileAlreadyOpen);
   }
   if (path.other_drive) raise_error(invalid_drive_code(FileMode::output));
   HostFiles& host = *files.host;
-  const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
-  const int fd = open_written_file(host, entry.path, O_WRONLY);
-  if (fd == -ENOENT) return entry;  // opening for output would create it
+  CheckedOutput checked;
+  checked.full_name = path.full_name;
+  checked.entry = find_host_entry(host, files.listings, path, NameUse::existing);
+  checked.place = written_place(host, checked.entry.path);
+  if (!checked.place.status) return checked;  // opening for output would create it
+  const int fd = open_written_file(host, checked.place, O_WRONLY);
+  if (fd == -ENOENT) {
+    checked.place.status.reset();
+    return checked;
+  }
   if (fd < 0) raise_error(open_code(-fd, FileMode::output));
   require_regular_file(host, fd);
   host.close(fd);
-  return entry;
+  return checked;
+} catch (RunError& error) {
+  name_failure(error, name);
+  throw;
+}
+
+void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked, int channel) try {
+  if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
+  if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
+  auto file = std::make_unique<RecordFile>();
+  file->handle = open_for_writing(*files.host, checked.place, FileMode::output);
+  file->channel = channel;
+  file->mode = FileMode::output;
+  file->full_name = checked.full_name;
+  file->name = name;
+  file->data_available = false;
+  file->truncation_pending = true;
+  files.channels[static_cast<std::size_t>(channel)] = std::move(file);
 } catch (RunError& error) {
   name_failure(error, name);
   throw;
@@ -373,7 +400,7 @@ void note_other_spellings(const ChannelTable& files, const Text& name, const Hos
 }
 
 void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int channel) try {
-  const DosPath path = parse_dos_name(*files.host, name);
+  const DosPath path = parse_dos_name(*files.host, files.listings, name);
   if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
   if (mode != FileMode::input) {

@@ -42,6 +42,7 @@ struct ChannelTable {
   std::array<std::unique_ptr<RecordFile>, 256> channels;
   HostFiles* host = &posix_files();
   DirectoryListings listings;  // what the run's name lookups listed
+  std::string writer;          // writer_mark, asked at the first whole-file write
   // Tells the operator's log what is worth knowing but no error (a file
   // found among others that differ from it in letter case alone); unset:
   // nowhere.
@@ -56,7 +57,8 @@ struct ChannelTable {
 // own name in any letter case (files/dos_names.h); where others differ
 // from it in letter case alone, input and output name the one used in
 // `note`. Output and append follow symlinks along the whole path by the
-// owner rule of written_file (75 otherwise). Output and append create a missing file. Output
+// owner rule of written_place (75 otherwise), each directory opened from
+// the one before. Output and append create a missing file. Output
 // empties the file at its first buffer write or its close; append writes
 // from the first Ctrl-Z among the last 128 bytes, cutting it and what
 // follows, or from the end. A failed opening leaves the channel closed.
@@ -64,10 +66,21 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
 // Tells `files.note` which entry `name` was found as, where others differ
 // from it in letter case alone (spelling_note); nothing otherwise.
 void note_other_spellings(const ChannelTable& files, const Text& name, const HostEntry& entry);
+// What check_writable found: the entry, and the place a write goes to (its
+// directory open, the file as it was found there), so that the write needs
+// no second look-up of any name.
+struct CheckedOutput {
+  std::string full_name;
+  HostEntry entry;
+  WrittenPlace place;
+};
 // Raises what opening `name` for output would raise (name, path, access,
 // another's symlink, a file that is not a regular one), without creating,
 // emptying or otherwise changing the file.
-HostEntry check_writable(ChannelTable& files, const Text& name);
+CheckedOutput check_writable(ChannelTable& files, const Text& name);
+// Opens the file `checked` found for output on `channel`, as
+// open_record_file would, but without looking up any name again.
+void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked, int channel);
 // Whether errno `error` says the user may not (EACCES, EPERM).
 bool is_refusal(int error);
 // The code a failed read, write, sync, close or rename of a file raises

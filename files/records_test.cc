@@ -56,9 +56,9 @@ struct ProbeFiles : qfn::testing::ForwardingFiles {
     const int answer = next_open_answer();
     return answer != 0 ? answer : ForwardingFiles::open(path, flags, mode);
   }
-  int open_without_links(const char* path, int flags, mode_t mode) override {
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
     const int answer = next_open_answer();
-    return answer != 0 ? answer : ForwardingFiles::open_without_links(path, flags, mode);
+    return answer != 0 ? answer : ForwardingFiles::open_at(dir, name, flags, mode);
   }
   int next_open_answer() {
     if (open_answers.empty()) return 0;

@@ -28,8 +28,16 @@ constexpr std::chrono::hours kLeftoverAge{1};
 // A descriptor or result that says the user may not.
 bool refused(int result) { return result < 0 && is_refusal(-result); }
 
-void write_in_place(ChannelTable& files, const Text& name, const std::vector<Text>& lines, int channel) {
-  open_record_file(files, name, FileMode::output, channel);
+std::string below_for_note(const WrittenPlace& place, const std::string& name) {
+  const std::string dir = directory_of(place.path);
+  return dir == "." ? name : dir + "/" + name;
+}
+
+// Through the record files, on the place the check found.
+void write_in_place(ChannelTable& files, const Text& name, const CheckedOutput& checked,
+                    const std::vector<Text>& lines, int channel) {
+  open_checked_output(files, name, checked, channel);
+  note_other_spellings(files, name, checked.entry);
   try {
     for (const Text& line : lines) write_line(files, channel, line);
   } catch (const RunError&) {
@@ -43,52 +51,54 @@ void write_in_place(ChannelTable& files, const Text& name, const std::vector<Tex
   close_record_file(files, channel);
 }
 
-// The new file, open for writing: unnamed where the file system can make
-// one, else already under its name. Only its own name is ever removed.
+// The new file, open for writing in the real file's directory `dir`:
+// unnamed where the file system can make one, else already under its
+// name. Only its own name is ever removed.
 struct NewFile {
   HostFiles& host;
+  int dir;
   int fd = -1;
-  std::string name;  // its own name once it has one, else the template
+  std::string name;  // its own name in `dir` once it has one, else the template
   bool named = false;
 
   ~NewFile() {
-    if (named) host.unlink(name.c_str());
+    if (named) host.unlink_at(dir, name.c_str());
     if (fd >= 0) host.close(fd);
   }
 };
 
-// Removes what other writers of `target` left in `dir` long enough ago
-// that none of them can still be writing it: a file, or a directory that
-// is empty; a directory that is not is told to the operator. Listed at
-// most once a run (DirectoryListings).
-void remove_leftovers(ChannelTable& files, const std::string& dir, const std::string& target) {
+// Removes what other writers of the file at `place` left in its directory
+// long enough ago that none of them can still be writing it: a file, or a
+// directory that is empty; a directory that is not is told to the
+// operator. Listed at most once a run (DirectoryListings).
+void remove_leftovers(ChannelTable& files, const WrittenPlace& place) {
   HostFiles& host = *files.host;
-  const std::string own = "." + base_name(target) + kNewMark;
+  const std::string own = "." + place.name + kNewMark;
   const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
-  for (const std::string& name : directory_listing(host, files.listings, dir).names) {
+  for (const std::string& name : directory_listing(host, files.listings, directory_of(place.path)).names) {
     // The writers before these names were unique used `own` alone.
     if (name != own && !name.starts_with(own + ".")) continue;
-    const std::string path = dir + "/" + name;
     FileStatus status;
-    if (host.lstat(path.c_str(), status) < 0 ||
+    if (host.stat_at(place.dir, name.c_str(), status) < 0 ||
         std::chrono::system_clock::from_time_t(status.modified) > oldest) {
       continue;
     }
     if (status.kind != FileKind::directory) {
-      host.unlink(path.c_str());
-    } else if (host.remove_directory(path.c_str()) == -ENOTEMPTY && files.note) {
-      files.note(path + ": a directory under a new copy's name, not empty: left as it is");
+      host.unlink_at(place.dir, name.c_str());
+    } else if (host.remove_directory_at(place.dir, name.c_str()) == -ENOTEMPTY && files.note) {
+      files.note(below_for_note(place, name) + ": a directory under a new copy's name, not empty: left as it is");
     }
   }
 }
 
-// Opens `file` in `dir`; a refusal (a directory this user may not write)
-// comes back as the descriptor, any other failure is raised.
-int open_new_file(ChannelTable& files, NewFile& file, const std::string& dir, const std::string& target) {
-  file.fd = file.host.open(dir.c_str(), O_TMPFILE | O_WRONLY, 0666);
+// Opens `file` beside the file at `place`; a refusal (a directory this
+// user may not write) comes back as the descriptor, any other failure is
+// raised.
+int open_new_file(ChannelTable& files, NewFile& file, const WrittenPlace& place) {
+  file.fd = file.host.open_at(place.dir, ".", O_TMPFILE | O_WRONLY, 0666);
   if (file.fd >= 0 || refused(file.fd)) return file.fd;
-  remove_leftovers(files, dir, target);
-  file.fd = file.host.create_unique(file.name, 0666);
+  remove_leftovers(files, place);
+  file.fd = file.host.create_unique(place.dir, file.name, 0666);
   file.named = file.fd >= 0;
   if (file.fd < 0 && !refused(file.fd)) raise_error(transfer_code(-file.fd));
   return file.fd;
@@ -101,26 +111,25 @@ void write_all(HostFiles& host, int fd, const std::string& bytes) {
   if (static_cast<std::size_t>(put) < bytes.size()) raise_error(ErrorCode::kDiskFull);
 }
 
-// Fills the new file and puts it in place of `target` (described by `old`
-// when it exists): its data on the disk before the rename, or a power cut
-// could leave an empty file under the real name.
-void replace_with(NewFile& file, const std::string& target, const std::optional<FileStatus>& old,
-                  const std::string& bytes) {
+// Fills the new file and puts it in place of the file at `place`: its
+// data on the disk before the rename, or a power cut could leave an empty
+// file under the real name.
+void replace_with(NewFile& file, const WrittenPlace& place, const std::string& bytes) {
   HostFiles& host = file.host;
   write_all(host, file.fd, bytes);
-  if (old) {
+  if (const std::optional<FileStatus>& old = place.status) {
     host.fchown(file.fd, old->owner, old->group);  // refused unless permitted; the bits still follow
     host.fchmod(file.fd, old->permissions);
-    host.copy_attributes(target.c_str(), file.fd);
+    host.copy_attributes(place.dir, place.name.c_str(), file.fd);
   }
   if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));
   if (!file.named) {
-    if (const int linked = host.link_unique(file.fd, file.name); linked < 0) {
+    if (const int linked = host.link_unique(file.fd, place.dir, file.name); linked < 0) {
       raise_error(transfer_code(-linked));
     }
     file.named = true;
   }
-  if (const int renamed = host.rename(file.name.c_str(), target.c_str()); renamed < 0) {
+  if (const int renamed = host.rename_at(place.dir, file.name.c_str(), place.name.c_str()); renamed < 0) {
     raise_error(transfer_code(-renamed));
   }
   file.named = false;
@@ -130,23 +139,17 @@ void replace_with(NewFile& file, const std::string& target, const std::optional<
 
 void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
                       int channel) try {
-  const HostEntry entry = check_writable(files, name);
-  HostFiles& host = *files.host;
-  const std::string target = written_file(host, entry.path);
-  std::optional<FileStatus> old;
-  if (FileStatus status; host.stat(target.c_str(), status) == 0) old = status;
-
+  const CheckedOutput checked = check_writable(files, name);
+  const WrittenPlace& place = checked.place;
   const HeldExitSignals whole_file;
-  // Written in place through the record files, which name other spellings
-  // themselves.
-  if (old && old->links > 1) return write_in_place(files, name, lines, channel);
-  const std::string dir = directory_of(target);
-  NewFile file{host, -1, dir + "/." + base_name(target) + kNewMark + "." + writer_mark() + "." + kRandomPart};
-  if (refused(open_new_file(files, file, dir, target))) return write_in_place(files, name, lines, channel);
-  note_other_spellings(files, name, entry);
+  if (place.status && place.status->links > 1) return write_in_place(files, name, checked, lines, channel);
+  if (files.writer.empty()) files.writer = writer_mark();
+  NewFile file{*files.host, place.dir, -1, "." + place.name + kNewMark + "." + files.writer + "." + kRandomPart};
+  if (refused(open_new_file(files, file, place))) return write_in_place(files, name, checked, lines, channel);
+  note_other_spellings(files, name, checked.entry);
   std::string bytes;
   for (const Text& line : lines) bytes += line + "\r\n";
-  replace_with(file, target, old, bytes);
+  replace_with(file, place, bytes);
 } catch (RunError& error) {
   if (error.file.empty()) error.file = name;
   throw;

@@ -20,9 +20,9 @@ namespace {
 // A file system without unnamed files: every new file is made under its
 // name, where another writer could meet it.
 struct NamedFilesOnly : testing::ForwardingFiles {
-  int open(const char* path, int flags, mode_t mode) override {
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
     if ((flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
-    return ForwardingFiles::open(path, flags, mode);
+    return ForwardingFiles::open_at(dir, name, flags, mode);
   }
 };
 
@@ -88,6 +88,97 @@ TEST_P(TwoWriters, NeverCutOrEmptyTheCopyNorFailEachOther) {
   }
   EXPECT_EQ(left, std::vector<std::string>{"COPY.TXT"});
 }
+
+// A host on which another account swaps a link in under a name once the
+// program has looked at it: a file's name after its first look-up, or a
+// directory's after it was opened on the way.
+struct SwappingHost : testing::ForwardingFiles {
+  std::string file;       // swapped after its first stat_at
+  std::string directory;  // swapped after it is opened
+  std::string outside;    // where the links lead
+  bool swapped = false;
+
+  void swap(const std::string& name) {
+    swapped = true;
+    std::filesystem::rename(name, name + ".old");
+    std::filesystem::create_symlink(outside, name);
+  }
+  int stat_at(int dir, const char* name, FileStatus& status) override {
+    const int result = ForwardingFiles::stat_at(dir, name, status);
+    if (!swapped && name == file) swap(file);
+    return result;
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    const int result = ForwardingFiles::open_at(dir, name, flags, mode);
+    if (!swapped && name == directory && (flags & O_DIRECTORY)) swap(directory);
+    return result;
+  }
+};
+
+enum class Write { output, append, whole };
+
+struct SwapCase {
+  const char* what;
+  Write write;
+  bool directory;  // the directory on the way is swapped, else the file
+  int code;        // what the write raises; 0: it writes
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.what; }
+
+class LinkSwappedAfterTheCheck : public ::testing::TestWithParam<SwapCase> {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
+  testing::ScratchDir dir_;
+  testing::ScratchDir outside_;
+  std::filesystem::path old_cwd_;
+};
+
+TEST_P(LinkSwappedAfterTheCheck, IsNotFollowed) {
+  const SwapCase& c = GetParam();
+  std::filesystem::create_directory(dir_.file("MENU"));
+  testing::write_file(dir_.file("MENU/COPY.TXT"), "last night's\r\n");
+  testing::write_file(outside_.file("COPY.TXT"), "not the board's\r\n");
+  SwappingHost host;
+  if (c.directory) {
+    host.directory = "MENU";
+    host.outside = outside_.path();
+  } else {
+    host.file = "COPY.TXT";
+    host.outside = outside_.file("COPY.TXT");
+  }
+  ChannelTable files;
+  files.host = &host;
+  const Text name = c.directory ? "MENU\\COPY.TXT" : "COPY.TXT";
+  if (!c.directory) {
+    std::filesystem::rename(dir_.file("MENU/COPY.TXT"), dir_.file("COPY.TXT"));
+  }
+  const int code = testing::raised_code([&] {
+    if (c.write == Write::whole) return write_whole_file(files, name, {"new"}, 1);
+    open_record_file(files, name, c.write == Write::output ? FileMode::output : FileMode::append, 1);
+    write_line(files, 1, "new");
+    close_record_file(files, 1);
+  });
+  ASSERT_TRUE(host.swapped);
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(testing::read_file(outside_.file("COPY.TXT")), "not the board's\r\n");
+  if (c.code == 0) {
+    const std::string expected = c.write == Write::append ? "last night's\r\nnew\r\n" : "new\r\n";
+    EXPECT_EQ(testing::read_file(dir_.file("MENU.old/COPY.TXT")), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LinkSwappedAfterTheCheck,
+    ::testing::Values(SwapCase{"OutputFile", Write::output, false, 75}, SwapCase{"AppendFile", Write::append, false, 75},
+                      SwapCase{"WholeFile", Write::whole, false, 75},
+                      SwapCase{"OutputDirectory", Write::output, true, 0},
+                      SwapCase{"AppendDirectory", Write::append, true, 0},
+                      SwapCase{"WholeDirectory", Write::whole, true, 0}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -66,7 +66,7 @@ void colour_display(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   host.read_chunk = 1 + (data[0] >> 2) * 8u;
   DirectoryListings listings;
-  host.files[host_entry(host, listings, dropped ? kDropFile : kFileName, NameUse::existing).path] = bytes;
+  host.files[host.absolute(host_entry(host, listings, dropped ? kDropFile : kFileName, NameUse::existing).path)] = bytes;
 
   Runtime rt;
   rt.module_name = "VELL_3  ";

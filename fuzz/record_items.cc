@@ -52,7 +52,7 @@ void record_items(const std::uint8_t* data, std::size_t size) {
 
   ChannelTable files;
   files.host = &host;
-  host.files[host_entry(host, files.listings, kName, NameUse::existing).path] = bytes;
+  host.files[host.absolute(host_entry(host, files.listings, kName, NameUse::existing).path)] = bytes;
   open_record_file(files, kName, FileMode::input, kChannel);
 
   bool ended = false;  // at_end said so, or a read met the end

@@ -43,7 +43,7 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   ChannelTable files;
   files.host = &host;
-  const std::string config = host_entry(host, files.listings, "rnkshr.cfg", NameUse::existing).path;
+  const std::string config = host.absolute(host_entry(host, files.listings, "rnkshr.cfg", NameUse::existing).path);
   // After any save, failed or not, the board holds rnkshr.cfg alone.
   const auto only_the_settings_file = [&host, &config] {
     return host.files.size() == 1 && host.files.count(config) == 1;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
@@ -17,6 +18,7 @@ namespace qfn {
 namespace {
 
 using Files = std::map<std::string, std::string>;  // relative path -> contents
+using testing::exit_signals_held;
 
 class InterpreterTest : public ::testing::Test {
  protected:
@@ -162,7 +164,8 @@ TEST(MenuStartCommands, ListNoDirectory) {
 TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   lay_out({{"VELL.EXE", "#!/bin/sh\n"}, {"notes.txt", "x"}});
   chmod(dir_.file("VELL.EXE").c_str(), 0755);
-  EXPECT_EQ(program_here("vell.exe"), std::filesystem::canonical(dir_.file("VELL.EXE")).string());
+  // Named from the working directory, where the interpreter runs it.
+  EXPECT_EQ(program_here("vell.exe"), "VELL.EXE");
   EXPECT_FALSE(program_here("notes.txt"));  // not executable
   EXPECT_FALSE(program_here("sub"));        // a directory
   EXPECT_FALSE(program_here("missing"));
@@ -170,6 +173,36 @@ TEST_F(InterpreterTest, ProgramHereIsAnExecutableFileInAnyLetterCase) {
   lay_out({{"run.exe~", "#!/bin/sh\n"}});
   chmod(dir_.file("run.exe~").c_str(), 0755);
   EXPECT_FALSE(program_here("run.exe"));  // only its own name runs a program
+}
+
+// qfncmd alone, as the menu's start runs it: a signal that comes while it
+// renames waits until the file has its new name, as the host sees at the
+// rename itself.
+TEST(RenameCommand, HoldsTheExitSignalsAtTheRename) {
+  struct RecordingHost : testing::ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    std::vector<bool> held;
+    int rename_no_replace(const char* from, const char* to) override {
+      held.push_back(exit_signals_held());
+      return ForwardingFiles::rename_no_replace(from, to);
+    }
+  };
+  testing::MemoryFiles memory;
+  memory.files["/board/vs.qfn"] = "the reader";
+  RecordingHost host(memory);
+  Runtime rt;
+  rt.terminal = std::make_unique<testing::FakeTerminal>();
+  rt.files.host = &host;
+  rt.program_name = "qfncmd";
+  rt.module_name = "QFNCMD  ";
+  rt.args = {"/C", "rename", "vs.qfn", "vell.exe"};
+  ASSERT_FALSE(exit_signals_held());
+
+  EXPECT_EQ(run_program(rt, interpreter_main), 0);
+
+  EXPECT_EQ(host.held, std::vector<bool>{true});
+  EXPECT_EQ(memory.files.count("/board/vell.exe"), 1u);
+  EXPECT_FALSE(exit_signals_held());
 }
 
 }  // namespace

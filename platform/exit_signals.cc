@@ -37,6 +37,7 @@ struct ExitCleanup {
   ModesSlot modes;
   char file[4096] = {};
   volatile sig_atomic_t file_set = 0;
+  volatile sig_atomic_t lock_dir = -1;
   char lock_file[4096] = {};
   char lock_record[512] = {};
   std::size_t lock_record_length = 0;
@@ -64,7 +65,7 @@ void give_terminal_back() {
 // Removes the lock file if it still holds this process's record, with
 // async-signal-safe calls alone.
 void remove_own_lock() {
-  const int fd = ::open(g_cleanup.lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(g_cleanup.lock_dir, g_cleanup.lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   char held[sizeof g_cleanup.lock_record + 1];
   std::size_t got = 0;
@@ -73,7 +74,7 @@ void remove_own_lock() {
   }
   ::close(fd);
   if (got == g_cleanup.lock_record_length && std::memcmp(held, g_cleanup.lock_record, got) == 0) {
-    ::unlink(g_cleanup.lock_file);
+    ::unlinkat(g_cleanup.lock_dir, g_cleanup.lock_file, 0);
   }
 }
 
@@ -220,10 +221,11 @@ bool take_break_request() {
 
 bool break_requested() { return g_cleanup.break_requested != 0; }
 
-bool set_exit_lock_file(std::string_view path, std::string_view record) {
+bool set_exit_lock_file(int dir, std::string_view path, std::string_view record) {
   g_cleanup.lock_set = 0;
   fence();
   if (path.empty()) return true;
+  g_cleanup.lock_dir = dir;
   if (path.size() >= sizeof g_cleanup.lock_file || path.find('\0') != std::string_view::npos ||
       record.size() > sizeof g_cleanup.lock_record) {
     return false;

@@ -55,10 +55,11 @@ bool take_break_request();
 // then (platform/host_files.h).
 bool break_requested();
 
-// A lock file to remove on the way out, but only while it still holds
-// exactly `record` (another process may have taken it over since); an
-// empty path: none. False (and none kept) when either is too long to keep.
-bool set_exit_lock_file(std::string_view path, std::string_view record);
+// A lock file, `name` in open directory `dir`, to remove on the way out,
+// but only while it still holds exactly `record` (another process may have
+// taken it over since); an empty name: none. False (and none kept) when
+// either is too long to keep.
+bool set_exit_lock_file(int dir, std::string_view name, std::string_view record);
 
 // Holds back the terminating signals (not the crash signals) for the
 // object's lifetime, so that a short step which must not be cut in half

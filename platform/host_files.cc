@@ -180,14 +180,17 @@ class PosixFiles final : public HostFiles {
   int open(const char* path, int flags, mode_t mode) override {
     return retried([&] { return ::open(path, flags | O_CLOEXEC, mode); });
   }
-  int open_without_links(const char* path, int flags, mode_t mode) override {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    const int fd = retried([&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how)); });
-    if (fd != -ENOSYS) return fd;
-    return open(path, flags | O_NOFOLLOW, mode);
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    if (openat2_works_) {
+      open_how how{};
+      how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+      how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+      how.resolve = RESOLVE_NO_SYMLINKS;
+      const int fd = retried([&] { return static_cast<int>(::syscall(SYS_openat2, dir, name, &how, sizeof how)); });
+      if (fd != -ENOSYS) return fd;
+      openat2_works_ = false;  // asked once a run, not at every open
+    }
+    return retried([&] { return ::openat(dir, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); });
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     return retried([&] { return ::read(fd, buffer, count); });
@@ -219,8 +222,14 @@ class PosixFiles final : public HostFiles {
   int unlink(const char* path) override {
     return retried([&] { return ::unlink(path); });
   }
-  int remove_directory(const char* path) override {
-    return retried([&] { return ::rmdir(path); });
+  int rename_at(int dir, const char* from, const char* to) override {
+    return retried([&] { return ::renameat(dir, from, dir, to); });
+  }
+  int unlink_at(int dir, const char* name) override {
+    return retried([&] { return ::unlinkat(dir, name, 0); });
+  }
+  int remove_directory_at(int dir, const char* name) override {
+    return retried([&] { return ::unlinkat(dir, name, AT_REMOVEDIR); });
   }
   int fsync(int fd) override {
     return retried([&] { return ::fsync(fd); });
@@ -239,6 +248,9 @@ class PosixFiles final : public HostFiles {
   }
   int fstat(int fd, FileStatus& status) override {
     return described(status, [&](struct stat* info) { return ::fstat(fd, info); });
+  }
+  int stat_at(int dir, const char* name, FileStatus& status) override {
+    return described(status, [&](struct stat* info) { return ::fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW); });
   }
   int access(const char* path, int how) override {
     return retried([&] { return ::access(path, how); });
@@ -269,41 +281,85 @@ class PosixFiles final : public HostFiles {
       return length >= 0 && static_cast<std::size_t>(length) == size ? -1 : length;
     });
   }
-  int create_unique(std::string& path, mode_t mode) override {
-    return with_unique_name(path, [mode](const char* name) {
-      return retried([&] { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+  int read_link_at(int dir, const char* name, std::string& target) override {
+    return grown(target, [&](char* buffer, std::size_t size) {
+      const ssize_t length = ::readlinkat(dir, name, buffer, size);
+      if (length >= 0 && static_cast<std::size_t>(length) == size) errno = ERANGE;
+      return length >= 0 && static_cast<std::size_t>(length) == size ? -1 : length;
     });
   }
-  int link_unique(int fd, std::string& path) override {
+  int create_unique(int dir, std::string& name, mode_t mode) override {
+    return with_unique_name(name, [dir, mode](const char* candidate) {
+      return retried([&] { return ::openat(dir, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+    });
+  }
+  int link_unique(int fd, int dir, std::string& name) override {
     // Linking an unnamed file by its descriptor needs a privilege
     // (AT_EMPTY_PATH); its /proc name does not.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return with_unique_name(path, [&](const char* name) {
-      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW); });
+    return with_unique_name(name, [&](const char* candidate) {
+      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), dir, candidate, AT_SYMLINK_FOLLOW); });
     });
   }
-  int copy_attributes(const char* from, int to_fd) override {
+  int copy_attributes(int dir, const char* name, int to_fd) override {
+    // The entry by its directory's descriptor, the last part not followed.
+    const std::string from_path =
+        (dir == AT_FDCWD || name[0] == '/' ? std::string() : "/proc/self/fd/" + std::to_string(dir) + "/") + name;
+    const char* from = from_path.c_str();
     std::string names;
     if (const int listed = sized(names, [&](char* buffer, std::size_t size) {
-          return ::listxattr(from, buffer, size);
+          return ::llistxattr(from, buffer, size);
         });
         listed < 0) {
       return listed;
     }
     for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
-      const char* name = names.c_str() + at;
+      const char* attribute = names.c_str() + at;
       std::string value;
-      if (sized(value, [&](char* buffer, std::size_t size) { return ::getxattr(from, name, buffer, size); }) < 0) {
+      if (sized(value, [&](char* buffer, std::size_t size) { return ::lgetxattr(from, attribute, buffer, size); }) < 0) {
         continue;
       }
-      ::fsetxattr(to_fd, name, value.data(), value.size(), 0);
+      ::fsetxattr(to_fd, attribute, value.data(), value.size(), 0);
+    }
+    return 0;
+  }
+  int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) override {
+    users.clear();
+    groups.clear();
+    std::string path = "/proc/self/fd/" + std::to_string(dir);
+    if (dir == AT_FDCWD || name[0] == '/') path.clear();
+    if (name[0] != '\0') path += (path.empty() ? "" : "/") + std::string(name);
+    std::string bytes;
+    const int read = sized(bytes, [&](char* buffer, std::size_t size) {
+      return ::lgetxattr(path.c_str(), "system.posix_acl_access", buffer, size);
+    });
+    if (read == -ENODATA || read == -ENOTSUP) return 0;
+    if (read < 0) return read;
+    // A version word, then entries of tag, permissions and id.
+    struct Entry {
+      std::uint16_t tag;
+      std::uint16_t permissions;
+      std::uint32_t id;
+    };
+    constexpr std::uint16_t kUser = 0x02, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+    std::vector<Entry> entries(bytes.size() < 4 ? 0 : (bytes.size() - 4) / sizeof(Entry));
+    std::memcpy(entries.data(), bytes.data() + 4, entries.size() * sizeof(Entry));
+    for (const Entry& entry : entries) {
+      if (entry.tag == kMask && (entry.permissions & kWrite) == 0) return 0;
+    }
+    for (const Entry& entry : entries) {
+      if ((entry.permissions & kWrite) == 0) continue;
+      if (entry.tag == kUser) users.push_back(entry.id);
+      if (entry.tag == kGroup) groups.push_back(entry.id);
     }
     return 0;
   }
   int lock(int fd, int wait_ms) override {
     for (int waited = 0;; waited += kLockPollMs) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-      if (errno != EWOULDBLOCK && errno != EINTR) return -errno;
+      // Any other failure (ENOLCK, or EOPNOTSUPP and EINVAL on some FUSE
+      // mounts) means the file system keeps no locks here.
+      if (errno != EWOULDBLOCK && errno != EINTR) return -ENOLCK;
       if (waited >= wait_ms) return -EWOULDBLOCK;
       const timespec pause{0, kLockPollMs * 1000000L};
       ::nanosleep(&pause, nullptr);
@@ -315,6 +371,9 @@ class PosixFiles final : public HostFiles {
     if (retried([&] { return ::fstatfs(fd, &info); }) < 0) return true;
     return is_local_kind(static_cast<std::uint32_t>(info.f_type));
   }
+
+ private:
+  bool openat2_works_ = true;
 };
 
 }  // namespace

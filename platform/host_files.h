@@ -6,6 +6,7 @@
 // then on every call gives -EINTR.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,13 +30,21 @@ struct FileStatus {
   time_t modified = 0;  // last change of the data, seconds since the epoch
 };
 
+// The `dir` of the *_at calls that stands for the working directory: the
+// kernel's own reference to it, which a rename of the directory or of any
+// directory above it does not change.
+inline constexpr int kWorkingDirectory = AT_FDCWD;
+
+// The *_at calls take a name relative to open directory `dir` (an
+// absolute name ignores `dir`) and never follow a symlink as its last part.
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
   virtual int open(const char* path, int flags, mode_t mode) = 0;
-  // As open, but no symlink anywhere on `path` is followed: -ELOOP when
-  // one is met. (A kernel without openat2 guards the last part only.)
-  virtual int open_without_links(const char* path, int flags, mode_t mode) = 0;
+  // As open, relative to `dir`, but no symlink anywhere on `name` is
+  // followed: -ELOOP when one is met. (A kernel without openat2 guards
+  // the last part only; the programs give it single parts.)
+  virtual int open_at(int dir, const char* name, int flags, mode_t mode) = 0;
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
   // One write call: a count below `count` is the host's answer, not retried.
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
@@ -47,7 +56,9 @@ class HostFiles {
   // also where the file system has no such rename of its own.
   virtual int rename_no_replace(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
-  virtual int remove_directory(const char* path) = 0;  // an empty one: rmdir(2)
+  virtual int rename_at(int dir, const char* from, const char* to) = 0;
+  virtual int unlink_at(int dir, const char* name) = 0;
+  virtual int remove_directory_at(int dir, const char* name) = 0;  // an empty one
   virtual int fsync(int fd) = 0;
   virtual int fchmod(int fd, mode_t permissions) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
@@ -56,6 +67,7 @@ class HostFiles {
   virtual int stat(const char* path, FileStatus& status) = 0;
   virtual int lstat(const char* path, FileStatus& status) = 0;
   virtual int fstat(int fd, FileStatus& status) = 0;
+  virtual int stat_at(int dir, const char* name, FileStatus& status) = 0;  // as lstat
   // access(2): `how` is R_OK, W_OK, X_OK or F_OK.
   virtual int access(const char* path, int how) = 0;
   // The names in directory `path`, "." and ".." left out, in the host's order.
@@ -64,24 +76,31 @@ class HostFiles {
   virtual int working_directory(std::string& path) = 0;
   // What the symlink `path` points to, unresolved.
   virtual int read_link(const char* path, std::string& target) = 0;
+  virtual int read_link_at(int dir, const char* name, std::string& target) = 0;
 
   // Creates a new file (permission bits `mode` less the umask, write only)
-  // at `path` with its trailing "XXXXXX" replaced by a fresh random part,
-  // exclusively: an existing entry of that name, a symlink included, is
-  // never opened but another name tried. Returns the descriptor; `path`
-  // then names the file.
-  virtual int create_unique(std::string& path, mode_t mode) = 0;
-  // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`
-  // with its trailing "XXXXXX" replaced by a fresh random part, as
+  // as `name` in `dir` with its trailing "XXXXXX" replaced by a fresh
+  // random part, exclusively: an existing entry of that name, a symlink
+  // included, is never opened but another name tried. Returns the
+  // descriptor; `name` then names the file.
+  virtual int create_unique(int dir, std::string& name, mode_t mode) = 0;
+  // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `name` in
+  // `dir` with its trailing "XXXXXX" replaced by a fresh random part, as
   // create_unique chooses it: an existing entry is never replaced.
-  virtual int link_unique(int fd, std::string& path) = 0;
-  // Sets the extended attributes of `from` (an ACL among them, which the
-  // host keeps as one) on open file `to_fd`, each as far as the host lets
-  // this user set it. -errno when those of `from` cannot be read.
-  virtual int copy_attributes(const char* from, int to_fd) = 0;
+  virtual int link_unique(int fd, int dir, std::string& name) = 0;
+  // Sets the extended attributes of entry `from` of `dir` (an ACL among
+  // them, which the host keeps as one) on open file `to_fd`, each as far
+  // as the host lets this user set it. -errno when those of `from` cannot
+  // be read.
+  virtual int copy_attributes(int dir, const char* from, int to_fd) = 0;
+  // The named users and groups that entry `name` of `dir` (an empty name:
+  // `dir` itself) lets write through a POSIX ACL, the ACL's mask applied;
+  // none where it has no ACL. 0, or -errno.
+  virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when
-  // it does not. Released when the descriptor is closed.
+  // it does not; -ENOLCK for any other failure, which says the file
+  // system keeps no locks there. Released when the descriptor is closed.
   virtual int lock(int fd, int wait_ms) = 0;
   // The user the program acts as (the effective user id).
   virtual uid_t user_id() = 0;

@@ -92,10 +92,10 @@ TEST(PosixFiles, OpeningWithoutLinksRefusesALinkAnywhereOnThePath) {
   fs::create_directory_symlink(dir.file("menu"), dir.file("board"));
   fs::create_symlink(dir.file("menu/T.ANS"), dir.file("T.ANS"));
   for (const std::string name : {"board/T.ANS", "T.ANS", "board/NEW.ANS"}) {
-    EXPECT_EQ(host().open_without_links(dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644), -ELOOP) << name;
+    EXPECT_EQ(host().open_at(kWorkingDirectory, dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644), -ELOOP) << name;
   }
   EXPECT_FALSE(fs::exists(dir.file("menu/NEW.ANS")));
-  const int fd = host().open_without_links(dir.file("menu/T.ANS").c_str(), O_WRONLY, 0);
+  const int fd = host().open_at(kWorkingDirectory, dir.file("menu/T.ANS").c_str(), O_WRONLY, 0);
   EXPECT_GE(fd, 0);
   host().close(fd);
 }
@@ -117,7 +117,7 @@ TEST(PosixFiles, UniqueFilesAreNewPrivateAndNamedFromTheTemplate) {
   std::set<std::string> made;
   for (int i = 0; i < 50; ++i) {
     std::string path = dir.file(".save.XXXXXX");
-    const int fd = host().create_unique(path, 0600);
+    const int fd = host().create_unique(kWorkingDirectory, path, 0600);
     ASSERT_GE(fd, 0);
     FileStatus status;
     ASSERT_EQ(host().fstat(fd, status), 0);
@@ -132,7 +132,7 @@ TEST(PosixFiles, UniqueFilesAreNewPrivateAndNamedFromTheTemplate) {
   }
   EXPECT_EQ(made.size(), 50u);
   std::string no_mark = dir.file("plain");
-  EXPECT_EQ(host().create_unique(no_mark, 0600), -EINVAL);
+  EXPECT_EQ(host().create_unique(kWorkingDirectory, no_mark, 0600), -EINVAL);
 }
 
 TEST(PosixFiles, AnUnnamedFileGetsANameOnlyOnceItIsWhole) {
@@ -146,9 +146,9 @@ TEST(PosixFiles, AnUnnamedFileGetsANameOnlyOnceItIsWhole) {
   EXPECT_TRUE(names.empty());
   testing::write_file(dir.file("taken"), "other");
   std::string no_mark = dir.file("taken");
-  EXPECT_EQ(host().link_unique(fd, no_mark), -EINVAL);
+  EXPECT_EQ(host().link_unique(fd, kWorkingDirectory, no_mark), -EINVAL);
   std::string path = dir.file(".new.XXXXXX");
-  ASSERT_EQ(host().link_unique(fd, path), 0);
+  ASSERT_EQ(host().link_unique(fd, kWorkingDirectory, path), 0);
   host().close(fd);
   EXPECT_TRUE(path.starts_with(dir.file(".new."))) << path;
   EXPECT_NE(path, dir.file(".new.XXXXXX"));

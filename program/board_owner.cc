@@ -1,9 +1,13 @@
 #include "program/board_owner.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,9 +28,28 @@ namespace {
 // The files in the board that a run reads its orders from or runs.
 constexpr const char* kSteeringFiles[] = {"rnkshr.cfg", "vs.qfn", "vell.exe"};
 
+// Who may change an entry, as its inode tells: the owner, and whom the
+// write permission lets in besides.
+struct EntryWriters {
+  FileStatus status;
+  std::vector<uid_t> acl_users;
+  std::vector<gid_t> acl_groups;
+
+  bool sticky() const { return status.kind == FileKind::directory && (status.permissions & S_ISVTX) != 0; }
+};
+
+// Entry `name` of open directory `dir` ("": `dir` itself), no link followed.
+int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& writers) {
+  const int found = name.empty() ? host.fstat(dir, writers.status) : host.stat_at(dir, name.c_str(), writers.status);
+  if (found < 0) return found;
+  if (writers.status.kind == FileKind::symlink) return 0;  // a link's own bits mean nothing
+  return host.acl_writers(dir, name.c_str(), writers.acl_users, writers.acl_groups);
+}
+
 // Who besides root could steer a run: each account by user id (with the
 // group it is taken with), and the first entry more than one could change.
 struct Steerers {
+  std::set<std::pair<dev_t, ino_t>> examined;  // directories already walked up from
   std::map<uid_t, gid_t> accounts;
   std::string shared;     // that entry, if any
   std::string first_one;  // the first entry another account could change
@@ -51,11 +74,12 @@ struct Steerers {
   // An entry: its owner, and those its write permission lets in unless
   // `rights_count` is false.
   void add_entry(const EntryWriters& writers, const std::string& what, bool rights_count) {
-    add(writers.owner, writers.group, what);
-    if (!rights_count) return;
-    if (writers.other_write && shared.empty()) shared = what;
-    if (writers.group_write) add_group(writers.group, what);
-    for (const uid_t uid : writers.acl_users) add(uid, writers.group, what);
+    const FileStatus& status = writers.status;
+    add(status.owner, status.group, what);
+    if (!rights_count || status.kind == FileKind::symlink) return;
+    if ((status.permissions & S_IWOTH) != 0 && shared.empty()) shared = what;
+    if ((status.permissions & S_IWGRP) != 0) add_group(status.group, what);
+    for (const uid_t uid : writers.acl_users) add(uid, status.group, what);
     for (const gid_t gid : writers.acl_groups) add_group(gid, what);
   }
 };
@@ -65,63 +89,77 @@ struct Steerers {
 // is never followed. A sticky directory above the board (such as /tmp)
 // lets nobody but its owner and the entry's own rename the entry on the
 // way, so its write bits do not count.
-void add_directories(int dir, std::string path, Steerers& steerers) {
-  int at = open_entry(dir, ".", true);
-  for (bool first = true; at >= 0; first = false) {
-    EntryWriters writers;
-    if (entry_writers(at, "", writers) < 0) break;
-    steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky);
-    const int parent = open_parent(at);
+void add_directories(HostFiles& host, int dir, std::string path, Steerers& steerers) {
+  EntryWriters writers;
+  if (host.fstat(dir, writers.status) < 0) {
+    steerers.unexamined = true;
+    return;
+  }
+  int at = dir;
+  bool whole = false;
+  for (bool first = true;; first = false) {
+    // Walked from here up already (the interpreter in the board itself).
+    if (!steerers.examined.emplace(writers.status.device, writers.status.inode).second) {
+      whole = true;
+      break;
+    }
+    if (host.acl_writers(at, "", writers.acl_users, writers.acl_groups) < 0) break;
+    steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
+    const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
+    if (at != dir) host.close(at);
+    at = dir;
+    if (parent < 0) break;
     EntryWriters above;
-    const bool root = parent >= 0 && entry_writers(parent, "", above) == 0 &&
-                      above.device == writers.device && above.inode == writers.inode;
-    close_entry(at);
-    if (root) {
-      close_entry(parent);
-      return;
+    const int examined = host.fstat(parent, above.status);
+    if (examined < 0 || (above.status.device == writers.status.device && above.status.inode == writers.status.inode)) {
+      host.close(parent);
+      whole = examined == 0;  // the root is its own parent
+      break;
     }
     at = parent;
+    writers = above;
     path = directory_of(path);
   }
-  steerers.unexamined = true;
+  if (at != dir) host.close(at);
+  if (!whole) steerers.unexamined = true;
 }
 
-// A file of the board (or "" for the board's own descriptor), and, for a
-// symlink, what it leads to as well.
-void add_file(int dir, const std::string& name, const std::string& what, Steerers& steerers) {
+// A file of the board, and, for a symlink, what it leads to as well.
+void add_file(HostFiles& host, int board, const std::string& name, const std::string& what, Steerers& steerers) {
   EntryWriters writers;
-  const int found = entry_writers(dir, name, writers);
+  const int found = describe(host, board, name, writers);
   if (found == -ENOENT) return;
   if (found < 0) {
     steerers.unexamined = true;
     return;
   }
   steerers.add_entry(writers, what, true);
-  const int target = open_entry(dir, name, false);
-  if (target < 0) return;  // a dangling link: nothing to run or read
-  if (entry_writers(target, "", writers) == 0) steerers.add_entry(writers, what, true);
-  close_entry(target);
+  if (writers.status.kind != FileKind::symlink) return;
+  EntryWriters target;
+  // Where the program opens or runs it: from the working directory, the
+  // board's own descriptor.
+  if (host.stat(name.c_str(), target.status) == 0) steerers.add_entry(target, what, true);
 }
 
 // The interpreter and the directories that hold it.
-void add_interpreter(const std::string& path, Steerers& steerers) {
-  const int file = open_entry(AT_FDCWD, path, false);
-  if (file < 0) return;  // nothing to start: run_command reports it
+void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerers) {
   EntryWriters writers;
-  if (entry_writers(file, "", writers) == 0) steerers.add_entry(writers, path, true);
-  close_entry(file);
-  const int dir = open_entry(AT_FDCWD, directory_of(path), true);
+  if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
+  host.acl_writers(kWorkingDirectory, path.c_str(), writers.acl_users, writers.acl_groups);
+  steerers.add_entry(writers, path, true);
+  const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
-  add_directories(dir, directory_of(path), steerers);
-  close_entry(dir);
+  add_directories(host, dir, directory_of(path), steerers);
+  host.close(dir);
 }
 
 // Who may steer a run as root in the root-owned board open as `board`.
 Steerers steerers_of(const Runtime& rt, int board, const std::string& shown) {
+  HostFiles& host = *rt.files.host;
   Steerers steerers;
-  add_directories(board, shown, steerers);
-  for (const char* name : kSteeringFiles) add_file(board, name, shown + "/" + name, steerers);
-  add_interpreter(command_interpreter(rt), steerers);
+  add_directories(host, board, shown, steerers);
+  for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
+  add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
 }
 

@@ -299,6 +299,12 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
     // nothing is left to report with; the terminal is still given back.
   }
   rt.terminal->finish();
+  // Output that never reached standard output (a full disk, a closed
+  // pipe) is no normal end, though every file the run wrote is whole.
+  if (const int lost = rt.terminal->output_error(); lost != 0) {
+    write_log_line(2, rt.program_name + ": standard output: " + std::strerror(lost), locale_encoding());
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

@@ -169,6 +169,9 @@ class Terminal {
   // asks for a key only when neither is redirected).
   virtual bool input_is_terminal() const = 0;
   virtual bool output_is_terminal() const = 0;
+  // The errno of the first write of the output that failed (a full disk,
+  // a closed pipe) where the terminal keeps it; 0 when none did.
+  virtual int output_error() const { return 0; }
 };
 
 std::unique_ptr<Terminal> open_terminal();

@@ -40,12 +40,39 @@ bool MemoryFiles::is_directory(const std::string& path) const {
   return dir != directories.end() && starts_with(*dir, prefix);
 }
 
+std::string MemoryFiles::absolute(const std::string& path) const {
+  if (path.starts_with(kUnnamed)) return path;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string joined = path.starts_with('/') ? "" : (cwd == "/" ? "" : cwd);
+  for (const std::string& part : parts) joined += "/" + part;
+  if (!path.starts_with('/') && joined.empty()) return "/";
+  return joined.empty() ? "/" : joined;
+}
+
+std::string MemoryFiles::at(int dir, const char* name) const {
+  if (name[0] == '/' || dir == kWorkingDirectory) return absolute(name);
+  const auto found = handles_.find(dir);
+  if (found == handles_.end()) return "/nonexistent-directory/" + std::string(name);
+  return absolute(found->second.path + "/" + name);
+}
+
 MemoryFiles::Handle* MemoryFiles::handle(int fd) {
   const auto found = handles_.find(fd);
   return found == handles_.end() ? nullptr : &found->second;
 }
 
-int MemoryFiles::open(const char* path, int flags, mode_t) {
+int MemoryFiles::open(const char* given, int flags, mode_t) {
+  const std::string path = absolute(given);
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     if (!unnamed_files) return -EOPNOTSUPP;
     if (!is_directory(path)) return files.count(path) ? -ENOTDIR : -ENOENT;
@@ -61,6 +88,7 @@ int MemoryFiles::open(const char* path, int flags, mode_t) {
     return next_fd_++;
   }
   auto file = files.find(path);
+  if (file != files.end() && (flags & O_DIRECTORY)) return -ENOTDIR;
   if (file == files.end()) {
     if (!(flags & O_CREAT)) return -ENOENT;
     if (!is_directory(parent_of(path))) return -ENOENT;
@@ -133,7 +161,9 @@ int MemoryFiles::close(int fd) {
   return 0;
 }
 
-int MemoryFiles::rename(const char* from, const char* to) {
+int MemoryFiles::rename(const char* given_from, const char* given_to) {
+  const std::string from = absolute(given_from);
+  const std::string to = absolute(given_to);
   const auto file = files.find(from);
   if (file == files.end()) return -ENOENT;
   if (is_directory(to)) return -EISDIR;
@@ -144,12 +174,14 @@ int MemoryFiles::rename(const char* from, const char* to) {
   return 0;
 }
 
-int MemoryFiles::rename_no_replace(const char* from, const char* to) {
+int MemoryFiles::rename_no_replace(const char* from, const char* given_to) {
+  const std::string to = absolute(given_to);
   if (files.count(to) || is_directory(to)) return -EEXIST;
-  return rename(from, to);
+  return rename(from, to.c_str());
 }
 
-int MemoryFiles::unlink(const char* path) {
+int MemoryFiles::unlink(const char* given) {
+  const std::string path = absolute(given);
   if (is_directory(path)) return -EISDIR;
   return files.erase(path) == 1 ? 0 : -ENOENT;
 }
@@ -160,7 +192,8 @@ int MemoryFiles::fchmod(int fd, mode_t) { return handle(fd) ? 0 : -EBADF; }
 
 int MemoryFiles::fchown(int fd, uid_t, gid_t) { return handle(fd) ? 0 : -EBADF; }
 
-int MemoryFiles::stat(const char* path, FileStatus& status) {
+int MemoryFiles::stat(const char* given, FileStatus& status) {
+  const std::string path = absolute(given);
   status = FileStatus{};
   status.permissions = 0644;
   if (is_directory(path)) {
@@ -178,18 +211,42 @@ int MemoryFiles::stat(const char* path, FileStatus& status) {
 
 int MemoryFiles::lstat(const char* path, FileStatus& status) { return stat(path, status); }
 
+int MemoryFiles::stat_at(int dir, const char* name, FileStatus& status) {
+  return stat(at(dir, name).c_str(), status);
+}
+
+int MemoryFiles::open_at(int dir, const char* name, int flags, mode_t mode) {
+  return open(at(dir, name).c_str(), flags, mode);
+}
+
+int MemoryFiles::rename_at(int dir, const char* from, const char* to) {
+  return rename(at(dir, from).c_str(), at(dir, to).c_str());
+}
+
+int MemoryFiles::unlink_at(int dir, const char* name) { return unlink(at(dir, name).c_str()); }
+
+int MemoryFiles::remove_directory_at(int dir, const char* name) {
+  return remove_directory(at(dir, name).c_str());
+}
+
+int MemoryFiles::read_link_at(int dir, const char* name, std::string& target) {
+  return read_link(at(dir, name).c_str(), target);
+}
+
 int MemoryFiles::fstat(int fd, FileStatus& status) {
   const Handle* h = handle(fd);
   return h ? stat(h->path.c_str(), status) : -EBADF;
 }
 
-int MemoryFiles::access(const char* path, int how) {
+int MemoryFiles::access(const char* given, int how) {
+  const std::string path = absolute(given);
   FileStatus status;
-  if (const int r = stat(path, status); r < 0) return r;
+  if (const int r = stat(path.c_str(), status); r < 0) return r;
   return (how & X_OK) && status.kind == FileKind::regular ? -EACCES : 0;
 }
 
-int MemoryFiles::list_directory(const char* path, std::vector<std::string>& names) {
+int MemoryFiles::list_directory(const char* given, std::vector<std::string>& names) {
+  const std::string path = absolute(given);
   if (!is_directory(path)) return files.count(path) ? -ENOTDIR : -ENOENT;
   ++listings;
   std::set<std::string> found;
@@ -209,13 +266,16 @@ int MemoryFiles::working_directory(std::string& path) {
   return 0;
 }
 
-int MemoryFiles::read_link(const char* path, std::string&) {
+int MemoryFiles::read_link(const char* given, std::string&) {
+  const std::string path = absolute(given);
   FileStatus status;
-  const int r = stat(path, status);
+  const int r = stat(path.c_str(), status);
   return r < 0 ? r : -EINVAL;
 }
 
-int MemoryFiles::create_unique(std::string& path, mode_t mode) {
+int MemoryFiles::create_unique(int dir, std::string& name, mode_t mode) {
+  std::string path = at(dir, name.c_str());
+  const std::size_t kept = path.size() - name.size();  // what `dir` adds in front
   constexpr std::size_t kMark = 6;
   if (path.size() < kMark) return -EINVAL;
   for (;;) {
@@ -223,11 +283,14 @@ int MemoryFiles::create_unique(std::string& path, mode_t mode) {
     digits.insert(0, kMark - std::min(kMark, digits.size()), '0');
     path.replace(path.size() - kMark, kMark, digits.substr(digits.size() - kMark));
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    name = path.substr(kept);
     if (fd != -EEXIST) return fd;
   }
 }
 
-int MemoryFiles::link_unique(int fd, std::string& path) {
+int MemoryFiles::link_unique(int fd, int dir, std::string& name) {
+  std::string path = at(dir, name.c_str());
+  const std::size_t kept = path.size() - name.size();
   Handle* h = handle(fd);
   if (!h || !starts_with(h->path, kUnnamed)) return -EBADF;
   constexpr std::size_t kMark = 6;
@@ -241,10 +304,12 @@ int MemoryFiles::link_unique(int fd, std::string& path) {
   files[path] = std::move(files[h->path]);
   files.erase(h->path);
   h->path = path;
+  name = path.substr(kept);
   return 0;
 }
 
-int MemoryFiles::remove_directory(const char* path) {
+int MemoryFiles::remove_directory(const char* given) {
+  const std::string path = absolute(given);
   if (!is_directory(path)) return -ENOTDIR;
   const std::string prefix = std::string(path) + "/";
   const auto file = files.lower_bound(prefix);

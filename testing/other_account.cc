@@ -1,9 +1,11 @@
 #include "testing/other_account.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "testing/test_support.h"
@@ -30,6 +32,23 @@ std::optional<Account> other_account() {
     run("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName}, {});
     if (auto account = known_account()) return account;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+std::optional<gid_t> supplementary_group() {
+  constexpr char kGroup[] = "qfnboardx";
+  if (!other_account()) return std::nullopt;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (const group* entry = ::getgrnam(kGroup)) {
+      for (char** member = entry->gr_mem; *member; ++member) {
+        if (std::string(*member) == kName) return entry->gr_gid;
+      }
+      run("/usr/sbin/usermod", {"-a", "-G", kGroup, kName}, {});
+    } else {
+      run("/usr/sbin/groupadd", {"--system", kGroup}, {});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return std::nullopt;
 }

@@ -24,4 +24,9 @@ inline constexpr char kNoOtherAccount[] =
 // process may not make it.
 std::optional<Account> other_account();
 
+// The group "qfnboardx", made if need be with the account "qfnboard" as its
+// member: a supplementary group of that account, which a program taking
+// the account's identity must take along. nullopt when it cannot be made.
+std::optional<gid_t> supplementary_group();
+
 }  // namespace qfn::testing

@@ -1,5 +1,6 @@
 #include "testing/test_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,15 @@
 #include "testing/fault_run.h"
 
 namespace qfn::testing {
+
+bool exit_signals_held() {
+  sigset_t held;
+  pthread_sigmask(SIG_BLOCK, nullptr, &held);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (!sigismember(&held, signal_number)) return false;
+  }
+  return true;
+}
 
 ScratchDir::ScratchDir() {
   const char* base = std::getenv("TMPDIR");

@@ -49,6 +49,8 @@ class ScopedVariable {
 
 // The RunError code an action raised, or 0 when it returned normally.
 int raised_code(const std::function<void()>& action);
+// Whether the signals that end the process are held back just now.
+bool exit_signals_held();
 
 // The read end of a pipe that holds `bytes` and whose writer has gone.
 int pipe_holding(const std::string& bytes);

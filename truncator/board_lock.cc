@@ -34,7 +34,7 @@ BoardLock::BoardLock(HostFiles& host) : host_(host) {
   // Reached from other machines as well: the lock file is the lock that
   // reaches them; the flock, where it works, keeps this machine's runs
   // from judging a leftover lock file at the same moment.
-  const LockFileTake take = take_lock_file(host, kLockFileName, deadline_ms);
+  const LockFileTake take = take_lock_file(host, fd_, kLockFileName, deadline_ms);
   switch (take.answer) {
     case LockFileAnswer::held:
       record_ = take.record;
@@ -57,7 +57,7 @@ void BoardLock::raise_if_busy() const {
 }
 
 void BoardLock::release() {
-  if (!record_.empty()) release_lock_file(host_, kLockFileName, record_);
+  if (!record_.empty()) release_lock_file(host_, fd_, kLockFileName, record_);
   record_.clear();
   if (fd_ >= 0) host_.close(fd_);
   fd_ = -1;

@@ -23,8 +23,8 @@ long long now_seconds() {
 }
 
 // The bytes of lock file `name`, at most one more than a record can have.
-int read_lock(HostFiles& host, const char* name, std::string& bytes) {
-  const int fd = host.open(name, O_RDONLY | O_NOFOLLOW, 0);
+int read_lock(HostFiles& host, int dir, const char* name, std::string& bytes) {
+  const int fd = host.open_at(dir, name, O_RDONLY | O_NOFOLLOW, 0);
   if (fd < 0) return fd;
   bytes.assign(kLongestRecord + 1, '\0');
   std::size_t got = 0;
@@ -45,44 +45,45 @@ int read_lock(HostFiles& host, const char* name, std::string& bytes) {
 // Makes `name` with `record` in it; -EEXIST while another holds it,
 // including one that took it over before the record was back from the
 // disk (a stalled mount).
-int make_lock(HostFiles& host, const char* name, const std::string& record) {
+int make_lock(HostFiles& host, int dir, const char* name, const std::string& record) {
   install_exit_handlers();
   {
     // No terminating signal between making the file and noting it for
     // removal: only SIGKILL can leave one without its record.
     const HeldExitSignals held;
-    const int fd = host.open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    const int fd = host.open_at(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) return fd;
     const ssize_t put = host.write(fd, record.data(), record.size());
     const int closed = host.close(fd);
     if (put != static_cast<ssize_t>(record.size()) || closed < 0) {
-      host.unlink(name);
+      host.unlink_at(dir, name);
       return put < 0 ? static_cast<int>(put) : closed < 0 ? closed : -ENOSPC;
     }
-    set_exit_lock_file(name, record);
+    set_exit_lock_file(dir, name, record);
   }
   std::string back;
-  if (read_lock(host, name, back) == 0 && back == record) return 0;
-  set_exit_lock_file("", "");
+  if (read_lock(host, dir, name, back) == 0 && back == record) return 0;
+  set_exit_lock_file(-1, "", "");
   return -EEXIST;
 }
 
 // Moves the lock file judged a leftover (holding `judged`) out of the way
 // and removes it. A lock taken afresh between the look and the move goes
-// back under its name.
-void set_aside(HostFiles& host, const char* name, const std::string& judged) {
+// back under its name, unless a third run has made one meanwhile.
+void set_aside(HostFiles& host, int dir, const char* name, const std::string& judged) {
   std::string aside = std::string(name) + ".XXXXXX";
-  const int reserved = host.create_unique(aside, 0600);
+  const int reserved = host.create_unique(dir, aside, 0600);
   if (reserved < 0) return;
   host.close(reserved);
-  if (host.rename(name, aside.c_str()) == 0) {
+  if (host.rename_at(dir, name, aside.c_str()) == 0) {
     std::string moved;
-    if (read_lock(host, aside.c_str(), moved) == 0 && moved != judged &&
-        host.rename_no_replace(aside.c_str(), name) == 0) {
+    FileStatus taken;
+    if (read_lock(host, dir, aside.c_str(), moved) == 0 && moved != judged &&
+        host.stat_at(dir, name, taken) == -ENOENT && host.rename_at(dir, aside.c_str(), name) == 0) {
       return;
     }
   }
-  host.unlink(aside.c_str());
+  host.unlink_at(dir, aside.c_str());
 }
 
 // What a waiting run has seen of a lock file without a whole record.
@@ -152,29 +153,29 @@ std::optional<LockHolder> parse_lock_record(const std::string& bytes) {
   return holder;
 }
 
-LockFileTake take_lock_file(HostFiles& host, const char* name, long deadline_ms) {
+LockFileTake take_lock_file(HostFiles& host, int dir, const char* name, long deadline_ms) {
   const std::string record = lock_record(this_process(), now_seconds());
   Unwritten unwritten;
   for (;;) {
-    const int made = make_lock(host, name, record);
+    const int made = make_lock(host, dir, name, record);
     if (made == 0) return {LockFileAnswer::held, 0, record};
     if (made != -EEXIST) return {LockFileAnswer::failed, made, {}};
     std::string held;
-    const int read = read_lock(host, name, held);
+    const int read = read_lock(host, dir, name, held);
     if (read == -EINTR) return {LockFileAnswer::failed, read, {}};
     // Let go since (or unreadable: a holder all the same).
     const bool again_at_once = read == -ENOENT || (read == 0 && is_leftover(held, unwritten));
-    if (again_at_once && read == 0) set_aside(host, name, held);
+    if (again_at_once && read == 0) set_aside(host, dir, name, held);
     if (monotonic_ms() >= deadline_ms) return {LockFileAnswer::busy, 0, {}};
     if (!again_at_once) std::this_thread::sleep_for(kPoll);
   }
 }
 
-void release_lock_file(HostFiles& host, const char* name, const std::string& record) {
+void release_lock_file(HostFiles& host, int dir, const char* name, const std::string& record) {
   const HeldExitSignals held;
   std::string now_held;
-  if (read_lock(host, name, now_held) == 0 && now_held == record) host.unlink(name);
-  set_exit_lock_file("", "");
+  if (read_lock(host, dir, name, now_held) == 0 && now_held == record) host.unlink_at(dir, name);
+  set_exit_lock_file(-1, "", "");
 }
 
 }  // namespace qfn

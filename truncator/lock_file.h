@@ -40,12 +40,12 @@ struct LockFileTake {
   std::string record;  // held: what the file holds
 };
 
-// Takes the lock file `name` (relative to the working directory, which is
-// the board), waiting until the monotonic clock (platform/clock.h) reaches
-// `deadline_ms` while another holder has it. A held file is removed by an
-// exit signal while it still holds its record.
-LockFileTake take_lock_file(HostFiles& host, const char* name, long deadline_ms);
-// Removes `name` if it still holds `record`.
-void release_lock_file(HostFiles& host, const char* name, const std::string& record);
+// Takes the lock file `name` in directory `dir` (the board, open), waiting
+// until the monotonic clock (platform/clock.h) reaches `deadline_ms` while
+// another holder has it. A held file is removed by an exit signal while it
+// still holds its record; `dir` must stay open until it is released.
+LockFileTake take_lock_file(HostFiles& host, int dir, const char* name, long deadline_ms);
+// Removes `name` from `dir` if it still holds `record`.
+void release_lock_file(HostFiles& host, int dir, const char* name, const std::string& record);
 
 }  // namespace qfn

@@ -32,9 +32,9 @@ long long now_seconds() {
 // be a network file system, so that the lock file is made.
 struct SharedBoardHost : testing::ForwardingFiles {
   bool is_local_file_system(int) override { return false; }
-  int open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) && std::strcmp(path, kLockFileName) == 0 && create_error != 0) return create_error;
-    return ForwardingFiles::open(path, flags, mode);
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_CREAT) && std::strcmp(name, kLockFileName) == 0 && create_error != 0) return create_error;
+    return ForwardingFiles::open_at(dir, name, flags, mode);
   }
   int create_error = 0;  // what making the lock file gives; 0: the disk's answer
 };

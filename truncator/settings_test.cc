@@ -42,15 +42,7 @@ const std::string kDefaultFile =
     " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
     "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
-// Whether the signals that end the process are held back just now.
-bool exit_signals_held() {
-  sigset_t held;
-  pthread_sigmask(SIG_BLOCK, nullptr, &held);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (!sigismember(&held, signal_number)) return false;
-  }
-  return true;
-}
+using testing::exit_signals_held;
 
 // Passes every call to the real host, except those a test makes fail.
 struct FaultyHost : testing::ForwardingFiles {
@@ -74,15 +66,17 @@ struct FaultyHost : testing::ForwardingFiles {
     }
     return ForwardingFiles::open(path, flags, mode);
   }
-  int open_without_links(const char* path, int flags, mode_t mode) override {
-    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY && std::string_view(path).ends_with("rnkshr.cfg")) {
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) held_at_create.push_back(exit_signals_held());
+    if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
+    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY && std::string_view(name).ends_with("rnkshr.cfg")) {
       return -write_open_error;
     }
-    return ForwardingFiles::open_without_links(path, flags, mode);
+    return ForwardingFiles::open_at(dir, name, flags, mode);
   }
-  int create_unique(std::string& path, mode_t mode) override {
+  int create_unique(int dir, std::string& name, mode_t mode) override {
     held_at_create.push_back(exit_signals_held());
-    return ForwardingFiles::create_unique(path, mode);
+    return ForwardingFiles::create_unique(dir, name, mode);
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     if (write_error) return -write_error;
@@ -92,6 +86,10 @@ struct FaultyHost : testing::ForwardingFiles {
   int rename(const char* from, const char* to) override {
     held_at_rename.push_back(exit_signals_held());
     return rename_error ? -rename_error : ForwardingFiles::rename(from, to);
+  }
+  int rename_at(int dir, const char* from, const char* to) override {
+    held_at_rename.push_back(exit_signals_held());
+    return rename_error ? -rename_error : ForwardingFiles::rename_at(dir, from, to);
   }
 
 };
@@ -389,14 +387,14 @@ TEST_F(SettingsFile, EverySaveMakesItsNewFileUnderANameOfItsOwn) {
     std::vector<std::string> names;
     struct RecordingHost : FaultyHost {
       std::vector<std::string>* made = nullptr;
-      int create_unique(std::string& path, mode_t mode) override {
-        const int fd = FaultyHost::create_unique(path, mode);
-        made->push_back(path);
+      int create_unique(int dir, std::string& name, mode_t mode) override {
+        const int fd = FaultyHost::create_unique(dir, name, mode);
+        made->push_back(name);
         return fd;
       }
-      int link_unique(int fd, std::string& path) override {
-        const int r = FaultyHost::link_unique(fd, path);
-        made->push_back(path);
+      int link_unique(int fd, int dir, std::string& name) override {
+        const int r = FaultyHost::link_unique(fd, dir, name);
+        made->push_back(name);
         return r;
       }
     } host;
@@ -408,7 +406,7 @@ TEST_F(SettingsFile, EverySaveMakesItsNewFileUnderANameOfItsOwn) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "unnamed files: " << unnamed;
     ASSERT_EQ(names.size(), 20u);
-    const std::string own = dir_.file(".rnkshr.cfg.new." + writer_mark() + ".");
+    const std::string own = ".rnkshr.cfg.new." + writer_mark() + ".";
     for (const std::string& name : names) EXPECT_TRUE(name.starts_with(own)) << name;
     EXPECT_EQ(entries(), Lines{"rnkshr.cfg"});
     files_.host = &posix_files();

@@ -32,7 +32,12 @@ const std::string kTrailer = "Truncated by Rankshaer v1.0 " + std::string(kMaker
 struct FillingDisk : testing::ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
   int open(const char* path, int flags, mode_t mode) override {
-    const int fd = ForwardingFiles::open(path, flags, mode);
+    return counted(ForwardingFiles::open(path, flags, mode), flags);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return counted(ForwardingFiles::open_at(dir, name, flags, mode), flags);
+  }
+  int counted(int fd, int flags) {
     const bool made = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
     if (fd >= 0 && made && room_for_files-- <= 0) full.insert(fd);
     return fd;
@@ -87,7 +92,7 @@ TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
   memory_.files[board("rnkshr.cfg")] =
       " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 0) << terminal_->flowed;
 
   EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
                                             "rnkshr.cfg", "TRNYRLY.ANS", "TRNMON.ASC"}));
