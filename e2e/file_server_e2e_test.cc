@@ -239,9 +239,12 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE("node " + std::to_string(n + 1));
     EXPECT_TRUE(counts[n].other.empty()) << counts[n].other.size() << " runs, the first: " << counts[n].other[0];
-    EXPECT_GT(counts[n].done, 10);
   }
+  EXPECT_GT(counts[0].done, 10);
+  // Most of node 2's runs are killed (a save takes longer than the
+  // truncation the moments are drawn for); some end first.
   EXPECT_GT(counts[1].killed, 10);
+  EXPECT_GT(counts[1].done + counts[1].busy, 0);
   EXPECT_TRUE(bad_reads.empty()) << bad_reads.size() << " of " << reads << " reads, the first: " << bad_reads[0];
   EXPECT_GT(reads, 200);
   // What a killed run left does not hold the board: a run on each node

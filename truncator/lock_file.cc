@@ -43,8 +43,8 @@ int read_lock(HostFiles& host, int dir, const char* name, std::string& bytes) {
 }
 
 // Makes `name` with `record` in it; -EEXIST while another holds it,
-// including one that took it over before the record was back from the
-// disk (a stalled mount).
+// including one that took it over before the record reached the disk (a
+// mount that stalled in between).
 int make_lock(HostFiles& host, int dir, const char* name, const std::string& record) {
   install_exit_handlers();
   {
@@ -61,8 +61,10 @@ int make_lock(HostFiles& host, int dir, const char* name, const std::string& rec
     }
     set_exit_lock_file(dir, name, record);
   }
+  // A record that cannot be read back is still this run's as far as it
+  // knows; the release removes it only if it is.
   std::string back;
-  if (read_lock(host, dir, name, back) == 0 && back == record) return 0;
+  if (read_lock(host, dir, name, back) != 0 || back == record) return 0;
   set_exit_lock_file(-1, "", "");
   return -EEXIST;
 }
@@ -163,7 +165,7 @@ LockFileTake take_lock_file(HostFiles& host, int dir, const char* name, long dea
     std::string held;
     const int read = read_lock(host, dir, name, held);
     if (read == -EINTR) return {LockFileAnswer::failed, read, {}};
-    // Let go since (or unreadable: a holder all the same).
+    // Gone since the try: again at once. One that cannot be read is held.
     const bool again_at_once = read == -ENOENT || (read == 0 && is_leftover(held, unwritten));
     if (again_at_once && read == 0) set_aside(host, dir, name, held);
     if (monotonic_ms() >= deadline_ms) return {LockFileAnswer::busy, 0, {}};
