@@ -387,6 +387,22 @@ TEST_F(FileServer, TheMountIsNoLocalDiskTheScratchDirectoryIs) {
   }
 }
 
+// SIGTERM while the mount holds a call up: the run ends by it (143) once
+// the call comes back, before any report of the failed call.
+TEST_F(FileServer, ASignalWhileTheMountIsHeldUpEndsTheRunByIt) {
+  Child run(rnkshr(node(1)));
+  const std::string lock = board_.file(".rnkshr.lock");
+  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled) usleep(20);
+  node(1).hold_up();
+  ASSERT_FALSE(run.wait_exit(300)) << run.output();
+  kill(run.pid(), SIGTERM);
+  usleep(200000);
+  node(1).cut();
+  EXPECT_EQ(run.wait_exit(10000), 128 + SIGTERM) << run.output();
+  EXPECT_EQ(run.output().find("Device I/O error"), std::string::npos) << run.output();
+  EXPECT_EQ(run.output().find("Device unavailable"), std::string::npos) << run.output();
+}
+
 // The link lost in the middle of a run: 57 or 68, and the copies of the
 // last good run stay as they were.
 TEST_F(FileServer, ALinkLostInTheMiddleOfARunReports57Or68AndKeepsTheCopies) {
