@@ -293,7 +293,7 @@ file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, 
 # Listings open their directory non-blocking; the board lock opens it plainly.
 dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }
                  END { print n + 0 }' "$work/trace")
-open_min=13  # rnkshr.cfg, then per statistics file the source, the copy (is it writable?), the new copy
+open_min=9  # rnkshr.cfg, then per statistics file the source and the new copy (the old one is asked, not opened)
 add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
   "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
 add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \

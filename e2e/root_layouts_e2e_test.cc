@@ -154,6 +154,22 @@ TEST_F(RootLayout, TwoAccountsThatCouldSteerTheRunAreRefusedNamingTheFile) {
   }
 }
 
+// An ACL entry that lets the account write the root-owned board counts as
+// the account's own write bit would.
+TEST_F(RootLayout, AnACLEntryOfTheAccountMakesTheRunTheAccounts) {
+  lay_out_board(sample_, at("board"));
+  RunOptions plain;
+  const RunResult acl = run("/usr/bin/setfacl", {"-m", "u:" + other_->name + ":rwx", at("board")}, plain);
+  if (acl.status != 0) GTEST_SKIP() << "no ACLs here: " << acl.output;
+  const LoggedRun run = run_as_root(at("board"), "rnkshr", {});
+  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " + at("board") +
+                         ": that account may write to it"),
+            std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.status, 0) << run.output;  // the account may write the board: its copies
+  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(at("board/" + name)), other_->uid) << name;
+}
+
 // The account's identity with its supplementary groups, and none of root's:
 // root is given an extra group of its own, so a leak would show.
 TEST_F(RootLayout, TheAccountsIdentityCarriesItsSupplementaryGroupsAndNoneOfRoots) {
@@ -206,24 +222,20 @@ void become(const Account& account) {
 }
 
 // The account, while root runs: its board and the board's parent swapped,
-// again and again, for links into directories only root may write.
+// again and again, each at once (an exchange of two names) with a link
+// into a directory only root may write, so the name is never missing.
 pid_t start_swapping(const Account& account, const std::string& home, const std::string& rootonly) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   become(account);
   const std::string mid = home + "/mid";
   const std::string board = mid + "/board";
-  for (;;) {
-    rename(board.c_str(), (board + ".real").c_str());
-    symlink(rootonly.c_str(), board.c_str());
-    usleep(300);
-    unlink(board.c_str());
-    rename((board + ".real").c_str(), board.c_str());
-    rename(mid.c_str(), (mid + ".real").c_str());
-    symlink(rootonly.c_str(), mid.c_str());
-    usleep(300);
-    unlink(mid.c_str());
-    rename((mid + ".real").c_str(), mid.c_str());
+  symlink(rootonly.c_str(), (home + "/mid.link").c_str());
+  symlink(rootonly.c_str(), (board + ".link").c_str());
+  for (int turn = 0;; ++turn) {
+    renameat2(AT_FDCWD, board.c_str(), AT_FDCWD, (board + ".link").c_str(), RENAME_EXCHANGE);
+    if (turn % 2) renameat2(AT_FDCWD, mid.c_str(), AT_FDCWD, (home + "/mid.link").c_str(), RENAME_EXCHANGE);
+    usleep(200);
   }
 }
 
@@ -236,6 +248,9 @@ TEST_F(RootLayout, AnAccountSwappingItsBoardAndItsParentGetsNothingWrittenAsRoot
   write_file(at("home/mid/board/vs.qfn"), "#!/bin/sh\nid -u >> \"$0.ran\"\n");
   fs::permissions(at("home/mid/board/vs.qfn"), fs::perms(0755));
   give_all(at("home"), other_->uid, other_->gid);
+  // The programs where root keeps them, as a cron job of root's runs them.
+  fs::create_directory(at("bin"));
+  for (const char* program : {"rnkshr", "qfncmd"}) fs::copy(at("home/mid/board/") + program, at("bin"));
   // Root-only directories that look like a board: the links lead here.
   fs::create_directories(at("rootonly/board"));
   write_file(at("rootonly/secret"), "root's\r\n");
@@ -243,19 +258,19 @@ TEST_F(RootLayout, AnAccountSwappingItsBoardAndItsParentGetsNothingWrittenAsRoot
   fs::permissions(at("rootonly"), fs::perms(0700));
   const pid_t swapper = start_swapping(*other_, at("home"), at("rootonly"));
   int runs = 0;
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 300; ++i) {
     RunOptions options;
     options.cwd = at("home/mid/board");
     options.input = "Q\rn";
     options.unset_env = {"QFN_SCREEN", "COMSPEC"};
     options.output_file = at("out");
     const std::vector<std::string> args = i % 6 == 0 ? std::vector<std::string>{"/C"} : std::vector<std::string>{};
-    run(at("home/mid/board/rnkshr"), args, options);  // a run may fail; what it leaves is checked below
+    run(at("bin/rnkshr"), args, options);  // a run may fail; what it leaves is checked below
     ++runs;
   }
   kill(swapper, SIGKILL);
   waitpid(swapper, nullptr, 0);
-  EXPECT_EQ(runs, 120);
+  EXPECT_EQ(runs, 300);
   EXPECT_EQ(names_in(at("rootonly")), (std::set<std::string>{"board", "secret"}));
   EXPECT_EQ(names_in(at("rootonly/board")), std::set<std::string>{"secret"});
   // Every file under the account's home is the account's.

@@ -2,9 +2,12 @@
 // programs give them, checked against the 8.3 name rules and mapped onto the
 // Linux file system:
 //   - drive C: is the host root; the current drive is C and its current
-//     directory is the process's working directory, taken as the host
-//     reports it (any length, letters or case);
-//   - "\" and "/" both separate parts; an empty part is skipped;
+//     directory is the process's working directory (any length, letters or
+//     case). A name within it is looked up from the working directory
+//     itself, as a relative host path, never through the path the host
+//     reports for it, which serves full names and messages alone;
+//   - "\" and "/" both separate parts; an empty part inside a name is
+//     skipped, an empty last part ("MENU\") raises 64;
 //   - each part of the name is looked up in its host directory by its own
 //     name, letter case aside: the whole name as spelled with one stat,
 //     else part by part, each tried as spelled, in upper case and in lower

@@ -364,14 +364,17 @@ CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   checked.entry = find_host_entry(host, files.listings, path, NameUse::existing);
   checked.place = written_place(host, checked.entry.path);
   if (!checked.place.status) return checked;  // opening for output would create it
-  const int fd = open_written_file(host, checked.place, O_WRONLY);
-  if (fd == -ENOENT) {
+  // What the walk found there answers all but the permission, asked as
+  // opening would ask it.
+  const FileKind kind = checked.place.status->kind;
+  if (kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
+  if (kind != FileKind::regular) raise_error(ErrorCode::kDeviceUnavailable);
+  const int allowed = host.access_at(checked.place.dir, checked.place.name.c_str(), W_OK);
+  if (allowed == -ENOENT) {
     checked.place.status.reset();
-    return checked;
+  } else if (allowed < 0) {
+    raise_error(open_code(-allowed, FileMode::output));
   }
-  if (fd < 0) raise_error(open_code(-fd, FileMode::output));
-  require_regular_file(host, fd);
-  host.close(fd);
   return checked;
 } catch (RunError& error) {
   name_failure(error, name);

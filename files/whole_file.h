@@ -17,7 +17,10 @@
 namespace qfn {
 
 // Replaces the file that writing `name` reaches (symlinks followed by the
-// owner rule of written_file) with `lines`, each ended by CR LF. Raises what
+// owner rule of written_place) with `lines`, each ended by CR LF: the check,
+// the new file, its link and its rename all work on the directory
+// descriptor the walk ended in, so a link swapped in meanwhile is never
+// followed (one put in place of the file is replaced). Raises what
 // opening `name` for output would (check_writable) before anything is
 // written, 61 for a full disk, otherwise the transfer code of the failing
 // call; the error names the file as `name`. Two cases are rewritten in

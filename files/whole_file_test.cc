@@ -122,6 +122,7 @@ struct SwapCase {
   Write write;
   bool directory;  // the directory on the way is swapped, else the file
   int code;        // what the write raises; 0: it writes
+  const char* written;  // where the lines then are: the directory swapped away, or the link replaced
 };
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.what; }
 
@@ -167,18 +168,36 @@ TEST_P(LinkSwappedAfterTheCheck, IsNotFollowed) {
   EXPECT_EQ(testing::read_file(outside_.file("COPY.TXT")), "not the board's\r\n");
   if (c.code == 0) {
     const std::string expected = c.write == Write::append ? "last night's\r\nnew\r\n" : "new\r\n";
-    EXPECT_EQ(testing::read_file(dir_.file("MENU.old/COPY.TXT")), expected);
+    EXPECT_EQ(testing::read_file(dir_.file(c.written)), expected);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.file(c.written)));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, LinkSwappedAfterTheCheck,
-    ::testing::Values(SwapCase{"OutputFile", Write::output, false, 75}, SwapCase{"AppendFile", Write::append, false, 75},
-                      SwapCase{"WholeFile", Write::whole, false, 75},
-                      SwapCase{"OutputDirectory", Write::output, true, 0},
-                      SwapCase{"AppendDirectory", Write::append, true, 0},
-                      SwapCase{"WholeDirectory", Write::whole, true, 0}),
+    ::testing::Values(SwapCase{"OutputFile", Write::output, false, 75, ""},
+                      SwapCase{"AppendFile", Write::append, false, 75, ""},
+                      // The new copy is renamed over the link itself.
+                      SwapCase{"WholeFile", Write::whole, false, 0, "COPY.TXT"},
+                      SwapCase{"OutputDirectory", Write::output, true, 0, "MENU.old/COPY.TXT"},
+                      SwapCase{"AppendDirectory", Write::append, true, 0, "MENU.old/COPY.TXT"},
+                      SwapCase{"WholeDirectory", Write::whole, true, 0, "MENU.old/COPY.TXT"}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
+
+// A directory under the name earlier versions gave the new copy, with
+// entries in it, blocks no write: the copy is renewed every time.
+TEST_P(TwoWriters, ADirectoryUnderANewCopysOldNameBlocksNothing) {
+  std::filesystem::create_directory(dir_.file(".COPY.TXT.new"));
+  testing::write_file(dir_.file(".COPY.TXT.new/inside"), "kept");
+  NamedFilesOnly named;
+  ChannelTable files;
+  if (!GetParam()) files.host = &named;
+  for (const char writer : {'a', 'b'}) {
+    write_whole_file(files, "COPY.TXT", version_of(writer), 1);
+    EXPECT_EQ(testing::read_file(dir_.file("COPY.TXT")), bytes_of(version_of(writer)));
+  }
+  EXPECT_EQ(testing::read_file(dir_.file(".COPY.TXT.new/inside")), "kept");
+}
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -255,6 +255,9 @@ class PosixFiles final : public HostFiles {
   int access(const char* path, int how) override {
     return retried([&] { return ::access(path, how); });
   }
+  int access_at(int dir, const char* name, int how) override {
+    return retried([&] { return ::faccessat(dir, name, how, AT_EACCESS | AT_SYMLINK_NOFOLLOW); });
+  }
   int list_directory(const char* path, std::vector<std::string>& names) override {
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(path), ::closedir);
     if (!listing) return -errno;
@@ -330,29 +333,36 @@ class PosixFiles final : public HostFiles {
     if (dir == AT_FDCWD || name[0] == '/') path.clear();
     if (name[0] != '\0') path += (path.empty() ? "" : "/") + std::string(name);
     std::string bytes;
+    // The directory itself through its /proc link, which is followed; an
+    // entry in it by name, which is not.
+    const bool itself = name[0] == '\0';
     const int read = sized(bytes, [&](char* buffer, std::size_t size) {
-      return ::lgetxattr(path.c_str(), "system.posix_acl_access", buffer, size);
+      return itself ? ::getxattr(path.c_str(), "system.posix_acl_access", buffer, size)
+                    : ::lgetxattr(path.c_str(), "system.posix_acl_access", buffer, size);
     });
     if (read == -ENODATA || read == -ENOTSUP) return 0;
     if (read < 0) return read;
+    struct stat owner {};
+    if (::fstatat(dir, name, &owner, name[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) < 0) return -errno;
     // A version word, then entries of tag, permissions and id.
     struct Entry {
       std::uint16_t tag;
       std::uint16_t permissions;
       std::uint32_t id;
     };
-    constexpr std::uint16_t kUser = 0x02, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+    constexpr std::uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
     std::vector<Entry> entries(bytes.size() < 4 ? 0 : (bytes.size() - 4) / sizeof(Entry));
     std::memcpy(entries.data(), bytes.data() + 4, entries.size() * sizeof(Entry));
     for (const Entry& entry : entries) {
-      if (entry.tag == kMask && (entry.permissions & kWrite) == 0) return 0;
+      if (entry.tag == kMask && (entry.permissions & kWrite) == 0) return 1;
     }
     for (const Entry& entry : entries) {
       if ((entry.permissions & kWrite) == 0) continue;
       if (entry.tag == kUser) users.push_back(entry.id);
       if (entry.tag == kGroup) groups.push_back(entry.id);
+      if (entry.tag == kGroupObject) groups.push_back(owner.st_gid);
     }
-    return 0;
+    return 1;
   }
   int lock(int fd, int wait_ms) override {
     for (int waited = 0;; waited += kLockPollMs) {

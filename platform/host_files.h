@@ -70,6 +70,8 @@ class HostFiles {
   virtual int stat_at(int dir, const char* name, FileStatus& status) = 0;  // as lstat
   // access(2): `how` is R_OK, W_OK, X_OK or F_OK.
   virtual int access(const char* path, int how) = 0;
+  // The same for the effective user, as opening would check it.
+  virtual int access_at(int dir, const char* name, int how) = 0;
   // The names in directory `path`, "." and ".." left out, in the host's order.
   virtual int list_directory(const char* path, std::vector<std::string>& names) = 0;
   // The process's working directory, as the host reports it.
@@ -94,8 +96,10 @@ class HostFiles {
   // be read.
   virtual int copy_attributes(int dir, const char* from, int to_fd) = 0;
   // The named users and groups that entry `name` of `dir` (an empty name:
-  // `dir` itself) lets write through a POSIX ACL, the ACL's mask applied;
-  // none where it has no ACL. 0, or -errno.
+  // `dir` itself) lets write through a POSIX ACL, the ACL's mask applied,
+  // the owning group among `groups` when its entry may write (the mode's
+  // group bits are then the mask, not that group's). 1 when it has an ACL,
+  // 0 when it has none (both lists empty), or -errno.
   virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when

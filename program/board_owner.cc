@@ -32,8 +32,16 @@ constexpr const char* kSteeringFiles[] = {"rnkshr.cfg", "vs.qfn", "vell.exe"};
 // write permission lets in besides.
 struct EntryWriters {
   FileStatus status;
+  bool acl = false;  // the write rights of the owning group are then in acl_groups
   std::vector<uid_t> acl_users;
   std::vector<gid_t> acl_groups;
+
+  // Reads the ACL of `name` in `dir`; false when it cannot be read.
+  bool read_acl(HostFiles& host, int dir, const std::string& name) {
+    const int read = host.acl_writers(dir, name.c_str(), acl_users, acl_groups);
+    acl = read > 0;
+    return read >= 0;
+  }
 
   bool sticky() const { return status.kind == FileKind::directory && (status.permissions & S_ISVTX) != 0; }
 };
@@ -43,7 +51,7 @@ int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& wr
   const int found = name.empty() ? host.fstat(dir, writers.status) : host.stat_at(dir, name.c_str(), writers.status);
   if (found < 0) return found;
   if (writers.status.kind == FileKind::symlink) return 0;  // a link's own bits mean nothing
-  return host.acl_writers(dir, name.c_str(), writers.acl_users, writers.acl_groups);
+  return writers.read_acl(host, dir, name) ? 0 : -EIO;
 }
 
 // Who besides root could steer a run: each account by user id (with the
@@ -78,7 +86,7 @@ struct Steerers {
     add(status.owner, status.group, what);
     if (!rights_count || status.kind == FileKind::symlink) return;
     if ((status.permissions & S_IWOTH) != 0 && shared.empty()) shared = what;
-    if ((status.permissions & S_IWGRP) != 0) add_group(status.group, what);
+    if (!writers.acl && (status.permissions & S_IWGRP) != 0) add_group(status.group, what);
     for (const uid_t uid : writers.acl_users) add(uid, status.group, what);
     for (const gid_t gid : writers.acl_groups) add_group(gid, what);
   }
@@ -89,12 +97,9 @@ struct Steerers {
 // is never followed. A sticky directory above the board (such as /tmp)
 // lets nobody but its owner and the entry's own rename the entry on the
 // way, so its write bits do not count.
-void add_directories(HostFiles& host, int dir, std::string path, Steerers& steerers) {
+void add_directories(HostFiles& host, int dir, const FileStatus& status, std::string path, Steerers& steerers) {
   EntryWriters writers;
-  if (host.fstat(dir, writers.status) < 0) {
-    steerers.unexamined = true;
-    return;
-  }
+  writers.status = status;
   int at = dir;
   bool whole = false;
   for (bool first = true;; first = false) {
@@ -103,7 +108,7 @@ void add_directories(HostFiles& host, int dir, std::string path, Steerers& steer
       whole = true;
       break;
     }
-    if (host.acl_writers(at, "", writers.acl_users, writers.acl_groups) < 0) break;
+    if (!writers.read_acl(host, at, "")) break;
     steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
@@ -145,19 +150,24 @@ void add_file(HostFiles& host, int board, const std::string& name, const std::st
 void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerers) {
   EntryWriters writers;
   if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
-  host.acl_writers(kWorkingDirectory, path.c_str(), writers.acl_users, writers.acl_groups);
+  writers.read_acl(host, kWorkingDirectory, path);
   steerers.add_entry(writers, path, true);
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
-  add_directories(host, dir, directory_of(path), steerers);
+  FileStatus status;
+  if (host.fstat(dir, status) == 0) {
+    add_directories(host, dir, status, directory_of(path), steerers);
+  } else {
+    steerers.unexamined = true;
+  }
   host.close(dir);
 }
 
 // Who may steer a run as root in the root-owned board open as `board`.
-Steerers steerers_of(const Runtime& rt, int board, const std::string& shown) {
+Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, const std::string& shown) {
   HostFiles& host = *rt.files.host;
   Steerers steerers;
-  add_directories(host, board, shown, steerers);
+  add_directories(host, board, status, shown, steerers);
   for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
   add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
@@ -174,14 +184,15 @@ void take_identity(Runtime& rt, uid_t uid, gid_t gid, const std::string& board) 
 void act_as_board_owner(Runtime& rt) {
   HostFiles& host = *rt.files.host;
   if (host.user_id() != 0) return;
-  std::string shown;  // for messages alone
-  if (host.working_directory(shown) < 0) shown = ".";
+  std::string shown;  // for messages alone, and the names' full forms
+  rt.files.listings.working_result = host.working_directory(rt.files.listings.working);
+  shown = rt.files.listings.working_result == 0 ? rt.files.listings.working : ".";
   const int board = host.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (board < 0) refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
   FileStatus status;
   const int examined = host.fstat(board, status);
   Steerers steerers;
-  if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, shown);
+  if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, status, shown);
   host.close(board);
   if (examined < 0) refuse(rt, "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
   if (status.owner != 0) return take_identity(rt, status.owner, status.group, shown);

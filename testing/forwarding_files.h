@@ -38,6 +38,7 @@ class ForwardingFiles : public HostFiles {
   int fstat(int fd, FileStatus& status) override { return target_.fstat(fd, status); }
   int stat_at(int dir, const char* name, FileStatus& status) override { return target_.stat_at(dir, name, status); }
   int access(const char* path, int how) override { return target_.access(path, how); }
+  int access_at(int dir, const char* name, int how) override { return target_.access_at(dir, name, how); }
   int list_directory(const char* path, std::vector<std::string>& names) override {
     return target_.list_directory(path, names);
   }

@@ -56,6 +56,7 @@ class MemoryFiles final : public HostFiles {
   int fstat(int fd, FileStatus& status) override;
   int stat_at(int dir, const char* name, FileStatus& status) override;
   int access(const char* path, int how) override;
+  int access_at(int dir, const char* name, int how) override { return access(at(dir, name).c_str(), how); }
   int list_directory(const char* path, std::vector<std::string>& names) override;
   int working_directory(std::string& path) override;
   int read_link(const char* path, std::string& target) override;

@@ -66,6 +66,10 @@ struct FaultyHost : testing::ForwardingFiles {
     }
     return ForwardingFiles::open(path, flags, mode);
   }
+  int access_at(int dir, const char* name, int how) override {
+    if (write_open_error && (how & W_OK) && std::string_view(name).ends_with("rnkshr.cfg")) return -write_open_error;
+    return ForwardingFiles::access_at(dir, name, how);
+  }
   int open_at(int dir, const char* name, int flags, mode_t mode) override {
     if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) held_at_create.push_back(exit_signals_held());
     if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;

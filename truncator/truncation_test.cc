@@ -109,6 +109,23 @@ TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
   EXPECT_EQ(memory_.open_handles(), 0);
 }
 
+// Setting 6 MENU\ with a blank name (an empty line 9): the name ends in a
+// separator and names no file, so the run reports 64 and writes nothing,
+// not a file called MENU.
+TEST_F(TruncationRun, ASavePathWithABlankNameIs64AndWritesNothing) {
+  memory_.directories.insert(board("MENU"));
+  memory_.files[board("rnkshr.cfg")] =
+      " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n\r\nTRNYRLY.ASC\r\n";
+
+  EXPECT_EQ(run(), 1);
+
+  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc", "rnkshr.cfg"}));
+  EXPECT_EQ(memory_.files.count(board("MENU")), 0u);
+  const std::vector<Text> report = report_message(64);
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(terminal_->flowed.find(report.front()), std::string::npos) << terminal_->flowed;
+}
+
 // The second copy meets a full disk: the first is in place, the second is
 // as it was, the run goes no further and ends with the truncator's report.
 TEST_F(TruncationRun, AFullDiskAtACopyKeepsItsPreviousVersionAndEndsTheRunWithTheReport) {
