@@ -46,6 +46,16 @@ std::optional<ErrorCode> device_code(int error) {
     case EMEDIUMTYPE:
       return ErrorCode::kDiskMediaError;
     case EIO:
+    // A network mount that lost its server, or a handle the server forgot.
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ESTALE:
       return ErrorCode::kDeviceIoError;
     default:
       return std::nullopt;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "files/dos_names.h"
@@ -20,6 +21,7 @@ const Text kFileNotFound = "File not found";
 const Text kDuplicate = "Duplicate file name or file not found";
 const Text kAccessDenied = "Access denied";
 const Text kBadCommand = "Bad command or file name";
+const Text kRenameFailed = "Rename failed: ";
 
 }  // namespace
 
@@ -41,6 +43,26 @@ const ProgramAbout kInterpreterAbout = {
 namespace {
 
 bool separates_words(char ch) { return ch == ' ' || ch == '\t'; }
+
+// What the console shows for a rename the host refused with `error`: only
+// a refusal is "Access denied"; a failing disk or mount says what failed.
+Text rename_failure(int error) {
+  switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+      return kDuplicate;
+    case ENOENT:
+      return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return kAccessDenied;
+    default:
+      return kRenameFailed + std::strerror(error);
+  }
+}
 
 // NEW as a name on its own goes into OLD's directory.
 Text beside(const Text& old_name, const Text& new_name) {
@@ -124,7 +146,7 @@ Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_nam
   }
   if (exists(host, to)) return kDuplicate;
   if (const int renamed = host.rename_no_replace(from.c_str(), to.c_str()); renamed < 0) {
-    return renamed == -EEXIST ? kDuplicate : kAccessDenied;
+    return rename_failure(-renamed);
   }
   return "";
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -114,6 +115,39 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
 }
 
 // However crowded the board, none of them waits for a directory listing.
+// A host whose no-replace rename fails with `answer`, as a mount that
+// stopped answering or an unknown refusal would.
+struct FailingRename : testing::ForwardingFiles {
+  int rename_no_replace(const char*, const char*) override { return answer; }
+  int answer = 0;
+};
+
+TEST_F(InterpreterTest, OnlyARefusedRenameIsAccessDenied) {
+  lay_out({{"vs.qfn", "reader"}});
+  const struct {
+    int error;
+    Text message;
+  } cases[] = {
+      {EACCES, "Access denied"},
+      {EPERM, "Access denied"},
+      {EROFS, "Access denied"},
+      {EEXIST, "Duplicate file name or file not found"},
+      {ENOENT, "File not found"},
+      {EINVAL, "Rename failed: Invalid argument"},
+      {EIO, "Rename failed: Input/output error"},
+      {ENOTCONN, "Rename failed: Transport endpoint is not connected"},
+      {EXDEV, "Rename failed: Invalid cross-device link"},
+  };
+  for (const auto& c : cases) {
+    FailingRename host;
+    host.answer = -c.error;
+    ChannelTable files;
+    files.host = &host;
+    EXPECT_EQ(rename_entry(files, "vs.qfn", "vell.exe"), c.message);
+  }
+  EXPECT_EQ(files(), (Files{{"vs.qfn", "reader"}}));
+}
+
 TEST(MenuStartCommands, ListNoDirectory) {
   testing::MemoryFiles host;
   host.files["/board/vs.qfn"] = "R";

@@ -1,6 +1,7 @@
 #include "platform/exit_signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ struct ExitCleanup {
   ModesSlot modes;
   char file[4096] = {};
   volatile sig_atomic_t file_set = 0;
+  volatile sig_atomic_t lock_dir = -1;
+  char lock_file[4096] = {};
+  char lock_record[512] = {};
+  std::size_t lock_record_length = 0;
+  volatile sig_atomic_t lock_set = 0;
   // Taken again when the process continues after a stop.
   ModesSlot resume_modes;
   volatile sig_atomic_t resume_notice_fd = -1;
@@ -56,6 +62,22 @@ void give_terminal_back() {
   put_back(g_cleanup.modes);
 }
 
+// Removes the lock file if it still holds this process's record, with
+// async-signal-safe calls alone.
+void remove_own_lock() {
+  const int fd = ::openat(g_cleanup.lock_dir, g_cleanup.lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  char held[sizeof g_cleanup.lock_record + 1];
+  std::size_t got = 0;
+  for (ssize_t n; got < sizeof held && (n = ::read(fd, held + got, sizeof held - got)) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got == g_cleanup.lock_record_length && std::memcmp(held, g_cleanup.lock_record, got) == 0) {
+    ::unlinkat(g_cleanup.lock_dir, g_cleanup.lock_file, 0);
+  }
+}
+
 extern "C" void on_exit_signal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
   // Ctrl+C typed while no key is awaited (the kernel sends it; kill(2)
@@ -67,6 +89,7 @@ extern "C" void on_exit_signal(int signal_number, siginfo_t* info, void*) {
   }
   give_terminal_back();
   if (g_cleanup.file_set) ::unlink(g_cleanup.file);
+  if (g_cleanup.lock_set) remove_own_lock();
   // The previous action (the default: the process ends) runs once this
   // handler returns, the signal being blocked until then.
   ::sigaction(signal_number, &g_previous[signal_number], nullptr);
@@ -193,6 +216,26 @@ void set_break_keys(bool on) { g_cleanup.break_keys = on ? 1 : 0; }
 bool take_break_request() {
   if (!g_cleanup.break_requested) return false;
   g_cleanup.break_requested = 0;
+  return true;
+}
+
+bool break_requested() { return g_cleanup.break_requested != 0; }
+
+bool set_exit_lock_file(int dir, std::string_view path, std::string_view record) {
+  g_cleanup.lock_set = 0;
+  fence();
+  if (path.empty()) return true;
+  g_cleanup.lock_dir = dir;
+  if (path.size() >= sizeof g_cleanup.lock_file || path.find('\0') != std::string_view::npos ||
+      record.size() > sizeof g_cleanup.lock_record) {
+    return false;
+  }
+  std::memcpy(g_cleanup.lock_file, path.data(), path.size());
+  g_cleanup.lock_file[path.size()] = '\0';
+  std::memcpy(g_cleanup.lock_record, record.data(), record.size());
+  g_cleanup.lock_record_length = record.size();
+  fence();
+  g_cleanup.lock_set = 1;
   return true;
 }
 

@@ -4,7 +4,8 @@
 // handler may only read plain memory and make async-signal-safe calls):
 //   - the bytes that give the terminal its modes back (write(2));
 //   - the keyboard modes to put back (tcsetattr);
-//   - a file to remove (the screen hand-over's pending file; unlink).
+//   - a file to remove (the screen hand-over's pending file; unlink);
+//   - a lock file to remove while it is still this process's own.
 // Then the signal takes the action it had before (the default: the process
 // ends by it). Signals the process was started ignoring stay ignored.
 //
@@ -50,6 +51,15 @@ void set_resume_notice(int fd);
 void set_break_keys(bool on);
 // Whether the break ending was asked for since the last call.
 bool take_break_request();
+// Whether it was asked for and not yet taken; the host's file calls give up
+// then (platform/host_files.h).
+bool break_requested();
+
+// A lock file, `name` in open directory `dir`, to remove on the way out,
+// but only while it still holds exactly `record` (another process may have
+// taken it over since); an empty name: none. False (and none kept) when
+// either is too long to keep.
+bool set_exit_lock_file(int dir, std::string_view name, std::string_view record);
 
 // Holds back the terminating signals (not the crash signals) for the
 // object's lifetime, so that a short step which must not be cut in half

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -18,13 +19,20 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/exit_signals.h"
+#include "platform/no_replace_rename.h"
+
 namespace qfn {
 namespace {
 
 // Runs `call` until it is not interrupted; failures come back as -errno.
+// A break ending asked for (Ctrl+C typed while no key is awaited) stops it:
+// -EINTR without calling, or as soon as the kernel gives the call back, so
+// that a call a network mount holds up is not made again, nor the next one.
 template <typename Call>
 auto retried(Call call) -> decltype(call()) {
   for (;;) {
+    if (break_requested()) return -EINTR;
     const auto result = call();
     if (result >= 0) return result;
     if (errno != EINTR) return -errno;
@@ -138,6 +146,35 @@ int with_unique_name(std::string& path, Make make) {
   return -EEXIST;
 }
 
+// The disk file systems of this machine, where an flock reaches every
+// process that opens the file. FUSE, network and cluster file systems and
+// any kind not named here may be reached from other machines as well.
+bool is_local_kind(std::uint32_t type) {
+  static constexpr std::uint32_t kLocal[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0xF2F52010,  // f2fs
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+      0x3153464A,  // jfs
+      0x52654973,  // reiserfs
+      0x3434,      // nilfs2
+      0x4D44,      // vfat, msdos
+      0x2011BAB0,  // exfat
+      0x5346544E,  // ntfs
+      0x7366746E,  // ntfs3
+      0x482B,      // hfsplus
+      0x794C7630,  // overlayfs
+  };
+  for (const std::uint32_t local : kLocal) {
+    if (type == local) return true;
+  }
+  return false;
+}
+
 class PosixFiles final : public HostFiles {
  public:
   int open(const char* path, int flags, mode_t mode) override {
@@ -177,7 +214,10 @@ class PosixFiles final : public HostFiles {
     return retried([&] { return ::rename(from, to); });
   }
   int rename_no_replace(const char* from, const char* to) override {
-    return retried([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); });
+    const int renamed =
+        retried([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); });
+    if (renamed != -EINVAL && renamed != -ENOSYS) return renamed;
+    return rename_by_link(from, to);  // a file system without the flag
   }
   int unlink(const char* path) override {
     return retried([&] { return ::unlink(path); });
@@ -336,6 +376,11 @@ class PosixFiles final : public HostFiles {
     }
   }
   uid_t user_id() override { return ::geteuid(); }
+  bool is_local_file_system(int fd) override {
+    struct statfs info {};
+    if (retried([&] { return ::fstatfs(fd, &info); }) < 0) return true;
+    return is_local_kind(static_cast<std::uint32_t>(info.f_type));
+  }
 
  private:
   bool openat2_works_ = true;

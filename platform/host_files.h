@@ -1,7 +1,9 @@
 // The host operating system's file calls, behind one narrow interface so that
 // tests can count calls, make them fail on demand or keep the files in
 // memory. Every call returns what the POSIX call returns on success and
-// -errno on failure; an interrupted call (EINTR) is retried, never reported.
+// -errno on failure; an interrupted call (EINTR) is retried, never reported,
+// unless the break ending was asked for (platform/exit_signals.h): from
+// then on every call gives -EINTR.
 #pragma once
 
 #include <fcntl.h>
@@ -50,7 +52,8 @@ class HostFiles {
   virtual int truncate(int fd, off_t length) = 0;  // cut an open file to `length` bytes
   virtual int close(int fd) = 0;
   virtual int rename(const char* from, const char* to) = 0;
-  // As rename, but -EEXIST when `to` exists (a dangling symlink included).
+  // As rename, but -EEXIST when `to` exists (a dangling symlink included),
+  // also where the file system has no such rename of its own.
   virtual int rename_no_replace(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int rename_at(int dir, const char* from, const char* to) = 0;
@@ -105,6 +108,11 @@ class HostFiles {
   virtual int lock(int fd, int wait_ms) = 0;
   // The user the program acts as (the effective user id).
   virtual uid_t user_id() = 0;
+  // Whether `fd` lies on a disk of this machine (ext4, xfs, tmpfs, ...),
+  // where lock() holds against every process that opens the file; false
+  // for FUSE, network and unknown file systems, which other machines may
+  // reach with locks of their own.
+  virtual bool is_local_file_system(int) { return true; }
 };
 
 // The real calls. Lives for the whole process.

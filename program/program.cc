@@ -16,6 +16,7 @@
 #include "values/runerror.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/exit_signals.h"
 #include "platform/standard_files.h"
 #include "terminal/cp437.h"
 #include "program/error_log.h"
@@ -208,6 +209,12 @@ int run_main_sequence(Runtime& rt, Step step) {
     } catch (Resumption& resumption) {
       step = std::move(resumption.step);
     } catch (const RunError& error) {
+      // Ctrl+C typed while a call was held up (a network mount that stopped
+      // answering) ends the program as at a prompt, whatever the call gave.
+      if (take_break_request()) {
+        break_ending(rt, BreakRequest{});
+        return 130;
+      }
       if (rt.handler && !rt.handled) {
         rt.handled = error;
         step = rt.handler;

@@ -59,6 +59,7 @@ class ForwardingFiles : public HostFiles {
   }
   int lock(int fd, int wait_ms) override { return target_.lock(fd, wait_ms); }
   uid_t user_id() override { return target_.user_id(); }
+  bool is_local_file_system(int fd) override { return target_.is_local_file_system(fd); }
 
  private:
   HostFiles& target_;

@@ -24,6 +24,9 @@ have_cmd lintian || need+=(lintian)                     # the Debian package's l
 have_cmd setfacl || need+=(acl)                         # a save that keeps an ACL
 have_cmd ps || need+=(procps)                          # the soak watches its process groups
 have_cmd systemd-analyze || need+=(systemd)           # the nightly job's units verified
+have_cmd sshfs || need+=(sshfs)                         # a board on a file server, mounted twice
+have_cmd fusermount3 || need+=(fuse3)                   # ... and unmounted
+[ -x /usr/lib/openssh/sftp-server ] || need+=(openssh-sftp-server)  # ... served
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -55,3 +55,14 @@ if [ -n "$owner" ]; then
 fi
 
 echo "Board laid out in $dir"
+
+# A board on a file server: the programs laid out here would be read from
+# the server while they run, and a link that drops can end them.
+case "$(stat -f -c %T "$dir" 2>/dev/null)" in
+  ext2/ext3|xfs|btrfs|tmpfs|ramfs|f2fs|zfs|bcachefs|jfs|reiserfs|nilfs|msdos|vfat|exfat|ntfs|ntfs3|hfsplus|overlayfs) ;;
+  *)
+    echo "Note: $dir is on a network or FUSE file system ($(stat -f -c %T "$dir" 2>/dev/null))."
+    echo "  Run rnkshr and qfncmd from local disk on each node (make install), in this"
+    echo "  directory; see BOARD ON A FILE SERVER in README.TXT."
+    ;;
+esac

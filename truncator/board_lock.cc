@@ -5,21 +5,48 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/clock.h"
 #include "values/runerror.h"
 
 namespace qfn {
 
 BoardLock::BoardLock(HostFiles& host) : host_(host) {
+  const long deadline_ms = monotonic_ms() + kBoardLockWaitMs;
   std::string board;
   if (host.working_directory(board) < 0) return;  // the next name raises 68
-  fd_ = host.open(board.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (fd_ < 0) return;
+  const int fd = host.open(board.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  // An interrupted call: the break ending comes next, nothing to tell.
+  if (fd < 0) {
+    unlocked_ = fd != -EINTR;
+    return;
+  }
+  fd_ = fd;
   const int locked = host.lock(fd_, kBoardLockWaitMs);
   if (locked == -EWOULDBLOCK) {
     release();
     busy_ = true;
+    return;
   }
-  unlocked_ = locked == -ENOLCK;
+  if (host.is_local_file_system(fd_)) {
+    unlocked_ = locked < 0 && locked != -EINTR;
+    return;
+  }
+  // Reached from other machines as well: the lock file is the lock that
+  // reaches them; the flock, where it works, keeps this machine's runs
+  // from judging a leftover lock file at the same moment.
+  const LockFileTake take = take_lock_file(host, fd_, kLockFileName, deadline_ms);
+  switch (take.answer) {
+    case LockFileAnswer::held:
+      record_ = take.record;
+      return;
+    case LockFileAnswer::busy:
+      release();
+      busy_ = true;
+      return;
+    case LockFileAnswer::failed:
+      unlocked_ = take.error != -EINTR;
+      return;
+  }
 }
 
 void BoardLock::raise_if_busy() const {
@@ -30,6 +57,8 @@ void BoardLock::raise_if_busy() const {
 }
 
 void BoardLock::release() {
+  if (!record_.empty()) release_lock_file(host_, fd_, kLockFileName, record_);
+  record_.clear();
   if (fd_ >= 0) host_.close(fd_);
   fd_ = -1;
 }

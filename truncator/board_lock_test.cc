@@ -39,7 +39,7 @@ struct LockCase {
   std::string working_directory;  // empty: gone
   int answer;                     // of the lock call
   bool busy;
-  bool unlocked;  // to be told: the file system has no locks
+  bool unlocked;  // to be told: the board could not be locked
 };
 
 TEST(BoardLock, LocksTheWorkingDirectoryAndIsBusyOnlyWhenAnotherHolderOutwaitsIt) {
@@ -47,6 +47,10 @@ TEST(BoardLock, LocksTheWorkingDirectoryAndIsBusyOnlyWhenAnotherHolderOutwaitsIt
       {"a free board", "/board", 0, false, false},
       {"a board another run holds", "/board", -EWOULDBLOCK, true, false},
       {"a file system without locks", "/board", -ENOLCK, false, true},
+      {"a file system whose flock is not supported", "/board", -ENOTSUP, false, true},
+      {"a mount that locks only files open for writing", "/board", -EBADF, false, true},
+      {"a mount that stopped answering", "/board", -EIO, false, true},
+      {"a break ending on its way", "/board", -EINTR, false, false},
       {"a working directory that is gone", "", -EWOULDBLOCK, false, false},
   };
   for (const LockCase& c : cases) {
