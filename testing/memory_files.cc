@@ -72,6 +72,7 @@ MemoryFiles::Handle* MemoryFiles::handle(int fd) {
 }
 
 int MemoryFiles::open(const char* given, int flags, mode_t) {
+  if (given[0] != '/' && cwd.empty()) return -ENOENT;
   const std::string path = absolute(given);
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     if (!unnamed_files) return -EOPNOTSUPP;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <string>
 
 #include "platform/clock.h"
 #include "values/runerror.h"
@@ -12,12 +11,13 @@ namespace qfn {
 
 BoardLock::BoardLock(HostFiles& host) : host_(host) {
   const long deadline_ms = monotonic_ms() + kBoardLockWaitMs;
-  std::string board;
-  if (host.working_directory(board) < 0) return;  // the next name raises 68
-  const int fd = host.open(board.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  // An interrupted call: the break ending comes next, nothing to tell.
+  // The working directory itself, never its path: a board renamed or
+  // replaced under that path meanwhile is not the one this run works in.
+  const int fd = host.open(".", O_RDONLY | O_DIRECTORY, 0);
+  // An interrupted call: the break ending comes next, nothing to tell; a
+  // working directory that is gone: the next name raises 68.
   if (fd < 0) {
-    unlocked_ = fd != -EINTR;
+    unlocked_ = fd != -EINTR && fd != -ENOENT;
     return;
   }
   fd_ = fd;
