@@ -270,7 +270,8 @@ needed_bytes() {  # source file: its bytes up to the line end of the pause code
   LC_ALL=C awk '{ n += length($0) + 1 } /^ *@PAUSE@/ { print n; found = 1; exit } END { exit !found }' "$1" ||
     die "$1 holds no pause code"
 }
-blocks() { echo $((($1 + 511) / 512)); }
+host_block=65536  # what one host read of a record file asks for (files/records.h)
+blocks() { echo $((($1 + host_block - 1) / host_block)); }
 trace "$board" "$work/trace"
 add_command "cd BOARD && strace -f -y -e trace=openat,openat2,read,write ./rnkshr"
 traced=$letter
@@ -294,7 +295,7 @@ file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, 
 dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }
                  END { print n + 0 }' "$work/trace")
 open_min=13  # rnkshr.cfg, then per statistics file the source, the copy (is it writable?), the new copy
-add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
+add_row "Truncation run, reads of the statistics files (64 KiB blocks)" "$read_calls" "minimum $read_min" \
   "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
 add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \
   "$(ratio "$write_calls" "$write_min")" "one per copy" "$(verdict "$write_calls == $write_min")" "$traced"

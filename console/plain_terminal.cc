@@ -7,13 +7,17 @@
 namespace qfn {
 namespace {
 
+// Flowing output waits no longer than this on a terminal, and gathers more
+// for a file or a pipe, where only the number of writes matters.
 constexpr std::size_t kFlushAt = 8192;
+constexpr std::size_t kFileFlushAt = 64 * 1024;
 
 class PlainTerminal final : public Terminal {
  public:
   PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
       : output_fd_(output_fd),
         output_terminal_(tty::is_terminal(output_fd)),
+        flush_at_(output_terminal_ ? kFlushAt : kFileFlushAt),
         encoding_(encoding),
         keys_(input_fd, encoding) {}
   ~PlainTerminal() override { finish(); }
@@ -23,7 +27,7 @@ class PlainTerminal final : public Terminal {
 
   void flow_glyph(std::uint8_t ch, std::uint8_t) override {
     append_glyph(out_, ch, encoding_);
-    if (out_.size() >= kFlushAt) flush();
+    if (out_.size() >= flush_at_) flush();
   }
   // While a key is awaited the terminal's output processing is off (raw
   // mode): a bare LF would only go down a row.
@@ -63,6 +67,7 @@ class PlainTerminal final : public Terminal {
 
   int output_fd_;
   bool output_terminal_;
+  std::size_t flush_at_;
   GlyphEncoding encoding_;
   KeyInput keys_;
   std::string out_;

@@ -4,7 +4,7 @@
 // on every terminal measured,
 // far below a full repaint, no more than the ANSI file, a reader that
 // streams, a truncation run at the minimum of system calls that its
-// 512-byte buffers allow, whatever the size of the statistics file.
+// 64 KiB reads allow, whatever the size of the statistics file.
 #include <gtest/gtest.h>
 
 #include <sstream>
