@@ -1,5 +1,8 @@
 #include "console/plain_terminal.h"
 
+#include <array>
+#include <string>
+
 #include "console/key_input.h"
 #include "platform/tty_device.h"
 #include "platform/write_out.h"
@@ -19,14 +22,21 @@ class PlainTerminal final : public Terminal {
         output_terminal_(tty::is_terminal(output_fd)),
         flush_at_(output_terminal_ ? kFlushAt : kFileFlushAt),
         encoding_(encoding),
-        keys_(input_fd, encoding) {}
+        keys_(input_fd, encoding) {
+    // Worked out once: a long file is mostly glyphs.
+    for (int code = 0; code < 256; ++code) append_glyph(glyphs_[code], static_cast<std::uint8_t>(code), encoding);
+  }
   ~PlainTerminal() override { finish(); }
 
   std::optional<CursorPosition> start_position() override { return std::nullopt; }
   void adopt(const ScreenImage&, bool) override {}
 
   void flow_glyph(std::uint8_t ch, std::uint8_t) override {
-    append_glyph(out_, ch, encoding_);
+    out_ += glyphs_[ch];
+    if (out_.size() >= flush_at_) flush();
+  }
+  void flow_glyphs(std::span<const std::uint8_t> run, std::uint8_t) override {
+    for (const std::uint8_t ch : run) out_ += glyphs_[ch];
     if (out_.size() >= flush_at_) flush();
   }
   // While a key is awaited the terminal's output processing is off (raw
@@ -69,6 +79,7 @@ class PlainTerminal final : public Terminal {
   bool output_terminal_;
   std::size_t flush_at_;
   GlyphEncoding encoding_;
+  std::array<std::string, 256> glyphs_;  // each code's bytes in the encoding
   KeyInput keys_;
   std::string out_;
   bool keep_keys_ = false;
