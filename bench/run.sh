@@ -432,7 +432,7 @@ vell_stream=$(printf '%s\n' "${stream_vell[@]}" | median)
 sed_stream=$(printf '%s\n' "${stream_sed[@]}" | median)
 add_command "colour_files --bytes $stream_bytes stream.vls; time_runs 1 -- vell stream.vls and time_runs 1 -- sed 's/^..//' stream.vls (output to /dev/null), in $pairs interleaved pairs"
 stream_cmd=$letter
-add_row "Reader to a file, $stream_mb MB colour screen file, median of $pairs pairs, ms" "$(ms "$vell_stream")" \
+add_row "Reader to /dev/null, $stream_mb MB colour screen file, median of $pairs pairs, ms" "$(ms "$vell_stream")" \
   "sed 's/^..//' $(ms "$sed_stream")" "$(ratio "$vell_stream" "$sed_stream")" "at most $stream_target" \
   "$(verdict "$vell_stream <= $stream_target * $sed_stream")" "$stream_cmd"
 

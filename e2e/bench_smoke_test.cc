@@ -75,7 +75,7 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
       // Ratios to a program written for the job, both measured in this run
       // in interleaved pairs, against the wider targets of smoke sizes.
       "Menu's first frame",
-      "Reader to a file, 2 MB colour screen file",
+      "Reader to /dev/null, 2 MB colour screen file",
       "Reader to a file, 2 MB: reads of the file / writes of the output",
   };
   for (const char* name : kJudged) {
