@@ -12,7 +12,8 @@ namespace {
 
 class DeferredTerminal final : public Terminal {
  public:
-  explicit DeferredTerminal(std::function<std::unique_ptr<Terminal>()> open) : open_(std::move(open)) {}
+  explicit DeferredTerminal(std::function<std::unique_ptr<Terminal>()> open)
+      : open_(std::move(open)) {}
 
   std::optional<TerminalFindings> findings() const override {
     return real_ ? real_->findings() : findings_;

@@ -99,7 +99,6 @@ TEST_F(DeferredTerminalTest, AChangedScreenSetsItUp) {
   EXPECT_EQ(opens_, 1);
   EXPECT_EQ(real_->syncs, 1);
   EXPECT_EQ(real_->image.at(1, 1).ch, 'X');
-
 }
 
 TEST_F(DeferredTerminalTest, AskingWhereTheCursorIsSetsItUp) {

@@ -24,7 +24,8 @@ class PlainTerminal final : public Terminal {
         encoding_(encoding),
         keys_(input_fd, encoding) {
     // Worked out once: a long file is mostly glyphs.
-    for (int code = 0; code < 256; ++code) append_glyph(glyphs_[code], static_cast<std::uint8_t>(code), encoding);
+    for (int code = 0; code < 256; ++code)
+      append_glyph(glyphs_[code], static_cast<std::uint8_t>(code), encoding);
   }
   ~PlainTerminal() override { finish(); }
 

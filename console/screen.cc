@@ -122,7 +122,8 @@ void write_glyphs(Console& console, std::span<const std::uint8_t> glyphs) {
     if (image.column == kPendingWrap) wrap_line(console);
     const std::size_t fit = std::min<std::size_t>(glyphs.size(), kPendingWrap - image.column);
     for (std::size_t i = 0; i < fit; ++i) {
-      put_cell(image, image.row, image.column + static_cast<int>(i), Cell{glyphs[i], console.attribute});
+      put_cell(image, image.row, image.column + static_cast<int>(i),
+               Cell{glyphs[i], console.attribute});
     }
     console.terminal->flow_glyphs(glyphs.first(fit), console.attribute);
     image.column += static_cast<int>(fit);
@@ -208,7 +209,8 @@ void check_break(const Console& console) {
 
 // A code put_char does something else for than showing it.
 bool is_control(std::uint8_t ch) {
-  return ch == kBell || (ch >= kTab && ch <= kReturn) || (ch >= kCursorRight && ch <= kCursorDown) || ch == kNothing;
+  return ch == kBell || (ch >= kTab && ch <= kReturn) ||
+         (ch >= kCursorRight && ch <= kCursorDown) || ch == kNothing;
 }
 
 // How many glyphs the text puts side by side from the cursor, in its row.
@@ -224,7 +226,8 @@ int glyph_run(const Console& console, const Text& text) {
 void put_chars(Console& console, const Text& text) {
   check_break(console);
   console.terminal->before_glyphs(glyph_run(console, text));
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t end = at;

@@ -70,7 +70,8 @@ bool write_handover_file(HostFiles& host, const HandoverFile& file, const Handed
   // and make removing it slow, for a file that lives a moment.
   const std::string bytes = encode_screen(screen);
   FileStatus status;
-  const bool same_size = host.fstat(fd, status) == 0 && status.size == static_cast<off_t>(bytes.size());
+  const bool same_size =
+      host.fstat(fd, status) == 0 && status.size == static_cast<off_t>(bytes.size());
   const bool written = (same_size || host.truncate(fd, 0) == 0) && write_bytes(host, fd, bytes);
   return host.close(fd) == 0 && written;
 }

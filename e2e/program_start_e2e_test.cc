@@ -36,7 +36,8 @@ TEST(ProgramStart, TheProgramsCarryTheirCppRuntime) {
     const std::set<std::string> needed = needed_libraries(testing::bin_path(program));
     EXPECT_TRUE(needed.contains("libc.so.6")) << program;
     for (const std::string& name : needed) {
-      EXPECT_FALSE(name.starts_with("libstdc++") || name.starts_with("libgcc_s")) << program << " needs " << name;
+      EXPECT_FALSE(name.starts_with("libstdc++") || name.starts_with("libgcc_s"))
+          << program << " needs " << name;
     }
   }
 }

@@ -244,7 +244,8 @@ struct ByteSource {
       file.host_fill = static_cast<std::size_t>(n);
       file.host_position = 0;
     }
-    const std::size_t take = std::min<std::size_t>(kRecordBufferSize, file.host_fill - file.host_position);
+    const std::size_t take =
+        std::min<std::size_t>(kRecordBufferSize, file.host_fill - file.host_position);
     std::memcpy(file.buffer.data(), file.host_block.data() + file.host_position, take);
     file.host_position += take;
     return take;

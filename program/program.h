@@ -49,7 +49,8 @@ struct Runtime {
 // gives it), and standard error as the error log when it is not where
 // standard output goes.
 Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
-                     char** argv, std::unique_ptr<Terminal> (*open_terminal)() = qfn::open_terminal);
+                     char** argv,
+                     std::unique_ptr<Terminal> (*open_terminal)() = qfn::open_terminal);
 
 // What a program prints when asked for help or for its version.
 struct ProgramAbout {
