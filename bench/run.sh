@@ -270,7 +270,8 @@ needed_bytes() {  # source file: its bytes up to the line end of the pause code
   LC_ALL=C awk '{ n += length($0) + 1 } /^ *@PAUSE@/ { print n; found = 1; exit } END { exit !found }' "$1" ||
     die "$1 holds no pause code"
 }
-blocks() { echo $((($1 + 511) / 512)); }
+host_block=65536  # what one host read of a record file asks for (files/records.h)
+blocks() { echo $((($1 + host_block - 1) / host_block)); }
 trace "$board" "$work/trace"
 add_command "cd BOARD && strace -f -y -e trace=openat,openat2,read,write ./rnkshr"
 traced=$letter
@@ -294,7 +295,7 @@ file_opens=$(awk -v dir="$board/" '/openat2?\(/ && index($0, dir) && !index($0, 
 dir_opens=$(awk 'index($0, "openat(") && index($0, "O_DIRECTORY") && index($0, "O_NONBLOCK") { n++ }
                  END { print n + 0 }' "$work/trace")
 open_min=9  # rnkshr.cfg, then per statistics file the source and the new copy (the old one is asked, not opened)
-add_row "Truncation run, reads of the statistics files (512-byte buffer)" "$read_calls" "minimum $read_min" \
+add_row "Truncation run, reads of the statistics files (64 KiB blocks)" "$read_calls" "minimum $read_min" \
   "$(ratio "$read_calls" "$read_min")" "the minimum" "$(verdict "$read_calls == $read_min")" "$traced"
 add_row "Truncation run, writes of the truncated copies" "$write_calls" "minimum $write_min" \
   "$(ratio "$write_calls" "$write_min")" "one per copy" "$(verdict "$write_calls == $write_min")" "$traced"
@@ -414,6 +415,68 @@ for crowd in $crowds; do
     "at most 1.5" "$(verdict "$crowd_frame <= 1.5 * $sample_frame" $judge_timing)" "$frame_cmd"
   rm -rf "$crowd_board"
 done
+
+# ---- 5. start and streaming against a program written for the job ----------------
+# The menu's first frame, its three start commands and the reader's paint
+# included, beside the ncurses peer drawing the same first screen; the
+# reader showing a long colour screen file into a file, beside
+# sed 's/^..//' doing the same file work. Both as medians of interleaved
+# pairs, so that the load of the moment weighs on both sides alike. At
+# smoke sizes the targets are wider: a start of five programs suffers more
+# from a busy machine than one of a single program.
+
+if [ $smoke = 1 ]; then
+  pairs=5 stream_bytes=$((2 * 1024 * 1024)) frame_target=5 stream_target=6
+else
+  pairs=11 stream_bytes=$((100 * 1024 * 1024)) frame_target=2 stream_target=2
+fi
+stream_mb=$((stream_bytes / 1024 / 1024))
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+$pty --cwd "$board" --no-bounds --keys 'Q \r N' --screens-out "$work/start.screens" -- ./rnkshr /C >/dev/null ||
+  die "the menu's first frame could not be recorded"
+awk '/^screen / { n++ } n == 1' "$work/start.screens" >"$work/first.screens"
+frame_menu=() frame_peer=()
+for ((i = 0; i < pairs; i++)); do
+  frame_menu+=("$($pty --cwd "$board" --no-bounds --keys 'Q \r N' -- ./rnkshr /C | awk -F'\t' '$1 == "0" { print $7 }')") ||
+    die "the menu's first frame could not be timed"
+  frame_peer+=("$($pty --cwd "$board" --no-bounds --keys x --expect-screens "$work/first.screens" \
+    -- "$tools/ncurses_peer" "$work/first.screens" | awk -F'\t' '$1 == "0" { print $7 }')") ||
+    die "the ncurses peer's first frame could not be timed"
+done
+menu_first=$(printf '%s\n' "${frame_menu[@]}" | median)
+peer_first=$(printf '%s\n' "${frame_peer[@]}" | median)
+add_command "cd BOARD && pty_run --settle $settle --no-bounds --keys 'Q \\r N' -- ./rnkshr /C, and pty_run --settle $settle --no-bounds --keys x --expect-screens first.screens -- ncurses_peer first.screens (the menu's first screen), in $pairs interleaved pairs; step 0's SECONDS"
+add_row "Menu's first frame (rename, the reader painting qfnbox.vls, rename back, the menu's texts), median of $pairs pairs, ms" \
+  "$(ms "$menu_first")" "ncurses peer drawing the same screen $(ms "$peer_first")" "$(ratio "$menu_first" "$peer_first")" \
+  "at most $frame_target" "$(verdict "$menu_first <= $frame_target * $peer_first")" "$letter"
+
+"$tools/colour_files" --bytes "$stream_bytes" "$work/stream.vls"
+stream_vell=() stream_sed=()
+for ((i = 0; i < pairs; i++)); do
+  stream_vell+=("$(cd "$work" && "$tools/time_runs" 1 -- "$bin/vell" stream.vls | cut -f1)") || die "the reader could not be timed"
+  stream_sed+=("$(cd "$work" && "$tools/time_runs" 1 -- sed 's/^..//' stream.vls | cut -f1)") || die "sed could not be timed"
+done
+vell_stream=$(printf '%s\n' "${stream_vell[@]}" | median)
+sed_stream=$(printf '%s\n' "${stream_sed[@]}" | median)
+add_command "colour_files --bytes $stream_bytes stream.vls; time_runs 1 -- vell stream.vls and time_runs 1 -- sed 's/^..//' stream.vls (output to /dev/null), in $pairs interleaved pairs"
+stream_cmd=$letter
+add_row "Reader to /dev/null, $stream_mb MB colour screen file, median of $pairs pairs, ms" "$(ms "$vell_stream")" \
+  "sed 's/^..//' $(ms "$sed_stream")" "$(ratio "$vell_stream" "$sed_stream")" "at most $stream_target" \
+  "$(verdict "$vell_stream <= $stream_target * $sed_stream")" "$stream_cmd"
+
+(cd "$work" && strace -f -y -qq -e trace=read,write -o "$work/stream_trace" "$bin/vell" stream.vls >"$work/stream.out") ||
+  die "strace of the reader failed"
+stream_reads=$(awk 'index($0, " read(") && index($0, "/stream.vls>")' "$work/stream_trace" | wc -l)
+stream_writes=$(awk 'index($0, " write(1<")' "$work/stream_trace" | wc -l)
+read_blocks=$(($(blocks "$(stat -c %s "$work/stream.vls")") + 1))  # the last read finds the end
+write_blocks=$(($(stat -c %s "$work/stream.out") / 65536 + 1))
+rm -f "$work/stream.vls" "$work/stream.out" "$work/stream_trace"
+add_command "strace -f -y -e trace=read,write vell stream.vls >stream.out (reads of the file, writes to standard output)"
+add_row "Reader to a file, $stream_mb MB: reads of the file / writes of the output" "$stream_reads / $stream_writes" \
+  "64 KiB blocks: $read_blocks / $write_blocks" "$(ratio "$stream_reads" "$read_blocks") / $(ratio "$stream_writes" "$write_blocks")" \
+  "one read per block, a write per block" \
+  "$(verdict "$stream_reads <= $read_blocks && $stream_writes <= $write_blocks")" "$letter"
 
 # ---- the table ------------------------------------------------------------------
 

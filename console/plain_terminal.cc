@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "console/key_input.h"
 #include "platform/tty_device.h"
@@ -11,15 +12,23 @@
 namespace qfn {
 namespace {
 
+// Flowing output waits no longer than this on a terminal, and gathers more
+// for a file or a pipe, where only the number of writes matters.
 constexpr std::size_t kFlushAt = 8192;
+constexpr std::size_t kFileFlushAt = 64 * 1024;
 
 class PlainTerminal final : public Terminal {
  public:
   PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
       : output_fd_(output_fd),
         output_terminal_(tty::is_terminal(output_fd)),
+        flush_at_(output_terminal_ ? kFlushAt : kFileFlushAt),
         encoding_(encoding),
-        keys_(input_fd, encoding) {}
+        keys_(input_fd, encoding) {
+    // Worked out once: a long file is mostly glyphs.
+    for (int code = 0; code < 256; ++code)
+      append_glyph(glyphs_[code], static_cast<std::uint8_t>(code), encoding);
+  }
   ~PlainTerminal() override { finish(); }
 
   std::optional<CursorPosition> start_position() override { return std::nullopt; }
@@ -31,11 +40,14 @@ class PlainTerminal final : public Terminal {
   // Shown by rows, what is printed is kept aside as well: where the screen
   // scrolls (a long colour file) rows go by unseen, and it goes out as
   // printed instead.
-  void flow_glyph(std::uint8_t ch, std::uint8_t) override {
+  void flow_glyph(std::uint8_t ch, std::uint8_t attr) override {
+    flow_glyphs(std::span<const std::uint8_t>(&ch, 1), attr);
+  }
+  void flow_glyphs(std::span<const std::uint8_t> run, std::uint8_t) override {
     std::string& out = by_rows_ ? printed_ : out_;
-    append_glyph(out, ch, encoding_);
-    if (out_.size() >= kFlushAt) flush();
-    if (printed_.size() >= kFlushAt) {
+    for (const std::uint8_t ch : run) out += glyphs_[ch];
+    if (out_.size() >= flush_at_) flush();
+    if (printed_.size() >= flush_at_) {
       send_printed();
       flush();
     }
@@ -185,7 +197,9 @@ class PlainTerminal final : public Terminal {
 
   int output_fd_;
   bool output_terminal_;
+  std::size_t flush_at_;
   GlyphEncoding encoding_;
+  std::array<std::string, 256> glyphs_;  // each code's bytes in the encoding
   KeyInput keys_;
   std::string out_;
   bool keep_keys_ = false;

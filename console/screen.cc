@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstddef>
+#include <span>
 
 #include "console/line_editor.h"
 #include "values/runerror.h"
@@ -114,6 +115,22 @@ void write_glyph(Console& console, std::uint8_t ch) {
   ++image.column;
 }
 
+// write_glyph for each, a row's part at a time.
+void write_glyphs(Console& console, std::span<const std::uint8_t> glyphs) {
+  ScreenImage& image = console.image;
+  while (!glyphs.empty()) {
+    if (image.column == kPendingWrap) wrap_line(console);
+    const std::size_t fit = std::min<std::size_t>(glyphs.size(), kPendingWrap - image.column);
+    for (std::size_t i = 0; i < fit; ++i) {
+      put_cell(image, image.row, image.column + static_cast<int>(i),
+               Cell{glyphs[i], console.attribute});
+    }
+    console.terminal->flow_glyphs(glyphs.first(fit), console.attribute);
+    image.column += static_cast<int>(fit);
+    glyphs = glyphs.subspan(fit);
+  }
+}
+
 // Codes 28-31. A pending wrap is column 81: one column left of it is 80,
 // one column right of it the next row's first, and a move up or down keeps
 // it pending. Where a move is refused nothing changes.
@@ -190,13 +207,17 @@ void check_break(const Console& console) {
   if (!console.ending && take_break_request()) throw BreakRequest{};
 }
 
+// A code put_char does something else for than showing it.
+bool is_control(std::uint8_t ch) {
+  return ch == kBell || (ch >= kTab && ch <= kReturn) ||
+         (ch >= kCursorRight && ch <= kCursorDown) || ch == kNothing;
+}
+
 // How many glyphs the text puts side by side from the cursor, in its row.
 int glyph_run(const Console& console, const Text& text) {
   int count = 0;
   for (unsigned char ch : text) {
-    const bool control = ch == kBell || (ch >= kTab && ch <= kReturn) || (ch >= kCursorRight && ch <= kCursorDown) ||
-                         ch == kNothing;
-    if (control) break;
+    if (is_control(ch)) break;
     ++count;
   }
   return std::min(count, kPendingWrap - console.image.column);
@@ -205,7 +226,19 @@ int glyph_run(const Console& console, const Text& text) {
 void put_chars(Console& console, const Text& text) {
   check_break(console);
   console.terminal->before_glyphs(glyph_run(console, text));
-  for (unsigned char ch : text) put_char(console, ch);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = at;
+    while (end < bytes.size() && !is_control(bytes[end])) ++end;
+    if (end > at) {
+      write_glyphs(console, bytes.subspan(at, end - at));
+      at = end;
+    } else {
+      put_char(console, bytes[at++]);
+    }
+  }
 }
 
 void check_cell(int row, int column) {

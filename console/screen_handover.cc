@@ -30,9 +30,12 @@ int open_handover(HostFiles& host, const std::string& path, int access, Handover
 }
 
 // A regular file takes a short write only when its disk is full.
-bool write_screen(HostFiles& host, int fd, const HandedScreen& screen) {
-  const std::string bytes = encode_screen(screen);
+bool write_bytes(HostFiles& host, int fd, const std::string& bytes) {
   return host.write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+bool write_screen(HostFiles& host, int fd, const HandedScreen& screen) {
+  return write_bytes(host, fd, encode_screen(screen));
 }
 
 std::optional<HandedScreen> read_screen(HostFiles& host, int fd) {
@@ -62,7 +65,14 @@ bool write_handover_file(HostFiles& host, const HandoverFile& file, const Handed
   HandoverFile identity = file;
   const int fd = open_handover(host, file.path, O_WRONLY, &identity, true);
   if (fd < 0) return false;
-  const bool written = host.truncate(fd, 0) == 0 && write_screen(host, fd, screen);
+  // A screen of the size already there is written over it: emptying the
+  // file first would have the file system write it to disk at the close,
+  // and make removing it slow, for a file that lives a moment.
+  const std::string bytes = encode_screen(screen);
+  FileStatus status;
+  const bool same_size =
+      host.fstat(fd, status) == 0 && status.size == static_cast<off_t>(bytes.size());
+  const bool written = (same_size || host.truncate(fd, 0) == 0) && write_bytes(host, fd, bytes);
   return host.close(fd) == 0 && written;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
 
@@ -148,6 +149,31 @@ TEST(ScreenHandover, WriteBackReplacesButNeverCreates) {
   screen.generation = 2;
   ASSERT_TRUE(write_handover_file(posix_files(), longer, screen));
   EXPECT_EQ(read_handover_file(posix_files(), longer), screen);
+}
+
+// A write-back of a screen over one of its size writes over it in place:
+// emptying the file first would have the file system write it to disk.
+TEST(ScreenHandover, WriteBackOverAScreenOfItsSizeDoesNotEmptyTheFileFirst) {
+  testing::MemoryFiles memory;
+  struct CountingFiles : testing::ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int truncations = 0;
+    int truncate(int fd, off_t length) override {
+      ++truncations;
+      return ForwardingFiles::truncate(fd, length);
+    }
+  } host(memory);
+  memory.directories.insert("/tmp");
+  ScopedVariable tmp("TMPDIR", "/tmp");
+  const auto file = create_handover_file(host, sample_screen());
+  ASSERT_TRUE(file);
+  HandedScreen back = sample_screen();
+  back.generation += 1;
+  back.image.at(25, 80) = Cell{'Z', 0x4E};
+  ASSERT_TRUE(write_handover_file(host, *file, back));
+  EXPECT_EQ(host.truncations, 0);
+  EXPECT_EQ(read_handover_file(host, *file), back);
+  remove_handover_file(host, *file);
 }
 
 // What another user could put under the name while the child runs, where

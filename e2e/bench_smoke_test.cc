@@ -4,7 +4,11 @@
 // on every terminal measured,
 // far below a full repaint, no more than the ANSI file, a reader that
 // streams, a truncation run at the minimum of system calls that its
-// 512-byte buffers allow, whatever the size of the statistics file.
+// 64 KiB reads allow, whatever the size of the statistics file, and a
+// reader to a file reading and writing in 64 KiB blocks. Two timings are
+// judged as ratios to a yardstick timed beside them in the same run, with
+// the wide margins of smoke sizes: the menu's first frame against the
+// ncurses peer, the reader to a file against sed.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -68,6 +72,11 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
       "Truncation run, writes of the truncated copies",
       "Truncation run, files opened",
       "Truncation with a 2 MB yearly.asc, reads",
+      // Ratios to a program written for the job, both measured in this run
+      // in interleaved pairs, against the wider targets of smoke sizes.
+      "Menu's first frame",
+      "Reader to /dev/null, 2 MB colour screen file",
+      "Reader to a file, 2 MB: reads of the file / writes of the output",
   };
   for (const char* name : kJudged) {
     const std::vector<std::string> row = row_of(table, name);

@@ -43,6 +43,28 @@ TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseKeepsTheStoredOneAndNeverOverw
   EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "reader") << "the menu's rename back keeps the stored case";
 }
 
+// As the menu's start renames the reader: the screen goes back as it came,
+// with nothing printed.
+TEST_F(InterpreterE2eTest, ARenameHandsTheScreenBackAsItCame) {
+  ScreenImage image;
+  image.at(2, 3) = Cell{'M', 0x1E};
+  image.row = 21;
+  image.column = 1;
+  testing::write_screen_file(dir.file("screen"), image, true);
+  options.env["QFN_SCREEN"] = dir.file("screen");
+  const HandedScreen before = final_screen();
+  testing::write_file(dir.file("VS.QFN"), "reader");
+
+  const RunResult result = qfncmd("rename vs.qfn vell.exe");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(testing::read_file(dir.file("VELL.EXE")), "reader");
+  HandedScreen after = final_screen();
+  EXPECT_TRUE(testing::written_back(after));
+  after.generation = before.generation;
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(InterpreterE2eTest, FailuresAreOneLine) {
   const struct {
     std::vector<std::string> args;

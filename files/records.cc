@@ -232,8 +232,7 @@ struct ByteSource {
     if (file.position == file.fill) {
       // A file that never ends (a device) is no reason to ignore Ctrl+C.
       if (take_break_request()) throw BreakRequest{};
-      const ssize_t n = host.read(file.handle, file.buffer.data(), kRecordBufferSize);
-      if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
+      const std::size_t n = refill_buffer();
       file.fill = static_cast<int>(n);
       file.position = 0;
       if (n == 0) file.data_available = false;
@@ -246,6 +245,23 @@ struct ByteSource {
   void skip() {
     if (++consumed > kMaxItemBytes) raise_error(ErrorCode::kOverflow);
     ++file.position;
+  }
+
+  // The next 512 bytes (fewer at the end) from the host block, read anew
+  // when it is used up; 0 at the end of the file.
+  std::size_t refill_buffer() {
+    if (file.host_position == file.host_fill) {
+      file.host_block.resize(kHostReadSize);
+      const ssize_t n = host.read(file.handle, file.host_block.data(), file.host_block.size());
+      if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
+      file.host_fill = static_cast<std::size_t>(n);
+      file.host_position = 0;
+    }
+    const std::size_t take =
+        std::min<std::size_t>(kRecordBufferSize, file.host_fill - file.host_position);
+    std::memcpy(file.buffer.data(), file.host_block.data() + file.host_position, take);
+    file.host_position += take;
+    return take;
   }
 };
 

@@ -1,6 +1,7 @@
 // Record files: sequential text files on numbered channels (1-255), read as
-// items and written as CR LF lines, each through a 512-byte buffer (one host
-// call per 512 bytes and at the close). Names are drive-letter names mapped
+// items and written as CR LF lines, each through a 512-byte buffer: one host
+// write per 512 bytes and at the close; input comes from the host in blocks
+// of 64 KiB, handed to the buffer 512 bytes at a time. Names are drive-letter names mapped
 // onto the host by files/dos_names.h. Every failure raises RunError with
 // the numbered code of the condition; nothing is reported through results.
 // A RunError raised on a file names it (RunError::file), as the program
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/dos_names.h"
 #include "values/runerror.h"
@@ -22,6 +24,9 @@ namespace qfn {
 enum class FileMode { input, output, append };
 
 inline constexpr int kRecordBufferSize = 512;
+// What one host read of an input channel asks for: a long file costs a
+// read per 64 KiB, not per 512 bytes.
+inline constexpr int kHostReadSize = 64 * 1024;
 
 struct RecordFile {
   int channel = 0;
@@ -32,6 +37,10 @@ struct RecordFile {
   std::array<unsigned char, kRecordBufferSize> buffer{};
   int fill = 0;      // bytes in the buffer
   int position = 0;  // next byte to read (input)
+  // Input: the last host read, of which `buffer` holds the part being read.
+  std::vector<unsigned char> host_block;
+  std::size_t host_fill = 0;
+  std::size_t host_position = 0;  // the first byte not yet in `buffer`
   bool data_available = true;
   bool truncation_pending = false;
 };

@@ -583,22 +583,47 @@ TEST_F(Records, FailedReadsRaiseTheirCodeAndLeaveTheChannelOpen) {
   }
 }
 
-TEST_F(Records, TheHostIsCalledOncePer512Bytes) {
-  std::string ten_kilobytes;
-  for (int i = 0; i < 1024; ++i) ten_kilobytes += "ABCDEFGH\r\n";
+TEST_F(Records, TheHostIsWrittenOncePer512BytesAndReadOncePer64Kilobytes) {
+  // 200 KiB of lines: 400 buffers written, four host blocks read.
+  const std::string line(126, 'A');
+  const int lines = 1600;
+  std::string contents;
+  for (int i = 0; i < lines; ++i) contents += line + "\r\n";
 
   open_record_file(files_, "BIG.TXT", FileMode::output, 1);
-  for (int i = 0; i < 1024; ++i) write_line(files_, 1, "ABCDEFGH");
+  for (int i = 0; i < lines; ++i) write_line(files_, 1, line);
   close_record_file(files_, 1);
-  EXPECT_EQ(probe_.writes, 20);
-  EXPECT_EQ(read_file(host("BIG.TXT")), ten_kilobytes);
+  EXPECT_EQ(probe_.writes, 400);
+  EXPECT_EQ(read_file(host("BIG.TXT")), contents);
 
   open_record_file(files_, "BIG.TXT", FileMode::input, 1);
   const auto [items, code] = read_until_error<Text>([&] { return read_item(files_, 1); });
-  EXPECT_EQ(items.size(), 1024u);
+  EXPECT_EQ(items, std::vector<Text>(lines, line));
   EXPECT_EQ(code, 62);
-  EXPECT_GE(probe_.reads, 20);
-  EXPECT_LE(probe_.reads, 21);  // the last one finds nothing left
+  EXPECT_EQ(probe_.reads, 5);  // the last one finds nothing left
+}
+
+TEST_F(Records, ItemsAcrossTheHostBlocksAreReadAsFromOneBuffer) {
+  // Lines up to four bytes before the first block's end, then an item cut
+  // by a comma, a CR LF split between the blocks, and a Ctrl-Z in the
+  // second block, after which nothing is read.
+  std::string contents;
+  std::vector<Text> expected;
+  while (contents.size() + 1002 <= kHostReadSize - 4) {
+    expected.push_back(std::string(1000, 'x'));
+    contents += expected.back() + "\r\n";
+  }
+  expected.push_back(std::string(kHostReadSize - 4 - contents.size(), 'y'));
+  contents += expected.back() + ",AB\r" + "\nCD\r\n\x1a" + std::string(kHostReadSize, 'z');
+  expected.insert(expected.end(), {"AB", "CD"});
+  write_file(host("SPLIT.TXT"), contents);
+
+  open_record_file(files_, "SPLIT.TXT", FileMode::input, 1);
+  const auto [items, code] = read_until_error<Text>([&] { return read_item(files_, 1); });
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(code, 62);
+  EXPECT_TRUE(at_end(files_, 1));
+  EXPECT_EQ(probe_.reads, 2);
 }
 
 TEST_F(Records, CloseAllFilesWritesWhatIsBufferedAndFreesEveryChannel) {

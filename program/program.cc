@@ -253,7 +253,7 @@ std::vector<std::string> child_environment(const std::optional<HandoverFile>& fi
 }  // namespace
 
 Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
-                     char** argv) {
+                     char** argv, std::unique_ptr<Terminal> (*open_terminal)()) {
   Runtime rt;
   rt.program_name = program_name;
   rt.module_name = module_name;

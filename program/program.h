@@ -44,10 +44,12 @@ struct Runtime {
 };
 
 // A runtime for the process: program and module name, arguments, the
-// terminal of the process's standard input and output, and standard error
-// as the error log when it is not where standard output goes.
+// terminal of the process's standard input and output (as `open_terminal`
+// gives it), and standard error as the error log when it is not where
+// standard output goes.
 Runtime make_runtime(const std::string& program_name, const std::string& module_name, int argc,
-                     char** argv);
+                     char** argv,
+                     std::unique_ptr<Terminal> (*open_terminal)() = qfn::open_terminal);
 
 // What a program prints when asked for help or for its version.
 struct ProgramAbout {

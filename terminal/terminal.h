@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace qfn {
@@ -118,6 +119,11 @@ class Terminal {
   // Flowing output. attr is the cell's attribute. Called in full-screen use
   // too, where only outputs that are not terminals show it.
   virtual void flow_glyph(std::uint8_t ch, std::uint8_t attr) = 0;
+  // Glyphs side by side in the cursor's row, all in `attr`: as many
+  // flow_glyph calls, for terminals that take a run faster.
+  virtual void flow_glyphs(std::span<const std::uint8_t> glyphs, std::uint8_t attr) {
+    for (const std::uint8_t ch : glyphs) flow_glyph(ch, attr);
+  }
   // The next `count` glyphs printed go side by side from the cursor, in its
   // row (told before a text or prompt is printed).
   virtual void before_glyphs(int /*count*/) {}
