@@ -21,16 +21,25 @@ constexpr int kLateAnswerMs = 1000;
 // takes as a C1 control (every frame glyph's has one: 0x90 in the double
 // line would open a device control string).
 constexpr char32_t kProbeGlyph = U'\u28FF';
+constexpr int kProbeCells = 4;  // the most the glyph covers: 3 bytes shown as 3 cells and a repeat
 
-// The probe's bytes after the position query: the cursor saved, the glyph
-// (repeated once when `repeat`), the second query, the cursor put back. Its
-// at most 4 cells are the caller's to cover.
-std::string probe_text(const TerminalCaps& caps, bool repeat) {
-  std::string text = caps.save_cursor;
-  append_utf8(text, kProbeGlyph);
-  if (repeat) text += caps.repeat_last(1);
-  text += caps.position_query;
-  text += caps.restore_cursor;
+// The probe's bytes: the position query, the glyph (repeated once when
+// `repeat`) and the second query, the cursor saved and put back around the
+// glyph; on the alternate screen from its first column and back, or its
+// cells erased after it, as `place` says.
+std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) {
+  std::string glyph;
+  append_utf8(glyph, kProbeGlyph);
+  if (repeat) glyph += caps.repeat_last(1);
+  if (place == ProbePlace::kOffScreen) {
+    return caps.alternate_screen_on + caps.carriage_return + caps.position_query + glyph + caps.position_query +
+           caps.alternate_screen_off;
+  }
+  std::string text = caps.position_query + caps.save_cursor + glyph + caps.position_query + caps.restore_cursor;
+  if (place == ProbePlace::kErased) {
+    const std::string erase = caps.erase_characters(kProbeCells);
+    text += erase.empty() ? caps.save_cursor + std::string(kProbeCells, ' ') + caps.restore_cursor : erase;
+  }
   return text;
 }
 
@@ -76,12 +85,13 @@ std::optional<PositionReport> find_position_report(std::string_view bytes) {
 
 std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, bool probe,
                                                     bool probe_decides,
-                                                    const std::function<void(std::string_view)>& send) {
+                                                    const std::function<void(std::string_view)>& send,
+                                                    ProbePlace place) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
   probe = probe && !caps.save_cursor.empty();
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
-  send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
+  send(probe ? probe_text(caps, ask_repeat, place) : caps.position_query);
   asked_at_ms_ = monotonic_ms();
   const int reports = probe ? 2 : 1;
   const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;

@@ -26,6 +26,13 @@ struct PositionReport {
 };
 std::optional<PositionReport> find_position_report(std::string_view bytes);
 
+// Where the probe's glyph goes.
+enum class ProbePlace {
+  kCovered,    // at the cursor: the caller's output covers its 4 cells next
+  kOffScreen,  // on the alternate screen, from its first column (the entry has one): no trace
+  kErased,     // at the cursor, its 4 cells erased after it (they must fit in the row)
+};
+
 struct PositionAnswer {
   CursorPosition at;                         // as the terminal counts it
   std::optional<TerminalFindings> findings;  // when the probe went along and told
@@ -41,7 +48,8 @@ class PositionQuestion {
   // entry has no cursor report, or no answer came (this time or before).
   // Keys typed meanwhile stay keys.
   std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe, bool probe_decides,
-                                    const std::function<void(std::string_view)>& send);
+                                    const std::function<void(std::string_view)>& send,
+                                    ProbePlace place = ProbePlace::kCovered);
   bool answered() const { return state_ == State::kAnswered; }
   // Reads and drops an answer that is still to come, waiting until at
   // most a second after the question (the wait for the answer included).

@@ -402,6 +402,11 @@ Text prompt_line(Console& console, const Text& prompt) {
   }
 }
 
+void hand_over_console(Console& console) {
+  begin_screen_use(console);
+  sync_console(console);
+}
+
 void sync_console(Console& console) {
   console.terminal->sync(console.image, console.scrolled, console.cursor_visible);
   console.scrolled = 0;

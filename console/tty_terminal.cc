@@ -56,6 +56,8 @@ class TtyTerminal final : public Terminal {
     probe_wanted_ = !findings_ && !encoding_forced_;
     const std::optional<CursorPosition> at = ask_position();
     if (!at) return std::nullopt;
+    // The console works on row 24 when the cursor stood on row 25.
+    flow_.model_row = std::min(std::clamp(at->row, 1, kScreenRows), kScrollRows);
     return CursorPosition{std::clamp(at->row, 1, kScreenRows), std::clamp(at->column, 1, kScreenColumns)};
   }
 
@@ -81,6 +83,9 @@ class TtyTerminal final : public Terminal {
   void before_glyphs(int count) override {
     if (probe_wanted_ && !full_screen_ && count >= kProbeCells &&
         flow_.column + kProbeCells - 1 <= target_.window_columns) {
+      // The probe goes where the glyphs go: after the model's scroll of a
+      // start on row 25.
+      flow_.mirror_window_scroll(out_, target_);
       probe();
     }
   }
@@ -94,7 +99,9 @@ class TtyTerminal final : public Terminal {
 
   void flow_newline() override {
     probe_wanted_ = false;
-    if (!full_screen_) flow_.newline(out_, target_);
+    if (full_screen_) return;
+    flow_.line_feed_returns = line_feeds_return();
+    flow_.newline(out_, target_);
   }
 
   void bell() override { out_ += target_.caps.bell; }
@@ -166,17 +173,20 @@ class TtyTerminal final : public Terminal {
     take_break_request();
   }
 
-  // A child's output starts at the cursor (the reader's clear, the
-  // interpreter's message): the probe goes now if it has not, so that the
-  // child gets the findings.
+  // A child gets the findings through the hand-over (the reader painting
+  // the menu's frame), so the probe goes now if it has not; what the child
+  // writes may not cover it, so it goes on the alternate screen, or where
+  // the entry has none its cells are erased again (the child's output
+  // starts there, on the blanks that follow the cursor of a shell). Asked
+  // by the child instead, the question would take keys typed ahead for this
+  // program.
   void before_child() override {
-    if (probe_wanted_) probe();
-    // The child starts at the model's cursor: the output stands there.
-    if (!full_screen_ && flow_.window_scroll_pending && flow_.synced) {
-      out_ += target_.caps.move_to(flow_.synced->row, std::min(flow_.synced->column, kScreenColumns));
-      flow_.row = flow_.synced->row;
+    if (probe_wanted_ && !target_.caps.alternate_screen_on.empty()) {
+      probe(ProbePlace::kOffScreen);
+    } else if (probe_wanted_ && flow_.column + kProbeCells - 1 <= target_.window_columns) {
+      probe(ProbePlace::kErased);
     }
-    flow_.window_scroll_pending = false;
+    probe_wanted_ = false;
     out_ += leave_text();
     cursor_coloured_ = false;
     flow_.cursor_hidden = false;
@@ -281,11 +291,11 @@ class TtyTerminal final : public Terminal {
 
   // Asks with the probe, once; true when it went out. No finding: the
   // locale has said what the terminal shows, REP is not used.
-  bool probe() {
+  bool probe(ProbePlace place = ProbePlace::kCovered) {
     probe_wanted_ = false;
     if (findings_ || encoding_forced_) return false;
     const std::optional<PositionAnswer> answer =
-        question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now());
+        question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now(), place);
     if (answer && answer->findings) {
       TerminalFindings found = *answer->findings;
       found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;

@@ -27,6 +27,7 @@ Allowed allowed_for(const TerminalCaps& caps) {
        {&caps.carriage_return, &caps.line_feed, &caps.backspace, &caps.up_one, &caps.right_one, &caps.home,
         &caps.clear, &caps.scroll_forward, &caps.erase_to_line_end, &caps.cursor_hidden, &caps.cursor_shown,
         &caps.autowrap_off, &caps.autowrap_on, &caps.position_query, &caps.save_cursor, &caps.restore_cursor,
+        &caps.alternate_screen_on, &caps.alternate_screen_off,
         &caps.bell, &caps.sgr_reset, &caps.sgr_bold, &caps.sgr_blink, &caps.sgr_reverse,
         &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off, &caps.cursor_colour_reset}) {
     add(*cap);
