@@ -318,7 +318,7 @@ void resume_console(Console& console, const std::optional<ScreenImage>& shown, b
 
 void clear_screen(Console& console) {
   begin_screen_use(console);
-  console.terminal->screen_cleared();
+  console.terminal->screen_cleared(console.attribute);
   use_full_screen(console);
   blank_rows(console, 1, kScreenRows);
   console.image.row = 1;

@@ -116,7 +116,8 @@ class TtyTerminal final : public Terminal {
 
   // The clear erases the whole window after a probe, whose glyph may stand
   // anywhere; otherwise only where the window is larger than the model.
-  void screen_cleared() override {
+  void screen_cleared(std::uint8_t attr) override {
+    clear_attr_ = attr;
     const bool probed = probe_wanted_ && probe();
     clear_pending_ = probed || target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
   }
@@ -126,7 +127,7 @@ class TtyTerminal final : public Terminal {
     if (cursor_visible) colour_cursor();
     if (full_screen_) {
       // What the window shows past the model goes with the model's clear.
-      if (clear_pending_) out_ += erase_window(belief_, target_);
+      if (clear_pending_) out_ += erase_window(belief_, target_, clear_attr_ & 0x7F);
       clear_pending_ = false;
       target_.line_feed_returns = line_feeds_return();
       out_ += render_screen(belief_, image, scrolled, cursor_visible, target_);
@@ -454,6 +455,7 @@ class TtyTerminal final : public Terminal {
   bool last_cursor_visible_ = false;
   bool keep_keys_ = false;
   bool clear_pending_ = false;  // the next full-screen sync erases the whole window
+  std::uint8_t clear_attr_ = 7;  // in the colour of the clear
   // What the terminal shows is still to be probed: from the start question
   // until anything but the output that covers the probe is written.
   bool probe_wanted_ = false;

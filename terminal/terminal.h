@@ -133,7 +133,8 @@ class Terminal {
   virtual void enter_full_screen() = 0;
   // The whole screen is about to be cleared (clear_screen): a window larger
   // than 80 x 25 is erased outside it too, at the next sync.
-  virtual void screen_cleared() {}
+  // `attr` is the colour the clear gives every cell.
+  virtual void screen_cleared(std::uint8_t /*attr*/) {}
   // Bring the terminal up to date with the model. `scrolled` counts the
   // scrolls of rows 1-24 the model made since the last sync. In flowing use
   // only the cursor's row is brought up to date (the line being edited).
