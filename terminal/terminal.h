@@ -83,6 +83,7 @@ enum KeyCode : int {
   kKeyPageUp,
   kKeyPageDown,
   kKeyFunction,  // F1-F12, Alt combinations and any other sequence
+  kKeyNoGlyph,   // a character typed that code page 437 has no glyph for
 };
 
 struct CursorPosition {
