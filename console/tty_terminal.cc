@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cursor_colour.h"
 #include "console/flow_output.h"
 #include "console/key_input.h"
 #include "console/position_question.h"
@@ -38,6 +39,7 @@ class TtyTerminal final : public Terminal {
     }
     target_.caps = setup.caps;
     target_.encoding = setup.encoding;
+    cursor_colouring_ = cursor_colouring(setup.caps, std::nullopt);
     install_exit_handlers();
     wake_fd_ = tty::watch_window_and_resume();
     // Ctrl+C while no key is awaited is the break ending too.
@@ -54,7 +56,7 @@ class TtyTerminal final : public Terminal {
 
   std::optional<CursorPosition> start_position() override {
     probe_wanted_ = !findings_ && !encoding_forced_;
-    const std::optional<CursorPosition> at = ask_position();
+    const std::optional<CursorPosition> at = ask_position(true);
     if (!at) return std::nullopt;
     // The console works on row 24 when the cursor stood on row 25.
     flow_.model_row = std::min(std::clamp(at->row, 1, kScreenRows), kScrollRows);
@@ -263,11 +265,17 @@ class TtyTerminal final : public Terminal {
 
   // The position alone: the probe waits for output that covers it. Where
   // the probe is still to decide what the terminal shows, this answer is
-  // waited for as long as the probe's: without it no probe follows.
-  std::optional<CursorPosition> ask_position() {
-    const std::optional<PositionAnswer> answer =
-        question_.ask(answer_input(), target_.caps, false, probe_wanted_ && !locale_utf8_, send_now());
+  // waited for as long as the probe's: without it no probe follows. The
+  // start's question asks the cursor's colour too, where the entry cannot
+  // set it.
+  std::optional<CursorPosition> ask_position(bool at_start = false) {
+    const Asking asking{.probe = false,
+                        .place = ProbePlace::kCovered,
+                        .probe_decides = probe_wanted_ && !locale_utf8_,
+                        .cursor_colour = at_start && asks_cursor_colour(target_.caps)};
+    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, asking, send_now());
     if (!answer) return std::nullopt;
+    if (answer->cursor_colour) cursor_colouring_ = cursor_colouring(target_.caps, answer->cursor_colour);
     know_row(answer->at.row);
     // A program that starts on row 25 (or takes the screen back there after
     // another) scrolls rows 1-24 before its output goes on.
@@ -295,8 +303,8 @@ class TtyTerminal final : public Terminal {
   bool probe(ProbePlace place = ProbePlace::kCovered) {
     probe_wanted_ = false;
     if (findings_ || encoding_forced_) return false;
-    const std::optional<PositionAnswer> answer =
-        question_.ask(answer_input(), target_.caps, true, !locale_utf8_, send_now(), place);
+    const Asking asking{.probe = true, .place = place, .probe_decides = !locale_utf8_, .cursor_colour = false};
+    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, asking, send_now());
     if (answer && answer->findings) {
       TerminalFindings found = *answer->findings;
       found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
@@ -416,10 +424,10 @@ class TtyTerminal final : public Terminal {
 
   // A cursor in the terminal's default colours may not show over a black
   // cell (black on white terminals): while it is shown it has a colour of
-  // its own, where the entry can set one.
+  // its own, where the entry or the terminal's answer tells how.
   void colour_cursor() {
-    if (cursor_coloured_ || target_.caps.cursor_colour_set.empty()) return;
-    out_ += target_.caps.cursor_colour(kCursorColour);
+    if (cursor_coloured_ || cursor_colouring_.set.empty()) return;
+    out_ += cursor_colouring_.set;
     cursor_coloured_ = true;
   }
 
@@ -430,7 +438,7 @@ class TtyTerminal final : public Terminal {
     return tty::get_modes(output_fd_, modes) && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
   }
 
-  std::string cursor_colour_back() const { return cursor_coloured_ ? target_.caps.cursor_colour_reset : ""; }
+  std::string cursor_colour_back() const { return cursor_coloured_ ? cursor_colouring_.back : ""; }
 
   void update_exit_text() {
     set_exit_text(output_fd_, full_screen_ ? leave_text() : flowing_exit_text());
@@ -460,6 +468,7 @@ class TtyTerminal final : public Terminal {
   // until anything but the output that covers the probe is written.
   bool probe_wanted_ = false;
   bool cursor_coloured_ = false;  // the cursor has kCursorColour, not the terminal's own
+  CursorColouring cursor_colouring_;
   bool finished_ = false;
 };
 

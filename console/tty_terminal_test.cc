@@ -126,6 +126,19 @@ int wait_for(Child& child, int timeout_ms = 5000) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// True once the child has stopped (its stop reported to this process),
+// false when it has not by the deadline: a continue sent earlier would come
+// before the stop and be lost.
+bool wait_until_stopped(const Child& child, int timeout_ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (Clock::now() < deadline) {
+    if (waitpid(child.pid, &status, WUNTRACED | WNOHANG) == child.pid && WIFSTOPPED(status)) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
@@ -257,59 +270,101 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
   }
 }
 
-// Where the entry can colour the cursor (Cs, Cr) it gets a colour of its
-// own once it is shown, and the terminal's own back at every ending: the
-// program's end, an exit signal, a stop (and again after the continue),
-// and a child program.
+// Where the entry can colour the cursor (Cs, Cr), or the terminal answered
+// the start's question of its cursor's colour (urxvt, whose entry cannot),
+// the cursor gets a colour of its own once it is shown, and the terminal's
+// own back at every ending: the program's end, an exit signal, a stop (and
+// again after the continue), and a child program. A terminal that does not
+// answer the question is left alone.
+struct CursorColourCase {
+  const char* entry;
+  const char* answer;  // to the colour question, sent before the position
+  std::string set, back;
+};
+
 TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
-  const std::string set = xterm_caps().cursor_colour(kCursorColour);
-  const std::string back = xterm_caps().cursor_colour_reset;
-  ASSERT_FALSE(set.empty());
-  for (const std::string ending : {"finish", "signal", "stop", "child"}) {
-    Pty pty = open_pty(80, 25);
-    Child child = spawn(pty, [&](int report) {
-      auto terminal = make_tty_terminal(0, 1, xterm_setup());
-      terminal->start_position();
-      terminal->enter_full_screen();
-      terminal->sync(menu_image(), 0, false);
-      tell(report, "hidden");
-      terminal->sync(menu_image(), 0, true);
-      if (ending == "child") terminal->before_child();
-      if (ending == "signal" || ending == "stop") terminal->read_key();
-      terminal->finish();
-      return 0;
-    });
-    // Everything kept: under load the answer may come too late, and the
-    // program goes on past the question before it is read.
-    std::string output;
-    read_until(pty.master, codes::kPositionQuery, 3000, &output);
-    send(pty.master, codes::position_report(1, 1));
-    EXPECT_EQ(read_report(child), "hidden\n");
-    read_until(pty.master, set, 3000, &output);
-    const std::size_t coloured = output.find(set);
-    ASSERT_NE(coloured, std::string::npos) << ending;
-    if (ending == "signal") kill(child.pid, SIGTERM);
-    if (ending == "stop") {
-      kill(child.pid, SIGTSTP);
-      read_until(pty.master, back, 3000, &output);
-      ASSERT_NE(output.find(back, coloured), std::string::npos) << "back while stopped";
-      const std::size_t stopped = output.size();
-      kill(child.pid, SIGCONT);
+  const TerminalCaps urxvt = qfn::testing::caps_for("rxvt-unicode-256color");
+  ASSERT_TRUE(urxvt.cursor_colour_set.empty());
+  const std::vector<CursorColourCase> cases = {
+      {"xterm-256color", "", xterm_caps().cursor_colour(kCursorColour), xterm_caps().cursor_colour_reset},
+      {"rxvt-unicode-256color", "\x1b]12;rgb:0000/0000/0000\x07", "\x1b]12;#aaaaaa\x07",
+       "\x1b]12;rgb:0000/0000/0000\x07"},
+      {"rxvt-unicode-256color", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", "\x1b]12;#aaaaaa\x07",
+       "\x1b]12;rgb:ffff/ffff/ffff\x07"},
+  };
+  for (const CursorColourCase& c : cases) {
+    const TerminalSetup setup{qfn::testing::caps_for(c.entry), GlyphEncoding::kUtf8, false};
+    const std::string set = c.set;
+    const std::string back = c.back;
+    ASSERT_FALSE(set.empty());
+    for (const std::string ending : {"finish", "signal", "stop", "child"}) {
+      const std::string name = std::string(c.entry) + " " + ending;
+      Pty pty = open_pty(80, 25);
+      Child child = spawn(pty, [&](int report) {
+        auto terminal = make_tty_terminal(0, 1, setup);
+        terminal->start_position();
+        terminal->enter_full_screen();
+        terminal->sync(menu_image(), 0, false);
+        tell(report, "hidden");
+        terminal->sync(menu_image(), 0, true);
+        if (ending == "child") terminal->before_child();
+        if (ending == "signal" || ending == "stop") terminal->read_key();
+        terminal->finish();
+        return 0;
+      });
+      // Everything kept: under load the answer may come too late, and the
+      // program goes on past the question before it is read.
+      std::string output;
+      read_until(pty.master, codes::kPositionQuery, 3000, &output);
+      send(pty.master, c.answer + codes::position_report(1, 1));
+      EXPECT_EQ(read_report(child), "hidden\n");
       read_until(pty.master, set, 3000, &output);
-      EXPECT_NE(output.find(set, stopped), std::string::npos) << "coloured again after the continue";
-      send(pty.master, "x");
+      const std::size_t coloured = output.find(set);
+      ASSERT_NE(coloured, std::string::npos) << name;
+      if (ending == "signal") kill(child.pid, SIGTERM);
+      if (ending == "stop") {
+        kill(child.pid, SIGTSTP);
+        read_until(pty.master, back, 3000, &output);
+        ASSERT_NE(output.find(back, coloured), std::string::npos) << name << ": back while stopped";
+        ASSERT_TRUE(wait_until_stopped(child)) << name;
+        const std::size_t stopped = output.size();
+        kill(child.pid, SIGCONT);
+        read_until(pty.master, set, 3000, &output);
+        EXPECT_NE(output.find(set, stopped), std::string::npos) << name << ": coloured again after the continue";
+        send(pty.master, "x");
+      }
+      wait_for(child);
+      read_until(pty.master, "", 200, &output);
+      EXPECT_GT(output.rfind(back), output.rfind(set)) << name << ": " << ::testing::PrintToString(output);
+      close_pty(pty);
     }
-    wait_for(child);
-    read_until(pty.master, "", 200, &output);
-    EXPECT_GT(output.rfind(back), output.rfind(set)) << ending << ": " << ::testing::PrintToString(output);
-    close_pty(pty);
   }
 }
 
-// An entry without Cs and Cr: the cursor keeps the terminal's colour.
+// An entry without Cs and Cr and a terminal that does not answer the
+// question of its cursor's colour: the cursor keeps the terminal's colour.
 TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
   for (const char* entry : {"screen-256color", "linux"}) {
     EXPECT_TRUE(qfn::testing::caps_for(entry).cursor_colour(kCursorColour).empty()) << entry;
+    Pty pty = open_pty(80, 25);
+    const TerminalSetup setup{qfn::testing::caps_for(entry), GlyphEncoding::kUtf8, false};
+    Child child = spawn(pty, [&](int report) {
+      auto terminal = make_tty_terminal(0, 1, setup);
+      terminal->start_position();
+      terminal->enter_full_screen();
+      terminal->sync(menu_image(), 0, true);
+      terminal->finish();
+      tell(report, "done");
+      return 0;
+    });
+    std::string output;
+    read_until(pty.master, codes::kPositionQuery, 3000, &output);
+    EXPECT_NE(output.find("\x1b]12;?\x07"), std::string::npos) << entry << ": the question is asked";
+    send(pty.master, codes::position_report(1, 1));
+    EXPECT_EQ(read_report(child), "done\n");
+    wait_for(child);
+    read_until(pty.master, "", 200, &output);
+    EXPECT_EQ(output.find("\x1b]12;#"), std::string::npos) << entry << ": " << ::testing::PrintToString(output);
   }
   EXPECT_TRUE(conservative_caps().cursor_colour(kCursorColour).empty());
 }

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "console/cursor_colour.h"
+
 namespace qfn::testing {
 namespace {
 
@@ -33,6 +35,8 @@ Allowed allowed_for(const TerminalCaps& caps) {
     add(*cap);
   }
   add(caps.cursor_colour(kCursorColour));
+  // The question of the cursor's colour, where the entry cannot set it.
+  if (asks_cursor_colour(caps)) add(std::string(kCursorColourQuery));
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) add(caps.move_to(r, c));
     add(caps.to_row(r));
