@@ -373,7 +373,10 @@ class TtyTerminal final : public Terminal {
   // A terminal may reflow or clear its screen when its size changes; after
   // a stop the shell (and whatever ran meanwhile) has had it. Either way the
   // whole known screen is painted again, and the flowed text's place is no
-  // longer known.
+  // longer known. Where the window changed size in full-screen use, the
+  // terminal may have moved text about (re-wrapped its lines, as tmux and
+  // VTE do): it is erased first, so that nothing shows that the program
+  // did not write there.
   void note_wakes(const tty::Wakes& wakes) {
     if (!wakes.any()) return;
     take_window_size();
@@ -381,6 +384,7 @@ class TtyTerminal final : public Terminal {
     belief_ = TerminalBelief{};
     belief_.whole_screen_scrolls = whole_screen_scrolls;
     flow_.rows_trusted = false;
+    if (wakes.resized && full_screen_) out_ += erase_window(belief_, target_);
     if (wakes.continued) {
       // The stop put colours and cursor back as they were.
       flow_.pen = 7;

@@ -260,6 +260,28 @@ TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {
   EXPECT_EQ(pane.text().find("these programs need"), std::string::npos) << pane.text();
 }
 
+// A window that shrinks and grows again: tmux re-wraps the lines it had
+// when its width changes, so the menu's rows spill past column 80 and below
+// row 25 unless the window is erased; every cell shows what the model has,
+// the rest of the larger window blank.
+TEST_F(MenuInATerminal, AWindowShrunkAndGrownShowsTheMenuAndNothingElse) {
+  ScreenImage blank;
+  const SeenScreen expected = menu_model(blank, "");
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; seq 1 30; ./rnkshr /C; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
+  expect_seen(pane.wait_for(expected), expected, "at 80 x 25");
+  pane.resize(60, 20);
+  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25")) << pane.text();
+  pane.resize(100, 32);
+  SeenScreen grown = expected;
+  for (auto& row : grown) row.resize(100, Seen{" ", 7, 0, false, false});
+  grown.resize(32, std::vector<Seen>(100, Seen{" ", 7, 0, false, false}));
+  expect_seen(pane.wait_for(grown), grown, "grown to 100 x 32");
+  pane.resize(80, 25);
+  expect_seen(pane.wait_for(expected), expected, "back at 80 x 25");
+}
+
 // The exit screen in a window of another size than 80 x 25: the clear takes
 // the whole window with it (the shell's lines past column 80 and row 25),
 // and the notice of a small window goes with the program.
