@@ -44,6 +44,29 @@ std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) 
   return text;
 }
 
+// A cursor position report in some bytes: where it starts and ends.
+struct PositionReport {
+  std::size_t begin, end;
+  int row, column;
+};
+
+std::optional<PositionReport> find_position_report(std::string_view bytes) {
+  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
+    std::size_t j = i + codes::kCsi.size();
+    auto number = [&](int& n) {
+      const std::size_t from = j;
+      n = 0;
+      while (j < bytes.size() && j - from < 5 && bytes[j] >= '0' && bytes[j] <= '9') n = n * 10 + (bytes[j++] - '0');
+      return j > from && j < bytes.size();
+    };
+    int row = 0, column = 0;
+    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == codes::kPositionReportFinal) {
+      return PositionReport{i, j + 1, row, column};
+    }
+  }
+  return std::nullopt;
+}
+
 // How far the probe moved the cursor tells what the terminal shows; a
 // second answer on another row means the probe wrapped at the window's edge
 // and tells nothing.
@@ -75,23 +98,6 @@ std::optional<PositionReport> take_report(std::string& bytes) {
 }
 
 }  // namespace
-
-std::optional<PositionReport> find_position_report(std::string_view bytes) {
-  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
-    std::size_t j = i + codes::kCsi.size();
-    auto number = [&](int& n) {
-      const std::size_t from = j;
-      n = 0;
-      while (j < bytes.size() && j - from < 5 && bytes[j] >= '0' && bytes[j] <= '9') n = n * 10 + (bytes[j++] - '0');
-      return j > from && j < bytes.size();
-    };
-    int row = 0, column = 0;
-    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == codes::kPositionReportFinal) {
-      return PositionReport{i, j + 1, row, column};
-    }
-  }
-  return std::nullopt;
-}
 
 std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, const Asking& asking,
                                                     const std::function<void(std::string_view)>& send) {

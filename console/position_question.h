@@ -19,13 +19,6 @@
 
 namespace qfn {
 
-// A cursor position report in some bytes: where it starts and ends.
-struct PositionReport {
-  std::size_t begin, end;
-  int row, column;
-};
-std::optional<PositionReport> find_position_report(std::string_view bytes);
-
 // Where the probe's glyph goes.
 enum class ProbePlace {
   kCovered,    // at the cursor: the caller's output covers its 4 cells next
