@@ -45,7 +45,6 @@ class TtyTerminal final : public Terminal {
     // Ctrl+C while no key is awaited is the break ending too.
     if (keys_.is_terminal()) set_break_keys(true);
     take_window_size();
-    update_exit_text();
   }
 
   ~TtyTerminal() override {
@@ -113,7 +112,6 @@ class TtyTerminal final : public Terminal {
     full_screen_ = true;
     belief_ = TerminalBelief{};
     if (!take_over_flowed_screen()) erase_for_full_screen();
-    update_exit_text();
   }
 
   // The clear erases the whole window after a probe, whose glyph may stand
@@ -141,7 +139,6 @@ class TtyTerminal final : public Terminal {
       flow_.synced = image;
     }
     last_cursor_visible_ = cursor_visible;
-    update_exit_text();
     flush();
   }
 
@@ -151,10 +148,7 @@ class TtyTerminal final : public Terminal {
     if (take_break_request()) return kKeyCtrlC;
     // A key is awaited without a cursor, unless a line is being typed.
     if (!full_screen_ && !last_cursor_visible_ && !flow_.cursor_hidden) hide_flow_cursor();
-    if (full_screen_ && !last_cursor_visible_) {
-      out_ += hide_cursor(belief_, target_);
-      update_exit_text();
-    }
+    if (full_screen_ && !last_cursor_visible_) out_ += hide_cursor(belief_, target_);
     flush();
     return keys_.read_key(wake_fd_, [this] {
       const tty::Wakes wakes = tty::take_wakes();
@@ -193,7 +187,7 @@ class TtyTerminal final : public Terminal {
     out_ += leave_text();
     cursor_coloured_ = false;
     flow_.cursor_hidden = false;
-    set_exit_text(output_fd_, "");
+    lent_ = true;
     flush();
     keys_.lend(keep_keys_);
     if (answers_) answers_->leave_raw();
@@ -208,6 +202,7 @@ class TtyTerminal final : public Terminal {
 
   void after_child(const std::optional<ScreenImage>& shown, bool full_screen) override {
     keys_.take_back();
+    lent_ = false;
     // The program's own break handling rests while a child runs.
     take_break_request();
     if (shown) {
@@ -231,7 +226,6 @@ class TtyTerminal final : public Terminal {
       belief_.unsure.set();
       flow_.row = 0;
     }
-    update_exit_text();
   }
 
   void finish() override {
@@ -239,7 +233,6 @@ class TtyTerminal final : public Terminal {
     finished_ = true;
     out_ += leave_text();
     cursor_coloured_ = false;
-    set_exit_text(output_fd_, "");
     flush();
     question_.drop_late_answers(answer_input());
     keys_.leave_raw();
@@ -250,7 +243,14 @@ class TtyTerminal final : public Terminal {
   bool output_is_terminal() const override { return true; }
 
  private:
-  void flush() { write_out(output_fd_, out_); }
+  // Every byte goes out here, and with it what an exit signal is to send
+  // for the terminal as these bytes leave it: the exit text changes only
+  // with what the terminal is sent. Nothing while the terminal is lent to
+  // a child or given back for good.
+  void flush() {
+    set_exit_text(output_fd_, lent_ || finished_ ? std::string() : full_screen_ ? leave_text() : flowing_exit_text());
+    write_out(output_fd_, out_);
+  }
 
   // Where the terminal's answers come from: the keys, or the device.
   KeyInput& answer_input() { return answers_ ? *answers_ : keys_; }
@@ -343,10 +343,7 @@ class TtyTerminal final : public Terminal {
   // that what the model does not know shows as the blank it reads back as.
   void erase_for_full_screen() { out_ += erase_window(belief_, target_); }
 
-  void hide_flow_cursor() {
-    flow_.hide_cursor(out_, target_.caps);
-    update_exit_text();
-  }
+  void hide_flow_cursor() { flow_.hide_cursor(out_, target_.caps); }
 
   void set_encoding(GlyphEncoding encoding) {
     target_.encoding = encoding;
@@ -444,10 +441,6 @@ class TtyTerminal final : public Terminal {
 
   std::string cursor_colour_back() const { return cursor_coloured_ ? cursor_colouring_.back : ""; }
 
-  void update_exit_text() {
-    set_exit_text(output_fd_, full_screen_ ? leave_text() : flowing_exit_text());
-  }
-
   int output_fd_;
   int wake_fd_ = -1;
   RenderTarget target_;
@@ -473,6 +466,7 @@ class TtyTerminal final : public Terminal {
   bool probe_wanted_ = false;
   bool cursor_coloured_ = false;  // the cursor has kCursorColour, not the terminal's own
   CursorColouring cursor_colouring_;
+  bool lent_ = false;  // a child program has the terminal
   bool finished_ = false;
 };
 
