@@ -1,3 +1,4 @@
+// The cursor's colour: the question of it, its answer, and what sets it and puts it back.
 #include "console/cursor_colour.h"
 
 namespace qfn {

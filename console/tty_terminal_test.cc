@@ -681,6 +681,43 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
 }
 
+// A start on row 25 below a line of the shell's: the text flows on row 24
+// and the rows above it scroll, through a scroll region where the entry
+// has one (row 25 stays), else by scrolling the whole window (row 25 moves
+// up with the rest); never over it.
+TEST_F(TtyOutput, AStartOnTheLastRowNeverWritesOverIt) {
+  struct Case {
+    TerminalCaps caps;
+    std::vector<std::pair<int, std::string>> rows;  // row and what it begins with
+  };
+  const std::vector<Case> cases = {
+      {xterm_caps(), {{23, "      abcd"}, {24, "xy"}, {25, "bottom"}}},
+      {conservative_caps(), {{23, "bottom"}, {24, "      abcd"}, {25, "xy"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.caps.entry.empty() ? "no scroll region" : c.caps.entry;
+    terminal_.reset();
+    send(pty_.master, codes::position_report(25, 7));  // answered before it is asked
+    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, TerminalSetup{c.caps, GlyphEncoding::kUtf8, true});
+    ASSERT_TRUE(terminal_->start_position().has_value()) << name;
+    flow("abcd");
+    terminal_->flow_newline();
+    flow("xy");
+    ScreenImage image = image_with_line(24, "xy", 3);
+    terminal_->sync(image, 0, false);
+    testing::EmulatedTerminal screen;
+    screen.feed(codes::cursor_to(25, 1) + "bottom");
+    screen.feed(read_until(pty_.master, "", 100));
+    for (const auto& [row, text] : c.rows) {
+      std::string shown;
+      for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
+        shown += static_cast<char>(screen.cell(row, column).ch);
+      }
+      EXPECT_EQ(shown, text) << name << ", row " << row;
+    }
+  }
+}
+
 TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {
   testing::EmulatedTerminal screen;
   const ScreenImage image = menu_image();
