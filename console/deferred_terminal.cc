@@ -30,12 +30,15 @@ class DeferredTerminal final : public Terminal {
   }
 
   void flow_glyph(std::uint8_t ch, std::uint8_t attr) override { real().flow_glyph(ch, attr); }
+  void flow_glyphs(std::span<const std::uint8_t> glyphs, std::uint8_t attr) override {
+    real().flow_glyphs(glyphs, attr);
+  }
   void before_glyphs(int count) override { real().before_glyphs(count); }
   void flow_newline() override { real().flow_newline(); }
   void flow_wrap() override { real().flow_wrap(); }
   void bell() override { real().bell(); }
   void enter_full_screen() override { real().enter_full_screen(); }
-  void screen_cleared() override { real().screen_cleared(); }
+  void screen_cleared(std::uint8_t attr) override { real().screen_cleared(attr); }
 
   // The screen handed over, unchanged, needs nothing sent.
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
@@ -70,6 +73,7 @@ class DeferredTerminal final : public Terminal {
 
   bool input_is_terminal() const override { return real().input_is_terminal(); }
   bool output_is_terminal() const override { return real().output_is_terminal(); }
+  int output_error() const override { return real_ ? real_->output_error() : 0; }
 
  private:
   struct Shown {

@@ -16,27 +16,54 @@ void FlowOutput::glyph(std::string& out, const RenderTarget& target, std::uint8_
 void FlowOutput::newline(std::string& out, const RenderTarget& target) {
   mirror_window_scroll(out, target);
   end_colour(out, target);
-  const TerminalCaps& caps = target.caps;
-  // The next line, scrolling at the bottom: "\r\n" everywhere.
-  out += caps.carriage_return.empty() ? "\r" : caps.carriage_return;
-  out += caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
+  const bool at_models_last_row = on_models_rows(target) && row == kScrollRows;
+  if (model_row > 0) model_row = std::min(model_row + 1, kScrollRows);
   line.fill(Cell{});
   column = 1;
+  if (at_models_last_row) {
+    scroll_rows_above_last(out, target);
+    return;
+  }
+  const TerminalCaps& caps = target.caps;
+  // The next line, scrolling at the bottom: "\r\n" everywhere, the CR left
+  // to the terminal where its output processing adds one.
+  const std::string& feed = caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
+  if (!(line_feed_returns && feed == "\n")) out += caps.carriage_return.empty() ? "\r" : caps.carriage_return;
+  out += feed;
   if (row > 0) row = std::min(row + 1, target.window_rows);
+}
+
+// Rows 1-24 scroll and row 25 stays, as in the model. A terminal without a
+// scroll region scrolls the whole window instead: what row 25 showed moves
+// up with the rest, and the flowed text's rows are no longer the model's.
+void FlowOutput::scroll_rows_above_last(std::string& out, const RenderTarget& target) {
+  const TerminalCaps& caps = target.caps;
+  const std::string& feed = caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
+  if (caps.csr.empty()) {
+    out += caps.move_to(target.window_rows, 1);
+    out += feed;
+    out += caps.move_to(target.window_rows, 1);
+    row = target.window_rows;
+    rows_trusted = false;
+    return;
+  }
+  out += caps.scroll_region(1, kScrollRows);
+  out += caps.move_to(kScrollRows, 1);
+  out += feed;
+  out += caps.scroll_region(1, target.window_rows);
+  out += caps.move_to(kScrollRows, 1);
 }
 
 void FlowOutput::mirror_window_scroll(std::string& out, const RenderTarget& target) {
   if (!window_scroll_pending) return;
   window_scroll_pending = false;
-  const TerminalCaps& caps = target.caps;
-  if (!rows_trusted || row != kScreenRows || caps.csr.empty() || caps.scroll_forward.empty()) return;
-  out += caps.scroll_region(1, kScreenRows - 1);
-  out += caps.move_to(kScreenRows - 1, 1);
-  out += caps.scroll_forward;
-  out += caps.scroll_region(1, target.window_rows);
-  out += caps.move_to(kScreenRows - 1, std::min(column, kScreenColumns));
-  row = kScreenRows - 1;
+  if (!rows_trusted || row != kScreenRows) return;
+  const int at = std::min(column, kScreenColumns);
+  model_row = kScrollRows;
   line.fill(Cell{});
+  scroll_rows_above_last(out, target);
+  if (rows_trusted) row = kScrollRows;
+  if (at > 1) out += target.caps.move_to(row, at);
 }
 
 void FlowOutput::hide_cursor(std::string& out, const TerminalCaps& caps) {
@@ -53,6 +80,7 @@ void FlowOutput::show_cursor(std::string& out, const TerminalCaps& caps) {
 void FlowOutput::take_screen(const ScreenImage& image) {
   pen = 7;
   column = image.column;
+  model_row = image.row;
   std::copy_n(&image.at(image.row, 1), kScreenColumns, line.begin());
 }
 

@@ -8,7 +8,7 @@
 namespace qfn {
 
 KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(tty::is_terminal(fd)) {
-  decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
+  set_encoding(encoding);
   decoder_.line_ends = !terminal_;
 }
 

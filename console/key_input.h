@@ -34,7 +34,10 @@ class KeyInput {
 
   bool is_terminal() const { return terminal_; }
   // The terminal turned out to speak another encoding than first thought.
-  void set_encoding(GlyphEncoding encoding) { decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8; }
+  void set_encoding(GlyphEncoding encoding) {
+    decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
+    decoder_.latin1 = terminal_ && encoding == GlyphEncoding::kLatin1;
+  }
   void enter_raw();
   void leave_raw();
   bool is_raw() const { return raw_; }

@@ -61,6 +61,7 @@ EditResult edit_line(LineEdit& edit, int key) {
       break;
   }
   if (key >= 32 && key <= 255) return bell_unless(put_char(edit, static_cast<char>(key)));
+  if (key == kKeyNoGlyph) return EditResult::kBell;
 
   // What is left either moves or erases, and goes back to overwrite mode.
   switch (key) {

@@ -26,7 +26,7 @@ struct LineEdit {
 
 enum class EditResult {
   kEditing,  // keep reading keys
-  kBell,     // the key would have passed the length limit; keep reading keys
+  kBell,     // the key would have passed the length limit, or has no glyph; keep reading keys
   kEntered,  // Enter: the line is finished
 };
 

@@ -170,6 +170,14 @@ TEST(LineEditor, LineFeedFinishesTheLineAsEnterDoes) {
   EXPECT_EQ(edit.text, "ab");
 }
 
+TEST(LineEditor, ACharacterWithoutAGlyphRingsAndIsNotStored) {
+  int bells = 0;
+  const LineEdit edit = run_keys(keys({"ab", kKeyNoGlyph, "c", kKeyLeft, kKeyInsert, kKeyNoGlyph}), &bells);
+  EXPECT_EQ(bells, 2);
+  EXPECT_EQ(edit.text, "abc");
+  EXPECT_EQ(edit.cursor, 2u);
+}
+
 struct ItemCase {
   const char* line;
   std::optional<Text> item;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/cursor_colour.h"
 #include "platform/clock.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal_codes.h"
@@ -21,41 +22,33 @@ constexpr int kLateAnswerMs = 1000;
 // takes as a C1 control (every frame glyph's has one: 0x90 in the double
 // line would open a device control string).
 constexpr char32_t kProbeGlyph = U'\u28FF';
+constexpr int kProbeCells = 4;  // the most the glyph covers: 3 bytes shown as 3 cells and a repeat
 
-// The probe's bytes after the position query: the cursor saved, the glyph
-// (repeated once when `repeat`), the second query, the cursor put back. Its
-// at most 4 cells are the caller's to cover.
-std::string probe_text(const TerminalCaps& caps, bool repeat) {
-  std::string text = caps.save_cursor;
-  append_utf8(text, kProbeGlyph);
-  if (repeat) text += caps.repeat_last(1);
-  text += caps.position_query;
-  text += caps.restore_cursor;
+// The probe's bytes: the position query, the glyph (repeated once when
+// `repeat`) and the second query, the cursor saved and put back around the
+// glyph; on the alternate screen from its first column and back, or its
+// cells erased after it, as `place` says.
+std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) {
+  std::string glyph;
+  append_utf8(glyph, kProbeGlyph);
+  if (repeat) glyph += caps.repeat_last(1);
+  if (place == ProbePlace::kOffScreen) {
+    return caps.alternate_screen_on + caps.carriage_return + caps.position_query + glyph + caps.position_query +
+           caps.alternate_screen_off;
+  }
+  std::string text = caps.position_query + caps.save_cursor + glyph + caps.position_query + caps.restore_cursor;
+  if (place == ProbePlace::kErased) {
+    const std::string erase = caps.erase_characters(kProbeCells);
+    text += erase.empty() ? caps.save_cursor + std::string(kProbeCells, ' ') + caps.restore_cursor : erase;
+  }
   return text;
 }
 
-// How far the probe moved the cursor tells what the terminal shows; a
-// second answer on another row means the probe wrapped at the window's edge
-// and tells nothing.
-std::optional<TerminalFindings> probe_findings(const PositionReport& first, const PositionReport& second,
-                                               bool asked_repeat) {
-  if (second.row != first.row) return std::nullopt;
-  switch (second.column - first.column) {
-    case 1: return TerminalFindings{true, false};
-    case 2: return TerminalFindings{true, asked_repeat};
-    case 3: return TerminalFindings{false, false};
-    case 4: return TerminalFindings{false, asked_repeat};
-    default: return std::nullopt;
-  }
-}
-
-std::optional<PositionReport> take_report(std::string& bytes) {
-  const std::optional<PositionReport> report = find_position_report(bytes);
-  if (report) bytes.erase(report->begin, report->end - report->begin);
-  return report;
-}
-
-}  // namespace
+// A cursor position report in some bytes: where it starts and ends.
+struct PositionReport {
+  std::size_t begin, end;
+  int row, column;
+};
 
 std::optional<PositionReport> find_position_report(std::string_view bytes) {
   for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
@@ -74,36 +67,70 @@ std::optional<PositionReport> find_position_report(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, bool probe,
-                                                    bool probe_decides,
+// How far the probe moved the cursor tells what the terminal shows; a
+// second answer on another row means the probe wrapped at the window's edge
+// and tells nothing.
+std::optional<TerminalFindings> probe_findings(const PositionReport& first, const PositionReport& second,
+                                               bool asked_repeat) {
+  if (second.row != first.row) return std::nullopt;
+  switch (second.column - first.column) {
+    case 1: return TerminalFindings{true, false};
+    case 2: return TerminalFindings{true, asked_repeat};
+    case 3: return TerminalFindings{false, false};
+    case 4: return TerminalFindings{false, asked_repeat};
+    default: return std::nullopt;
+  }
+}
+
+// The first answer of either kind in `bytes`, as where it starts and ends.
+std::optional<std::pair<std::size_t, std::size_t>> find_answer(std::string_view bytes) {
+  const std::optional<PositionReport> report = find_position_report(bytes);
+  const std::optional<CursorColourReply> colour = find_cursor_colour_reply(bytes);
+  if (colour && (!report || colour->begin < report->begin)) return std::pair{colour->begin, colour->end};
+  if (report) return std::pair{report->begin, report->end};
+  return std::nullopt;
+}
+
+std::optional<PositionReport> take_report(std::string& bytes) {
+  const std::optional<PositionReport> report = find_position_report(bytes);
+  if (report) bytes.erase(report->begin, report->end - report->begin);
+  return report;
+}
+
+}  // namespace
+
+std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, const Asking& asking,
                                                     const std::function<void(std::string_view)>& send) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
-  probe = probe && !caps.save_cursor.empty();
+  const bool probe = asking.probe && !caps.save_cursor.empty();
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
-  send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
+  // A terminal that answers the colour does so before the position.
+  send(std::string(asking.cursor_colour ? kCursorColourQuery : "") +
+       (probe ? probe_text(caps, ask_repeat, asking.place) : caps.position_query));
   asked_at_ms_ = monotonic_ms();
   const int reports = probe ? 2 : 1;
-  const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
+  const int wait_ms = asking.probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
   std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
     const std::optional<PositionReport> first = find_position_report(bytes);
     return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
   });
   const std::optional<PositionReport> first = take_report(reply);
   const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
+  std::optional<CursorColourReply> colour;
+  if (asking.cursor_colour && first) colour = find_cursor_colour_reply(reply);
+  if (colour) reply.erase(colour->begin, colour->end - colour->begin);
   keys.unread(reply);
   if (!first) {
     state_ = State::kUnanswered;
-    keys.drop_late_replies(reports, [](std::string_view bytes) -> std::optional<std::pair<std::size_t, std::size_t>> {
-      const std::optional<PositionReport> span = find_position_report(bytes);
-      if (!span) return std::nullopt;
-      return std::pair{span->begin, span->end};
-    });
+    // A terminal that answers the colour at all does so before the position.
+    keys.drop_late_replies(reports + (asking.cursor_colour ? 1 : 0), find_answer);
     return std::nullopt;
   }
   state_ = State::kAnswered;
-  PositionAnswer answer{CursorPosition{first->row, first->column}, std::nullopt};
+  PositionAnswer answer{CursorPosition{first->row, first->column}, std::nullopt, std::nullopt};
   if (second) answer.findings = probe_findings(*first, *second, ask_repeat);
+  if (colour) answer.cursor_colour = colour->colour;
   return answer;
 }
 
@@ -113,9 +140,9 @@ void PositionQuestion::drop_late_answers(KeyInput& keys) const {
   const long waited = monotonic_ms() - asked_at_ms_;
   keys.read_reply(std::max<int>(1, kLateAnswerMs - static_cast<int>(waited)), [late](std::string_view bytes) {
     int found = 0;
-    for (auto span = find_position_report(bytes); span && found < late; span = find_position_report(bytes)) {
+    for (auto span = find_answer(bytes); span && found < late; span = find_answer(bytes)) {
       ++found;
-      bytes.remove_prefix(span->end);
+      bytes.remove_prefix(span->second);
     }
     return found == late;
   });

@@ -19,28 +19,38 @@
 
 namespace qfn {
 
-// A cursor position report in some bytes: where it starts and ends.
-struct PositionReport {
-  std::size_t begin, end;
-  int row, column;
+// Where the probe's glyph goes.
+enum class ProbePlace {
+  kCovered,    // at the cursor: the caller's output covers its 4 cells next
+  kOffScreen,  // on the alternate screen, from its first column (the entry has one): no trace
+  kErased,     // at the cursor, its 4 cells erased after it (they must fit in the row)
 };
-std::optional<PositionReport> find_position_report(std::string_view bytes);
+
+// What goes with the position query.
+struct Asking {
+  bool probe = false;  // the probe, where the entry can save the cursor
+  ProbePlace place = ProbePlace::kCovered;
+  // The probe's answer (or this one when a probe is to follow it) says what
+  // the terminal shows where the locale does not say UTF-8: a slow link is
+  // worth a longer wait.
+  bool probe_decides = false;
+  bool cursor_colour = false;  // the cursor's colour asked first (console/cursor_colour.h)
+};
 
 struct PositionAnswer {
   CursorPosition at;                         // as the terminal counts it
   std::optional<TerminalFindings> findings;  // when the probe went along and told
+  std::optional<std::string> cursor_colour;  // when it was asked and the terminal told
 };
 
 class PositionQuestion {
  public:
-  // Asks through `keys`, the bytes going out by `send`; with the probe when
-  // `probe` is wanted and the entry can save the cursor. The answer is
-  // waited for 150 ms, or a second where `probe_decides` (the probe's answer,
-  // or this one when a probe is to follow it, says what the terminal shows
-  // where the locale does not say UTF-8, so a slow link is worth the wait). nullopt when the input is no terminal, the
-  // entry has no cursor report, or no answer came (this time or before).
-  // Keys typed meanwhile stay keys.
-  std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, bool probe, bool probe_decides,
+  // Asks through `keys`, the bytes going out by `send`. The answer is
+  // waited for 150 ms, or a second where the probe decides. nullopt when the
+  // input is no terminal, the entry has no cursor report, or no answer came
+  // (this time or before). Keys typed meanwhile stay keys; answers that
+  // come late are taken out of them.
+  std::optional<PositionAnswer> ask(KeyInput& keys, const TerminalCaps& caps, const Asking& asking,
                                     const std::function<void(std::string_view)>& send);
   bool answered() const { return state_ == State::kAnswered; }
   // Reads and drops an answer that is still to come, waiting until at

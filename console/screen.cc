@@ -351,7 +351,7 @@ void resume_console(Console& console, const std::optional<ScreenImage>& shown, b
 
 void clear_screen(Console& console) {
   begin_screen_use(console);
-  console.terminal->screen_cleared();
+  console.terminal->screen_cleared(console.attribute);
   use_full_screen(console);
   blank_rows(console, 1, kScreenRows);
   console.image.row = 1;
@@ -433,6 +433,11 @@ Text prompt_line(Console& console, const Text& prompt) {
     put_chars(console, "Redo from start");
     new_line(console);
   }
+}
+
+void hand_over_console(Console& console) {
+  begin_screen_use(console);
+  sync_console(console);
 }
 
 void sync_console(Console& console) {

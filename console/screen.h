@@ -16,7 +16,7 @@
 //  - every scroll of rows 1-24 is counted in `scrolled` until the next sync;
 //  - read_key and prompt_line sync before every key they wait for.
 // A program that starts with the cursor on row 25 works on row 24; its
-// window scrolls once at its first clear_screen, locate, print or prompt
+// window scrolls once at its first clear_screen, locate, print, prompt or hand-over
 // (not at set_colour, cell reads or read_key).
 #pragma once
 
@@ -90,6 +90,11 @@ Text read_key(Console& console);
 // that is not one item gets "Redo from start" and the prompt again. Ctrl+C
 // and the end of input throw BreakRequest.
 Text prompt_line(Console& console, const Text& prompt);
+
+// Before another program gets the screen: a start on row 25 has its window
+// scrolled first, as at the first print, so the other program's output goes
+// on row 24 below what was there; then the terminal is brought up to date.
+void hand_over_console(Console& console);
 
 // Brings the terminal up to date with the model (done by read_key and
 // prompt_line on their own; the program end and run_command call it too).

@@ -72,59 +72,137 @@ void send(int fd, std::string_view bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-// A process whose controlling terminal is the pty's slave, on its standard
-// input and output. `body` returns its exit status; `report` is a pipe to
-// tell the test things.
-struct Child {
-  pid_t pid = -1;
-  int report = -1;  // read end
-};
-
-Child spawn(Pty& pty, const std::function<int(int report)>& body) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    close(pty.master);
-    setsid();
-    ioctl(pty.slave, TIOCSCTTY, 0);
-    dup2(pty.slave, 0);
-    dup2(pty.slave, 1);
-    close(pty.slave);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    _exit(body(fds[1]));
-  }
-  close(fds[1]);
-  return Child{pid, fds[0]};
-}
-
-std::string read_report(const Child& child, int timeout_ms = 5000) {
-  return read_until(child.report, "\n", timeout_ms);
-}
-
 void tell(int report, const std::string& text) {
   const std::string line = text + "\n";
   [[maybe_unused]] ssize_t n = write(report, line.data(), line.size());
 }
 
-// Exit status, or 128 + signal; -1 when the child is still running at the deadline.
-int wait_for(Child& child, int timeout_ms = 5000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  int status = 0;
-  while (waitpid(child.pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      close(child.report);
-      return -1;
+// A child process whose controlling terminal, standard input and output is
+// a pty's slave, running `body` on a tty terminal made there; the test holds
+// the master side and the slave (to read the modes), reads the lines the
+// child tells it through `report`, and reaps it (killing it at the end if
+// it still runs).
+class TerminalChild {
+ public:
+  using Body = std::function<int(Terminal& terminal, int report)>;
+
+  TerminalChild(const TerminalSetup& setup, const Body& body) : pty_(open_pty(80, 25)) {
+    EXPECT_EQ(tcgetattr(pty_.slave, &original_), 0);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      close(pty_.master);
+      setsid();
+      ioctl(pty_.slave, TIOCSCTTY, 0);
+      dup2(pty_.slave, 0);
+      dup2(pty_.slave, 1);
+      close(pty_.slave);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      int status;
+      {
+        const std::unique_ptr<Terminal> terminal = make_tty_terminal(0, 1, setup);
+        status = body(*terminal, fds[1]);
+      }
+      _exit(status);
     }
-    usleep(5000);
+    close(fds[1]);
+    report_ = fds[0];
   }
-  close(child.report);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+  ~TerminalChild() {
+    if (!reaped_) wait(0);
+    close_pty(pty_);
+  }
+  TerminalChild(const TerminalChild&) = delete;
+  TerminalChild& operator=(const TerminalChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int master() const { return pty_.master; }
+  const termios& original_modes() const { return original_; }
+  termios modes() const {
+    termios now{};
+    tcgetattr(pty_.slave, &now);
+    return now;
+  }
+
+  // The next line the child tells.
+  std::string report(int timeout_ms = 5000) { return read_until(report_, "\n", timeout_ms); }
+  // Answers the start-up position query with `row`, `column`; what came
+  // until the query is added to `seen`.
+  void answer_position(int row = 1, int column = 1, std::string* seen = nullptr) {
+    read_until(pty_.master, codes::kPositionQuery, 3000, seen);
+    send(pty_.master, codes::position_report(row, column));
+  }
+  // The terminal hangs up: the master side is closed.
+  void hang_up() {
+    close(pty_.master);
+    pty_.master = -1;
+  }
+
+  // The exit status, or 128 + signal; -1 when the child is still running at
+  // the deadline (it is killed then).
+  int wait(int timeout_ms = 5000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    bool killed = false;
+    while (!killed && waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        killed = true;
+      } else {
+        usleep(5000);
+      }
+    }
+    close(report_);
+    reaped_ = true;
+    if (killed) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // True once the child has stopped (its stop reported to this process),
+  // false when it has not by the deadline: a continue sent earlier would
+  // come before the stop and be lost.
+  bool wait_until_stopped(int timeout_ms = 5000) {
+    return poll_until(timeout_ms, [this] {
+      int status = 0;
+      return waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status);
+    });
+  }
+  // True once the child waits for a key: the signal keys are off then.
+  bool wait_until_reading_keys(int timeout_ms = 5000) {
+    return poll_until(timeout_ms, [this] { return (modes().c_lflag & ISIG) == 0; });
+  }
+  // Types `keys` (signal keys among them) and returns once the terminal has
+  // taken them in: a marker key typed after them has arrived, so the
+  // signals they raise have been sent. The marker stays typed ahead.
+  bool type_and_settle(std::string_view keys, int timeout_ms = 5000) {
+    send(pty_.master, std::string(keys) + kMarker);
+    return poll_until(timeout_ms, [this] {
+      int waiting = 0;
+      return ioctl(pty_.slave, FIONREAD, &waiting) == 0 && waiting > 0;
+    });
+  }
+  static constexpr char kMarker = 'z';
+
+ private:
+  static bool poll_until(int timeout_ms, const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+      if (done()) return true;
+      usleep(2000);
+    }
+    return done();
+  }
+
+  Pty pty_;
+  termios original_{};
+  pid_t pid_ = -1;
+  int report_ = -1;
+  bool reaped_ = false;
+};
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -168,17 +246,16 @@ int start_and_draw(Terminal& terminal, int report) {
 // The test's side of start_and_draw: answers the position query with typing
 // around it, and checks the terminal is raw meanwhile (no echo, no line
 // editing; the signal keys stay on until a key is awaited).
-void answer_start(Pty& pty, Child& child, const termios& original, std::string& output) {
-  read_until(pty.master, codes::kPositionQuery, 3000, &output);
+void answer_start(TerminalChild& child, std::string& output) {
+  read_until(child.master(), codes::kPositionQuery, 3000, &output);
   ASSERT_NE(output.find(codes::kPositionQuery), std::string::npos);
-  termios raw{};
-  tcgetattr(pty.slave, &raw);
+  const termios raw = child.modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
-  EXPECT_FALSE(same_modes(raw, original));
-  send(pty.master, "a" + codes::position_report(30, 100) + "b");
-  EXPECT_EQ(read_report(child), "25,80 97 98\n");
+  EXPECT_FALSE(same_modes(raw, child.original_modes()));
+  send(child.master(), "a" + codes::position_report(30, 100) + "b");
+  EXPECT_EQ(child.report(), "25,80 97 98\n");
 }
 
 // Holds the child at a point of its run until the test lets it go on.
@@ -198,227 +275,227 @@ struct Gate {
   void open() const { send(fds[1], "g"); }
 };
 
-// Answers the start-up position query with the top-left corner.
-void answer_position(Pty& pty) {
-  read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
-}
-
 TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
-  Pty pty = open_pty(80, 25);
-  termios original{};
-  ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
   const Gate gate;
-  Child child = spawn(pty, [&](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    start_and_draw(*terminal, report);
+  TerminalChild child(xterm_setup(), [&](Terminal& terminal, int report) {
+    start_and_draw(terminal, report);
     gate.wait();
-    terminal->finish();
+    terminal.finish();
     return 0;
   });
   std::string output;
-  answer_start(pty, child, original, output);
+  answer_start(child, output);
   gate.open();
-  EXPECT_EQ(wait_for(child), 0);
-  read_until(pty.master, "", 200, &output);
-  termios after{};
-  tcgetattr(pty.slave, &after);
-  EXPECT_TRUE(same_modes(after, original));
+  EXPECT_EQ(child.wait(), 0);
+  read_until(child.master(), "", 200, &output);
+  EXPECT_TRUE(same_modes(child.modes(), child.original_modes()));
   const std::size_t drawn = output.rfind(codes::kAutowrapOff);
   ASSERT_NE(drawn, std::string::npos);
   EXPECT_NE(output.find("Settings", drawn), std::string::npos);
   EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << ::testing::PrintToString(output.substr(drawn));
-  close_pty(pty);
 }
 
 TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
-    Pty pty = open_pty(80, 25);
-    termios original{};
-    ASSERT_EQ(tcgetattr(pty.slave, &original), 0);
-    Child child = spawn(pty, [](int report) {
-      auto terminal = make_tty_terminal(0, 1, xterm_setup());
-      start_and_draw(*terminal, report);
-      terminal->read_key();
+    TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+      start_and_draw(terminal, report);
+      terminal.read_key();
       return 0;
     });
     std::string output;
-    answer_start(pty, child, original, output);
-    kill(child.pid, signal_number);
-    EXPECT_EQ(wait_for(child), 128 + signal_number) << strsignal(signal_number);
-    read_until(pty.master, codes::cursor_to(20, 5), 1000, &output);
-    termios after{};
-    tcgetattr(pty.slave, &after);
-    EXPECT_TRUE(same_modes(after, original)) << strsignal(signal_number);
+    answer_start(child, output);
+    kill(child.pid(), signal_number);
+    EXPECT_EQ(child.wait(), 128 + signal_number) << strsignal(signal_number);
+    read_until(child.master(), codes::cursor_to(20, 5), 1000, &output);
+    EXPECT_TRUE(same_modes(child.modes(), child.original_modes())) << strsignal(signal_number);
     EXPECT_NE(output.find(kLeftAsItWas, output.rfind("Settings")),
               std::string::npos)
         << strsignal(signal_number);
-    close_pty(pty);
   }
 }
 
-// Where the entry can colour the cursor (Cs, Cr) it gets a colour of its
-// own once it is shown, and the terminal's own back at every ending: the
-// program's end, an exit signal, a stop (and again after the continue),
-// and a child program.
+// Where the entry can colour the cursor (Cs, Cr), or the terminal answered
+// the start's question of its cursor's colour (urxvt, whose entry cannot),
+// the cursor gets a colour of its own once it is shown, and the terminal's
+// own back at every ending: the program's end, an exit signal, a stop (and
+// again after the continue), and a child program. A terminal that does not
+// answer the question is left alone.
+struct CursorColourCase {
+  const char* entry;
+  const char* answer;  // to the colour question, sent before the position
+  std::string set, back;
+};
+
 TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
-  const std::string set = xterm_caps().cursor_colour(kCursorColour);
-  const std::string back = xterm_caps().cursor_colour_reset;
-  ASSERT_FALSE(set.empty());
-  for (const std::string ending : {"finish", "signal", "stop", "child"}) {
-    Pty pty = open_pty(80, 25);
-    Child child = spawn(pty, [&](int report) {
-      auto terminal = make_tty_terminal(0, 1, xterm_setup());
-      terminal->start_position();
-      terminal->enter_full_screen();
-      terminal->sync(menu_image(), 0, false);
-      tell(report, "hidden");
-      terminal->sync(menu_image(), 0, true);
-      if (ending == "child") terminal->before_child();
-      if (ending == "signal" || ending == "stop") terminal->read_key();
-      terminal->finish();
-      return 0;
-    });
-    // Everything kept: under load the answer may come too late, and the
-    // program goes on past the question before it is read.
-    std::string output;
-    read_until(pty.master, codes::kPositionQuery, 3000, &output);
-    send(pty.master, codes::position_report(1, 1));
-    EXPECT_EQ(read_report(child), "hidden\n");
-    read_until(pty.master, set, 3000, &output);
-    const std::size_t coloured = output.find(set);
-    ASSERT_NE(coloured, std::string::npos) << ending;
-    if (ending == "signal") kill(child.pid, SIGTERM);
-    if (ending == "stop") {
-      kill(child.pid, SIGTSTP);
-      read_until(pty.master, back, 3000, &output);
-      ASSERT_NE(output.find(back, coloured), std::string::npos) << "back while stopped";
-      const std::size_t stopped = output.size();
-      kill(child.pid, SIGCONT);
-      read_until(pty.master, set, 3000, &output);
-      EXPECT_NE(output.find(set, stopped), std::string::npos) << "coloured again after the continue";
-      send(pty.master, "x");
+  const TerminalCaps urxvt = qfn::testing::caps_for("rxvt-unicode-256color");
+  ASSERT_TRUE(urxvt.cursor_colour_set.empty());
+  const std::vector<CursorColourCase> cases = {
+      {"xterm-256color", "", xterm_caps().cursor_colour(kCursorColour), xterm_caps().cursor_colour_reset},
+      {"rxvt-unicode-256color", "\x1b]12;rgb:0000/0000/0000\x07", "\x1b]12;#aaaaaa\x07",
+       "\x1b]12;rgb:0000/0000/0000\x07"},
+      {"rxvt-unicode-256color", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", "\x1b]12;#aaaaaa\x07",
+       "\x1b]12;rgb:ffff/ffff/ffff\x07"},
+  };
+  for (const CursorColourCase& c : cases) {
+    const TerminalSetup setup{qfn::testing::caps_for(c.entry), GlyphEncoding::kUtf8, false};
+    const std::string set = c.set;
+    const std::string back = c.back;
+    ASSERT_FALSE(set.empty());
+    for (const std::string ending : {"finish", "signal", "stop", "child"}) {
+      const std::string name = std::string(c.entry) + " " + ending;
+      TerminalChild child(setup, [&](Terminal& terminal, int report) {
+        terminal.start_position();
+        terminal.enter_full_screen();
+        terminal.sync(menu_image(), 0, false);
+        tell(report, "hidden");
+        terminal.sync(menu_image(), 0, true);
+        if (ending == "child") terminal.before_child();
+        if (ending == "signal" || ending == "stop") terminal.read_key();
+        terminal.finish();
+        return 0;
+      });
+      // Everything kept: under load the answer may come too late, and the
+      // program goes on past the question before it is read.
+      std::string output;
+      read_until(child.master(), codes::kPositionQuery, 3000, &output);
+      send(child.master(), c.answer + codes::position_report(1, 1));
+      EXPECT_EQ(child.report(), "hidden\n");
+      read_until(child.master(), set, 3000, &output);
+      const std::size_t coloured = output.find(set);
+      ASSERT_NE(coloured, std::string::npos) << name;
+      if (ending == "signal") kill(child.pid(), SIGTERM);
+      if (ending == "stop") {
+        kill(child.pid(), SIGTSTP);
+        read_until(child.master(), back, 3000, &output);
+        ASSERT_NE(output.find(back, coloured), std::string::npos) << name << ": back while stopped";
+        ASSERT_TRUE(child.wait_until_stopped()) << name;
+        const std::size_t stopped = output.size();
+        kill(child.pid(), SIGCONT);
+        read_until(child.master(), set, 3000, &output);
+        EXPECT_NE(output.find(set, stopped), std::string::npos) << name << ": coloured again after the continue";
+        send(child.master(), "x");
+      }
+      child.wait();
+      read_until(child.master(), "", 200, &output);
+      EXPECT_GT(output.rfind(back), output.rfind(set)) << name << ": " << ::testing::PrintToString(output);
     }
-    wait_for(child);
-    read_until(pty.master, "", 200, &output);
-    EXPECT_GT(output.rfind(back), output.rfind(set)) << ending << ": " << ::testing::PrintToString(output);
-    close_pty(pty);
   }
 }
 
-// An entry without Cs and Cr: the cursor keeps the terminal's colour.
+// An entry without Cs and Cr and a terminal that does not answer the
+// question of its cursor's colour: the cursor keeps the terminal's colour.
 TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
   for (const char* entry : {"screen-256color", "linux"}) {
     EXPECT_TRUE(qfn::testing::caps_for(entry).cursor_colour(kCursorColour).empty()) << entry;
+    const TerminalSetup setup{qfn::testing::caps_for(entry), GlyphEncoding::kUtf8, false};
+    TerminalChild child(setup, [&](Terminal& terminal, int report) {
+      terminal.start_position();
+      terminal.enter_full_screen();
+      terminal.sync(menu_image(), 0, true);
+      terminal.finish();
+      tell(report, "done");
+      return 0;
+    });
+    std::string output;
+    read_until(child.master(), codes::kPositionQuery, 3000, &output);
+    EXPECT_NE(output.find("\x1b]12;?\x07"), std::string::npos) << entry << ": the question is asked";
+    send(child.master(), codes::position_report(1, 1));
+    EXPECT_EQ(child.report(), "done\n");
+    child.wait();
+    read_until(child.master(), "", 200, &output);
+    EXPECT_EQ(output.find("\x1b]12;#"), std::string::npos) << entry << ": " << ::testing::PrintToString(output);
   }
   EXPECT_TRUE(conservative_caps().cursor_colour(kCursorColour).empty());
 }
 
 TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
     const auto started = Clock::now();
-    const bool none = !terminal->start_position().has_value();
+    const bool none = !terminal.start_position().has_value();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     tell(report, std::string(none ? "none" : "some") + (waited < 1000 ? " quick" : " slow"));
-    terminal->finish();
+    terminal.finish();
     return 0;
   });
-  EXPECT_EQ(read_report(child), "none quick\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  EXPECT_EQ(child.report(), "none quick\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // An answer that comes after the wait is over is taken out of the keys.
 TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    const bool none = !terminal->start_position().has_value();
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+    const bool none = !terminal.start_position().has_value();
     tell(report, none ? "none" : "some");
-    const int key = terminal->read_key();
+    const int key = terminal.read_key();
     tell(report, std::to_string(key));
-    terminal->finish();
+    terminal.finish();
     return 0;
   });
-  EXPECT_EQ(read_report(child), "none\n");
-  send(pty.master, codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
-  EXPECT_EQ(read_report(child), "120\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  EXPECT_EQ(child.report(), "none\n");
+  send(child.master(), codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
+  EXPECT_EQ(child.report(), "120\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // At a key wait Ctrl+C and Ctrl+Z are keys: the program's own, not signals.
 TEST(TtyTerminal, SignalKeysAreKeysWhileAKeyIsAwaited) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    terminal->start_position();
-    const int first = terminal->read_key();
-    const int second = terminal->read_key();
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+    terminal.start_position();
+    const int first = terminal.read_key();
+    const int second = terminal.read_key();
     tell(report, std::to_string(first) + " " + std::to_string(second));
-    terminal->finish();
+    terminal.finish();
     return 0;
   });
-  answer_position(pty);
-  usleep(200'000);
-  send(pty.master, "\x03\x1a");
-  EXPECT_EQ(read_report(child), "3 26\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  child.answer_position();
+  ASSERT_TRUE(child.wait_until_reading_keys());
+  send(child.master(), "\x03\x1a");
+  EXPECT_EQ(child.report(), "3 26\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // Ctrl+C typed while no key is awaited (the terminal's signal keys are on
 // then) is read as Ctrl+C at the next wait, and does not end the process.
 TEST(TtyTerminal, CtrlCWhileNoKeyIsAwaitedIsTheBreakKey) {
-  Pty pty = open_pty(80, 25);
   const Gate gate;
-  Child child = spawn(pty, [&](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    terminal->start_position();
+  TerminalChild child(xterm_setup(), [&](Terminal& terminal, int report) {
+    terminal.start_position();
     tell(report, "busy");
     gate.wait();
-    tell(report, std::to_string(terminal->read_key()));
-    terminal->finish();
+    tell(report, std::to_string(terminal.read_key()));
+    terminal.finish();
     return 0;
   });
-  answer_position(pty);
-  EXPECT_EQ(read_report(child), "busy\n");
-  send(pty.master, "\x03");
-  usleep(100'000);
+  child.answer_position();
+  EXPECT_EQ(child.report(), "busy\n");
+  ASSERT_TRUE(child.type_and_settle("\x03"));
   gate.open();
-  EXPECT_EQ(read_report(child), "3\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  EXPECT_EQ(child.report(), "3\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // The key prompt after an error discards what was typed before it: a Ctrl+C
 // typed while no key was awaited included.
 TEST(TtyTerminal, DiscardingTypeaheadDropsACtrlCTypedWhileBusy) {
-  Pty pty = open_pty(80, 25);
   const Gate gate;
-  Child child = spawn(pty, [&](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    terminal->start_position();
+  TerminalChild child(xterm_setup(), [&](Terminal& terminal, int report) {
+    terminal.start_position();
     tell(report, "busy");
     gate.wait();
-    terminal->discard_typeahead();
+    terminal.discard_typeahead();
     tell(report, "discarded");
-    tell(report, std::to_string(terminal->read_key()));
-    terminal->finish();
+    tell(report, std::to_string(terminal.read_key()));
+    terminal.finish();
     return 0;
   });
-  answer_position(pty);
-  EXPECT_EQ(read_report(child), "busy\n");
-  send(pty.master, "\x03");
-  usleep(100'000);
+  child.answer_position();
+  EXPECT_EQ(child.report(), "busy\n");
+  ASSERT_TRUE(child.type_and_settle("\x03"));
   gate.open();
-  EXPECT_EQ(read_report(child), "discarded\n");
-  send(pty.master, "x");
-  EXPECT_EQ(read_report(child), "120\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  EXPECT_EQ(child.report(), "discarded\n");
+  send(child.master(), "x");
+  EXPECT_EQ(child.report(), "120\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // How the terminal answers the probe that goes before the first text that
@@ -434,38 +511,35 @@ void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 class StartUpProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    // The locale says UTF-8, so the answer is waited for briefly; what the
-    // probe finds still goes.
-    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false});
-    const auto at = terminal->start_position();
+  // The locale says UTF-8, so the answer is waited for briefly; what the
+  // probe finds still goes.
+  TerminalChild child(TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}, [](Terminal& terminal, int report) {
+    const auto at = terminal.start_position();
     const auto started = Clock::now();
-    terminal->before_glyphs(4);
+    terminal.before_glyphs(4);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    const auto found = terminal->findings();
+    const auto found = terminal.findings();
     tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : std::string("nowhere")) + " " +
                      (found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
                             : std::string("unknown")) +
                      (waited < 1000 ? " quick" : " slow"));
-    terminal->finish();
+    terminal.finish();
     return 0;
   });
   std::string output;
-  read_until(pty.master, xterm_caps().position_query, 3000, &output);
+  read_until(child.master(), xterm_caps().position_query, 3000, &output);
   EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
-  send(pty.master, codes::position_report(3, 7));
+  send(child.master(), codes::position_report(3, 7));
   output.clear();
-  read_until(pty.master, xterm_caps().restore_cursor, 3000, &output);
+  read_until(child.master(), xterm_caps().restore_cursor, 3000, &output);
   // The query, the glyph, REP once, the second query; then the cursor put
   // back, nothing erased: the text that follows covers it.
   const std::string probe = xterm_caps().position_query + xterm_caps().save_cursor + "\u28FF" +
                             xterm_caps().repeat_last(1) + xterm_caps().position_query + xterm_caps().restore_cursor;
   EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
-  send(pty.master, GetParam().answer);
-  EXPECT_EQ(read_report(child), std::string(GetParam().found) + " quick\n");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  send(child.master(), GetParam().answer);
+  EXPECT_EQ(child.report(), std::string(GetParam().found) + " quick\n");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -482,65 +556,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true});
-    terminal->start_position();
-    tell(report, terminal->findings() ? "probed" : "not probed");
-    terminal->finish();
-    return 0;
-  });
+  TerminalChild child(TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true},
+                      [](Terminal& terminal, int report) {
+                        terminal.start_position();
+                        tell(report, terminal.findings() ? "probed" : "not probed");
+                        terminal.finish();
+                        return 0;
+                      });
   std::string output;
-  read_until(pty.master, xterm_caps().position_query, 3000, &output);
-  send(pty.master, codes::position_report(1, 1));
-  EXPECT_EQ(read_report(child), "not probed\n");
-  EXPECT_EQ(wait_for(child), 0);
-  read_until(pty.master, "", 100, &output);
+  child.answer_position(1, 1, &output);
+  EXPECT_EQ(child.report(), "not probed\n");
+  EXPECT_EQ(child.wait(), 0);
+  read_until(child.master(), "", 100, &output);
   EXPECT_EQ(output.find(xterm_caps().save_cursor), std::string::npos);
-  close_pty(pty);
 }
 
 TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    terminal->start_position();
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+    terminal.start_position();
     tell(report, "waiting");
-    const int key = terminal->read_key();
-    return key == kKeyEndOfInput && terminal->read_key() == kKeyEndOfInput ? 0 : 1;
+    const int key = terminal.read_key();
+    return key == kKeyEndOfInput && terminal.read_key() == kKeyEndOfInput ? 0 : 1;
   });
-  answer_position(pty);
-  EXPECT_EQ(read_report(child), "waiting\n");
-  close(pty.master);
-  pty.master = -1;
-  const int status = wait_for(child, 3000);
+  child.answer_position();
+  EXPECT_EQ(child.report(), "waiting\n");
+  child.hang_up();
+  const int status = child.wait(3000);
   EXPECT_TRUE(status == 0 || status == 128 + SIGHUP) << status;
-  close_pty(pty);
 }
 
 TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
-  Pty pty = open_pty(80, 25);
-  Child child = spawn(pty, [](int report) {
-    auto terminal = make_tty_terminal(0, 1, xterm_setup());
-    terminal->enter_full_screen();
-    terminal->sync(menu_image(), 0, false);
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+    terminal.enter_full_screen();
+    terminal.sync(menu_image(), 0, false);
     tell(report, "drawn");
-    const int key = terminal->read_key();
-    terminal->finish();
+    const int key = terminal.read_key();
+    terminal.finish();
     return key == 'q' ? 0 : 1;
   });
-  EXPECT_EQ(read_report(child), "drawn\n");
-  read_until(pty.master, "Settings", 3000);
-  read_until(pty.master, "", 100);
-  EXPECT_EQ(read_until(pty.master, "", 150), "");  // nothing more while nothing happens
+  EXPECT_EQ(child.report(), "drawn\n");
+  read_until(child.master(), "Settings", 3000);
+  read_until(child.master(), "", 100);
+  EXPECT_EQ(read_until(child.master(), "", 150), "");  // nothing more while nothing happens
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 30;
-  ioctl(pty.master, TIOCSWINSZ, &size);
-  EXPECT_NE(read_until(pty.master, "Settings", 3000).find("Settings"), std::string::npos);
-  send(pty.master, "q");
-  EXPECT_EQ(wait_for(child), 0);
-  close_pty(pty);
+  ioctl(child.master(), TIOCSWINSZ, &size);
+  EXPECT_NE(read_until(child.master(), "Settings", 3000).find("Settings"), std::string::npos);
+  send(child.master(), "q");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // In-process: a terminal on a pty whose output the test reads byte for byte.
@@ -615,6 +679,43 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\bxa\b");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), codes::cursor_left(5));
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
+}
+
+// A start on row 25 below a line of the shell's: the text flows on row 24
+// and the rows above it scroll, through a scroll region where the entry
+// has one (row 25 stays), else by scrolling the whole window (row 25 moves
+// up with the rest); never over it.
+TEST_F(TtyOutput, AStartOnTheLastRowNeverWritesOverIt) {
+  struct Case {
+    TerminalCaps caps;
+    std::vector<std::pair<int, std::string>> rows;  // row and what it begins with
+  };
+  const std::vector<Case> cases = {
+      {xterm_caps(), {{23, "      abcd"}, {24, "xy"}, {25, "bottom"}}},
+      {conservative_caps(), {{23, "bottom"}, {24, "      abcd"}, {25, "xy"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.caps.entry.empty() ? "no scroll region" : c.caps.entry;
+    terminal_.reset();
+    send(pty_.master, codes::position_report(25, 7));  // answered before it is asked
+    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, TerminalSetup{c.caps, GlyphEncoding::kUtf8, true});
+    ASSERT_TRUE(terminal_->start_position().has_value()) << name;
+    flow("abcd");
+    terminal_->flow_newline();
+    flow("xy");
+    ScreenImage image = image_with_line(24, "xy", 3);
+    terminal_->sync(image, 0, false);
+    testing::EmulatedTerminal screen;
+    screen.feed(codes::cursor_to(25, 1) + "bottom");
+    screen.feed(read_until(pty_.master, "", 100));
+    for (const auto& [row, text] : c.rows) {
+      std::string shown;
+      for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
+        shown += static_cast<char>(screen.cell(row, column).ch);
+      }
+      EXPECT_EQ(shown, text) << name << ", row " << row;
+    }
+  }
 }
 
 TEST_F(TtyOutput, AChildThatDidNotReportItsScreenGetsItRepaintedOver) {

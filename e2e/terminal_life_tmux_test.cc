@@ -33,29 +33,6 @@ constexpr int kStartColumn = 14;
 // The screen modes tmux keeps for the pane, as "cursor wrap top bottom".
 const char kScreenModes[] = "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}";
 
-// What a pane shows, as a screen image every cell of which is known.
-ScreenImage image_of(const SeenScreen& seen, int row, int column) {
-  ScreenImage image;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      const Seen& cell = seen[r - 1][c - 1];
-      const auto ch = static_cast<std::uint8_t>(cell.glyph.size() == 1 ? cell.glyph[0] : '?');
-      image.at(r, c) = Cell{ch, attribute_of(cell.foreground, cell.background, cell.blink)};
-    }
-  }
-  image.row = row;
-  image.column = column;
-  return image;
-}
-
-bool wait_for_file(const std::string& path) {
-  for (int tries = 0; tries < 200; ++tries) {
-    if (file_exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 class TerminalLife : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +61,7 @@ class TerminalLife : public ::testing::Test {
   // The pane once the shell's lines are shown, before its command starts.
   ScreenImage prefilled_screen(TmuxPane& pane) {
     EXPECT_TRUE(pane.wait_for_text("shell line 25")) << pane.text();
-    return image_of(pane.capture(), kScreenRows, kStartColumn);
+    return image_from_seen(pane.capture(), kScreenRows, kStartColumn);
   }
   // The pane's command starts (after the model's run: both may use the
   // same files).
@@ -173,7 +150,7 @@ TEST_P(StartInTheMiddleOfARow, ChangesNoCellTheProgramDoesNotWrite) {
                     "printf 'shell history line 11\\r\\033[4C'; while [ ! -e go ]; do sleep 0.05; done; " +
                     bin_path("vell") + " mid.vls; echo $? > status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("shell history line 11")) << pane.text();
-  const ScreenImage before = image_of(pane.capture(), 11, 5);
+  const ScreenImage before = image_from_seen(pane.capture(), 11, 5);
   const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"mid.vls"}, before), 80, 25);
   go();
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
@@ -245,15 +222,15 @@ TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrin
   TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
   SeenScreen expected = menu_model(prefilled_screen(pane), "");
   go();
-  // The reader's message is ordinary output and ends with a line feed on
-  // row 24: the terminal's own line feed, not the console's scroll of rows
-  // 1-24, so row 25 does not keep what it showed.
-  for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();
+  // The window scrolls once before the commands run (the start on row 25),
+  // and the reader's message, on row 24, scrolls rows 1-24 again: row 25
+  // keeps the shell's line throughout.
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   const SeenScreen shown = pane.wait_for(expected);
   expect_seen(shown, expected, "menu without its frame");
-  EXPECT_NE(pane.text().find("Invalid Vell File!"), std::string::npos) << pane.text();
-  EXPECT_NE(pane.text().find("shell line 4"), std::string::npos) << pane.text();
+  EXPECT_NE(pane.text().find("             Invalid Vell File!\n"), std::string::npos) << pane.text();
+  EXPECT_NE(pane.text().find("shell line 5"), std::string::npos) << pane.text();
+  EXPECT_NE(pane.text().find("\nshell line 25"), std::string::npos) << pane.text();
 }
 
 // Closing a dialog paints back only what the box covered: the shell's lines
@@ -263,7 +240,6 @@ TEST_F(MenuInATerminal, ADialogClosedWithoutItsFrameLeavesEveryCellOutsideTheBox
   TmuxPane pane(80, 25, dir_.path(), prefilled("./rnkshr /C"));
   SeenScreen expected = menu_model(prefilled_screen(pane), "1\rn");
   go();
-  for (Seen& cell : expected[kScreenRows - 1]) cell.glyph.clear();  // as without the dialog
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   pane.send_literal("1\r");
   ASSERT_TRUE(pane.wait_for_text("Insert @PAUSE@")) << pane.text();
@@ -282,6 +258,28 @@ TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {
   pane.resize(80, 25);
   expect_seen(pane.wait_for(expected), expected, "grown to 80 x 25");
   EXPECT_EQ(pane.text().find("these programs need"), std::string::npos) << pane.text();
+}
+
+// A window that shrinks and grows again: tmux re-wraps the lines it had
+// when its width changes, so the menu's rows spill past column 80 and below
+// row 25 unless the window is erased; every cell shows what the model has,
+// the rest of the larger window blank.
+TEST_F(MenuInATerminal, AWindowShrunkAndGrownShowsTheMenuAndNothingElse) {
+  ScreenImage blank;
+  const SeenScreen expected = menu_model(blank, "");
+  TmuxPane pane(80, 25, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; seq 1 30; ./rnkshr /C; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
+  expect_seen(pane.wait_for(expected), expected, "at 80 x 25");
+  pane.resize(60, 20);
+  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25")) << pane.text();
+  pane.resize(100, 32);
+  SeenScreen grown = expected;
+  for (auto& row : grown) row.resize(100, Seen{" ", 7, 0, false, false});
+  grown.resize(32, std::vector<Seen>(100, Seen{" ", 7, 0, false, false}));
+  expect_seen(pane.wait_for(grown), grown, "grown to 100 x 32");
+  pane.resize(80, 25);
+  expect_seen(pane.wait_for(expected), expected, "back at 80 x 25");
 }
 
 // The exit screen in a window of another size than 80 x 25: the clear takes

@@ -383,7 +383,7 @@ void run_command(Runtime& rt, const Text& text) {
     args.push_back(text);
   }
 
-  sync_console(rt.console);
+  hand_over_console(rt.console);
   // Before the hand-over is made: the terminal may find out what it shows
   // on the way (terminal/terminal.h).
   rt.terminal->before_child();

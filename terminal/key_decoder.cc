@@ -107,7 +107,12 @@ int utf8_key(std::string_view bytes) {
     point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
   }
   const int code = unicode_to_cp437_high(point);
-  return code >= 0 ? code : kKeyFunction;
+  return code >= 0 ? code : kKeyNoGlyph;
+}
+
+int latin1_key(unsigned char b) {
+  const int code = unicode_to_cp437_high(b);
+  return code >= 0 ? code : kKeyNoGlyph;
 }
 
 void push_bytes(std::string_view bytes, std::deque<int>& keys) {
@@ -125,6 +130,8 @@ void plain_byte(KeyDecoder& d, unsigned char b, std::deque<int>& keys) {
     d.after_cr = d.line_ends;
   } else if (b == '\n' && d.line_ends) {
     if (!after_cr) keys.push_back(13);
+  } else if (b >= 0x80 && d.latin1) {
+    keys.push_back(latin1_key(b));
   } else {
     keys.push_back(b);
   }

@@ -20,9 +20,13 @@ namespace qfn {
 inline constexpr int kEscapeWaitMs = 30;
 
 struct KeyDecoder {
-  // Multi-byte UTF-8 characters become their CP437 code (kKeyFunction when
-  // CP437 has none); otherwise bytes 128-255 are codes themselves.
+  // Multi-byte UTF-8 characters become their CP437 code (kKeyNoGlyph when
+  // CP437 has none for them, or only a control code's); otherwise bytes
+  // 128-255 are codes themselves.
   bool utf8 = false;
+  // Bytes 128-255 are ISO 8859-1 and become their CP437 code the same way
+  // (the terminal shows Latin-1).
+  bool latin1 = false;
   // CR, LF and CR LF are each one Enter (13): input that is a file or pipe.
   // Otherwise only CR is Enter and LF stays 10.
   bool line_ends = false;

@@ -90,13 +90,26 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Codes) {
   expect_cases(KeyDecoder{.utf8 = true, .line_ends = false, .pending = {}, .after_cr = false}, {
       {"\xc3\xa9", {130}},              // é
       {"\xe2\x96\x91x", {176, 'x'}},    // ░
-      {"\xe2\x82\xac", {F}},            // € has no code
-      {"\xe2\x99\xaa", {F}},            // ♪ is code 13's glyph, never an Enter
-      {"\xf0\x9f\x98\x80", {F}},
+      {"\xe2\x82\xac", {kKeyNoGlyph}},  // € has no code
+      {"\xe2\x99\xaa", {kKeyNoGlyph}},  // ♪ is code 13's glyph, never an Enter
+      {"\xf0\x9f\x98\x80", {kKeyNoGlyph}},
       {"\xc3", {0xc3}},                 // cut short
       {"\xc3z", {0xc3, 'z'}},
       {"\xe2\x96\x1b[A", {0xe2, 0x96, kKeyUp}},
       {"\x80\xbf\xff", {0x80, 0xbf, 0xff}},  // not UTF-8: the bytes themselves
+  });
+}
+
+// The inverse of what a Latin-1 terminal is sent: the same keys give the
+// same codes as in UTF-8.
+TEST(KeyDecoder, Latin1BytesBecomeTheirCp437Codes) {
+  expect_cases(KeyDecoder{.utf8 = false, .latin1 = true, .line_ends = false, .pending = {}, .after_cr = false}, {
+      {"caf\xe9", {'c', 'a', 'f', 130}},           // é
+      {"\xa3\xbd\xa5", {156, 171, 157}},           // £ ½ ¥
+      {"\xfc\xc4\xdf\xb1", {129, 142, 225, 241}},  // ü Ä ß ±
+      {"\xa4\xa9", {kKeyNoGlyph, kKeyNoGlyph}},     // ¤ © are not in code page 437
+      {"\x85\x9b", {kKeyNoGlyph, kKeyNoGlyph}},     // C1 bytes are no glyphs
+      {"\x1b[A\xe9", {kKeyUp, 130}},
   });
 }
 

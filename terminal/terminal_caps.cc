@@ -139,6 +139,8 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   caps.position_query = string_cap("u7");
   caps.save_cursor = string_cap("sc");
   caps.restore_cursor = string_cap("rc");
+  caps.alternate_screen_on = string_cap("smcup");
+  caps.alternate_screen_off = string_cap("rmcup");
   caps.bell = string_cap("bel");
   caps.sgr_reset = string_cap("sgr0");
   caps.sgr_bold = string_cap("bold");
@@ -180,6 +182,9 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   if (caps.cursor_hidden.empty() || caps.cursor_shown.empty()) caps.cursor_hidden = caps.cursor_shown = {};
   if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) caps.autowrap_off = caps.autowrap_on = {};
   if (caps.save_cursor.empty() || caps.restore_cursor.empty()) caps.save_cursor = caps.restore_cursor = {};
+  if (caps.alternate_screen_on.empty() || caps.alternate_screen_off.empty()) {
+    caps.alternate_screen_on = caps.alternate_screen_off = {};
+  }
   if (caps.sgr_reset.empty()) {
     caps.colours = ColourDepth::kNone;
     caps.sgr_bold = caps.sgr_blink = caps.sgr_reverse = caps.sgr_default_colours = {};

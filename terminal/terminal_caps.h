@@ -43,6 +43,8 @@ struct TerminalCaps {
   std::string carriage_return, line_feed, backspace, up_one, right_one, home, clear, scroll_forward;
   std::string erase_to_line_end, cursor_hidden, cursor_shown, autowrap_off, autowrap_on;
   std::string position_query, save_cursor, restore_cursor, bell;
+  // The alternate screen and back (smcup, rmcup): both or neither.
+  std::string alternate_screen_on, alternate_screen_off;
   // SGR: the reset, bold, blink, reverse and the default colours.
   std::string sgr_reset, sgr_bold, sgr_blink, sgr_reverse, sgr_default_colours;
   LineSet line_set;  // empty where the entry has no usable one

@@ -330,10 +330,14 @@ struct Painter {
     if (caps().clear.empty()) return false;
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     std::array<int, 8> blanks{};
+    std::array<int, 128> pens{};  // blinking is not seen on a blank
     for (int r = 1; r <= view.rows; ++r) {
       for (int c = 1; c <= view.columns; ++c) {
         if (!target.known(r, c)) return false;
-        if (looks_blank(wanted(r, c))) ++blanks[background_of(wanted(r, c).attr)];
+        if (looks_blank(wanted(r, c))) {
+          ++blanks[background_of(wanted(r, c).attr)];
+          ++pens[wanted(r, c).attr & 0x7F];
+        }
       }
     }
     int bg = 0;
@@ -341,9 +345,14 @@ struct Painter {
       if (blanks[i] > blanks[bg]) bg = i;
     }
     if (blanks[bg] == 0) return false;
-    if (!belief.pen || background_of(*belief.pen) != bg) {
-      set_pen(with_background(belief.pen.value_or(7), bg));
+    // The erase goes out in the blanks' own colours (the clear's), not in
+    // whatever pen was last: some terminals show the cursor over an erased
+    // cell in its foreground.
+    int pen = bg << 4;
+    for (int i = 0; i < 128; ++i) {
+      if (background_of(static_cast<std::uint8_t>(i)) == bg && pens[i] > pens[pen]) pen = i;
     }
+    if (belief.pen != pen) set_pen(static_cast<std::uint8_t>(pen));
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
     belief.cells.fill(Cell{32, *belief.pen});
@@ -469,16 +478,16 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   return prefix + best->out;
 }
 
-std::string erase_window(TerminalBelief& belief, const RenderTarget& target) {
+std::string erase_window(TerminalBelief& belief, const RenderTarget& target, std::uint8_t pen) {
   const TerminalCaps& caps = target.caps;
   belief.screen_known = true;
   belief.unsure.set();
   belief.notice_row = 0;
   if (caps.clear.empty()) return "";
   std::string out;
-  append_pen_change(out, target, std::nullopt, 0x07, PenColours::kExact);
+  append_pen_change(out, target, std::nullopt, pen, PenColours::kExact);
   out += caps.clear;
-  belief.pen = 0x07;
+  belief.pen = pen;
   belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
   if (erase_gives(target, belief.pen, Cell{})) {
     belief.cells.fill(Cell{});

@@ -50,10 +50,10 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
                           bool cursor_visible, const RenderTarget& target);
 
 // The bytes that erase the whole window, the part past the model's 80 x 25
-// included, in black (or the terminal's own background where black is shown
-// as that), and `belief` to match: every cell blank where the erase is known
+// included, in `pen` (the colour of the model's clear; its black background
+// the terminal's own where black is shown as that), and `belief` to match: every cell blank where the erase is known
 // to leave that, else every cell unsure. Nothing without a screen erase.
-std::string erase_window(TerminalBelief& belief, const RenderTarget& target);
+std::string erase_window(TerminalBelief& belief, const RenderTarget& target, std::uint8_t pen = 0x07);
 
 // The bytes that take the too-small notice off the window, in the
 // terminal's own colours, leaving the cursor where they end; nothing when

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "console/cursor_colour.h"
+
 namespace qfn::testing {
 namespace {
 
@@ -27,11 +29,14 @@ Allowed allowed_for(const TerminalCaps& caps) {
        {&caps.carriage_return, &caps.line_feed, &caps.backspace, &caps.up_one, &caps.right_one, &caps.home,
         &caps.clear, &caps.scroll_forward, &caps.erase_to_line_end, &caps.cursor_hidden, &caps.cursor_shown,
         &caps.autowrap_off, &caps.autowrap_on, &caps.position_query, &caps.save_cursor, &caps.restore_cursor,
+        &caps.alternate_screen_on, &caps.alternate_screen_off,
         &caps.bell, &caps.sgr_reset, &caps.sgr_bold, &caps.sgr_blink, &caps.sgr_reverse,
         &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off, &caps.cursor_colour_reset}) {
     add(*cap);
   }
   add(caps.cursor_colour(kCursorColour));
+  // The question of the cursor's colour, where the entry cannot set it.
+  if (asks_cursor_colour(caps)) add(std::string(kCursorColourQuery));
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) add(caps.move_to(r, c));
     add(caps.to_row(r));

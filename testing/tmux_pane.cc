@@ -142,6 +142,28 @@ void expect_seen(const SeenScreen& shown, const SeenScreen& expected, const std:
 }
 
 
+ScreenImage image_from_seen(const SeenScreen& seen, int row, int column) {
+  ScreenImage image;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const Seen& cell = seen[r - 1][c - 1];
+      const auto ch = static_cast<std::uint8_t>(cell.glyph.size() == 1 ? cell.glyph[0] : '?');
+      image.at(r, c) = Cell{ch, attribute_of(cell.foreground, cell.background, cell.blink)};
+    }
+  }
+  image.row = row;
+  image.column = column;
+  return image;
+}
+
+bool wait_for_file(const std::string& path) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (file_exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TmuxPane::TmuxPane(int width, int height, const std::string& cwd, const std::string& command)
     : width_(width), height_(height) {
   write_file(scratch_.file("tmux.conf"), "set -g status off\n");

@@ -39,6 +39,13 @@ SeenScreen parse_capture(const std::string& captured, int width, int height);
 // Asserts cell by cell (gtest), naming `step` and the first differing cell.
 void expect_seen(const SeenScreen& shown, const SeenScreen& expected, const std::string& step);
 
+// What a pane shows, as a screen image every cell of which is known (a
+// glyph of more than one byte reads as '?'), the cursor at `row`, `column`.
+ScreenImage image_from_seen(const SeenScreen& seen, int row, int column);
+
+// Polls for a file the pane's shell writes (its status); false after 10 s.
+bool wait_for_file(const std::string& path);
+
 class TmuxPane {
  public:
   // Starts `command` (run by the shell) in a `width` x `height` pane in `cwd`.

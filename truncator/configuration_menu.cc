@@ -40,6 +40,26 @@ void put_reader_back(ChannelTable& files) {
   }
 }
 
+// The reader's host path as it is stored, in whatever letter case; empty
+// where there is none.
+std::string stored_reader(ChannelTable& files) {
+  try {
+    const std::string path = host_entry(*files.host, files.listings, "vs.qfn", NameUse::existing).path;
+    return exists(*files.host, path) ? path : std::string();
+  } catch (const RunError&) {
+    return {};
+  }
+}
+
+// The commands give a reader stored in mixed case (Vs.Qfn) back as vs.qfn,
+// their new name's own spelling: it gets its own spelling back, never over
+// another file.
+void keep_stored_spelling(ChannelTable& files, const std::string& stored) {
+  if (stored.empty() || exists(*files.host, stored)) return;
+  const std::string back = stored.substr(0, stored.find_last_of('/') + 1) + "vs.qfn";
+  if (exists(*files.host, back)) files.host->rename_no_replace(back.c_str(), stored.c_str());
+}
+
 void show_exit_screen(Console& console) {
   clear_screen(console);
   set_colour(console, 7);
@@ -58,11 +78,13 @@ void configuration_menu(Runtime& rt, Settings& settings) {
     // menu with vs.qfn still renamed; it waits until the name is back.
     const HeldExitSignals until_renamed_back;
     put_reader_back(rt.files);
+    const std::string reader = stored_reader(rt.files);
     // Keys typed while the frame is painted are for the menu.
     rt.terminal->keep_keys_across_children(true);
     for (const char* command : kFrameCommands) run_command(rt, command);
     rt.terminal->keep_keys_across_children(false);
     put_reader_back(rt.files);
+    keep_stored_spelling(rt.files, reader);
   }
   draw_menu_form(rt.console);
   MenuState state;

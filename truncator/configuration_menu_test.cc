@@ -79,5 +79,29 @@ TEST_F(ConfigurationMenu, AReaderLeftRenamedIsPutBackFirst) {
   EXPECT_FALSE(file_exists(dir_.file("vell.exe")));
 }
 
+// With the real interpreter the reader comes back under the spelling it
+// was stored in, whatever its letter case.
+class ReaderSpelling : public ConfigurationMenu, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReaderSpelling, IsKeptAfterTheFrameIsPainted) {
+  testing::ScopedVariable interpreter("COMSPEC", testing::bin_path("qfncmd"));
+  std::filesystem::rename(dir_.file("vs.qfn"), dir_.file(GetParam()));
+  EXPECT_EQ(run("Q\rN"), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "rnkshr.cfg" && name != "interpreter") names.push_back(name);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{GetParam()});
+  EXPECT_EQ(read_file(dir_.file(GetParam())), "the reader");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ReaderSpelling, ::testing::Values("vs.qfn", "VS.QFN", "Vs.Qfn", "vS.qFN"),
+                         [](const auto& param_info) {
+                           std::string name;
+                           for (const char ch : std::string(param_info.param)) name += ch == '.' ? '_' : ch;
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace qfn
