@@ -1,3 +1,5 @@
+// colour_files: writes the colour screen and ANSI files the reader benchmarks read.
+//
 // colour_files: writes a colour screen file of many lines for the reader
 // benchmarks and, optionally, the same lines already rendered as an ANSI
 // file (UTF-8 glyphs, an SGR wherever the colour changes, CR LF line ends,

@@ -1,3 +1,4 @@
+// How the emulated terminal's cells and pen are read into the benchmarks' screen model.
 #include "bench/emulated_screen.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The emulated terminal seen through the benchmarks' screen model: what it shows, its pen.
+//
 // What the emulated terminal (testing/emulated_terminal.h) shows, and the pen
 // it writes with, in the benchmarks' screen model: the terminal's default
 // colours count as light grey on black. `monochrome`: a terminal without

@@ -1,3 +1,4 @@
+// ncurses_peer: the byte benchmarks' comparison program, the same screens drawn by ncurses.
 /* ncurses_peer: the comparison program of the byte benchmarks. It shows the
  * screens of a screen file (bench/screen_file.h) through ncurses, as a
  * program written on ncurses would draw the same menu, boxes and prompts:

@@ -1,3 +1,4 @@
+// How a program is run in a pseudo-terminal, keys typed and its output counted by step.
 #include "bench/pty_session.h"
 
 #include <errno.h>

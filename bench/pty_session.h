@@ -1,3 +1,5 @@
+// A program run in an 80 x 25 pseudo-terminal, keys typed step by step, its output counted.
+//
 // Runs a program in an 80 x 25 pseudo-terminal (TERM and LANG as the
 // options say), types scripted keys one step at a time, and counts what
 // the program writes in each step. A step ends when the output has been

@@ -1,3 +1,4 @@
+// How a sequence of screens is written to and read from a text file.
 #include "bench/screen_file.h"
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// Screens in a text file, so that the ncurses peer can draw the same screens.
+//
 // A sequence of screens in a text file, so that another program (the
 // ncurses peer) can draw the same screens. One header line per screen,
 // "screen ROW COLUMN VISIBLE", then 2000 lines "CODEPOINT FG BG BLINK",

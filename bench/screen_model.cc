@@ -1,3 +1,4 @@
+// How the benchmarks' screen model compares and blanks the cells a terminal shows.
 #include "bench/screen_model.h"
 
 namespace qfn::bench {

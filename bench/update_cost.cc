@@ -1,3 +1,4 @@
+// How the yardsticks are painted: the cheapest way row by row, and the full repaint.
 #include "bench/update_cost.h"
 
 #include <climits>

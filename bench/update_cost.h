@@ -1,3 +1,5 @@
+// The yardsticks a program's terminal output is set beside: the minimum, the full repaint.
+//
 // The two yardsticks a program's terminal output is set beside, as actual
 // byte strings (so that they can be played into a terminal and checked):
 //

@@ -1,3 +1,4 @@
+// Tests of the yardsticks: screens reproduced, the minimum never dearer than a repaint.
 #include "bench/update_cost.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the yardsticks' painter moves, sets the pen and writes a screen's cells run by run.
 #include "bench/update_painter.h"
 
 namespace qfn::bench::painting {

@@ -1,3 +1,5 @@
+// What both yardsticks paint with: moves, glyphs and SGR of a terminal's entry, a painter.
+//
 // The pieces both yardsticks paint with (bench/update_cost.h): the moves,
 // glyphs and SGR a terminal's entry allows, the pen setter, and the painter
 // that writes the cells of a screen run by run.

@@ -1,3 +1,4 @@
+// How a terminal is set up only when something is first shown or asked.
 #include "console/deferred_terminal.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the deferred terminal: nothing set up for a rename, all forwarded once it is.
 #include "console/deferred_terminal.h"
 
 #include <gtest/gtest.h>

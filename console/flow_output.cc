@@ -1,3 +1,4 @@
+// How text flows out before the first cursor placement, and the edited line is rewritten.
 #include "console/flow_output.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Output before the first cursor placement: ordinary terminal text, into the scrollback.
+//
 // What the program prints before it first places the cursor goes out as
 // ordinary terminal text: glyphs and new lines as they come, into the
 // scrollback, at any window size. Only the line being edited is rewritten

@@ -1,3 +1,4 @@
+// How keys are read from an input descriptor: raw mode entered and left, bytes decoded.
 #include "console/key_input.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// Tests of key input: piped bytes as keys, their end for ever, a lone Escape settled.
 #include "console/key_input.h"
 
 #include <gtest/gtest.h>

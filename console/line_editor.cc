@@ -1,3 +1,4 @@
+// How the typed-line editor steps through keys and takes the one item out of a line.
 #include "console/line_editor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the typed-line editor: editing keys, a full line, Tab, Enter and the item taken.
 #include "console/line_editor.h"
 
 #include <gtest/gtest.h>

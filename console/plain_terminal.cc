@@ -1,3 +1,4 @@
+// How the plain terminal prints lines as plain text and reads keys from its input.
 #include "console/plain_terminal.h"
 
 #include <algorithm>

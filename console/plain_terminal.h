@@ -1,3 +1,5 @@
+// The terminal for a file, a pipe, a log or TERM=dumb: what is printed, as plain text.
+//
 // The terminal when standard output is a file, a pipe or a log, or a
 // terminal that cannot place the cursor (TERM=dumb): what is printed goes
 // out as plain text, each printed line ended (a line longer than the

@@ -1,3 +1,4 @@
+// Tests of the plain terminal: plain text only, printed lines kept whole, no position.
 #include "console/plain_terminal.h"
 
 #include <gtest/gtest.h>

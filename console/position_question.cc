@@ -1,3 +1,4 @@
+// How the terminal is asked where its cursor is, probed, and its late answer dropped.
 #include "console/position_question.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The start-up question where the terminal's cursor is, and the probe of what it shows.
+//
 // The question a terminal is asked at start: where its cursor is. It may go
 // with a probe of what the terminal shows: a glyph sent as UTF-8 and the
 // position asked again tells a UTF-8 terminal (it moved one column, or two

@@ -1,3 +1,4 @@
+// How the console's 80 x 25 screen model prints, wraps, scrolls, reads keys and syncs.
 #include "console/screen.h"
 
 #include <algorithm>

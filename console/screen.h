@@ -1,3 +1,5 @@
+// The console: the 80 x 25 colour text screen model, its keys and line editor.
+//
 // The console: an 80 x 25 colour text screen model with cursor, current
 // colour, item placement, line wrap, scrolling of rows 1-24, control codes,
 // cell read-back, a key reader and a line editor. The model is the truth;

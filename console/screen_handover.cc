@@ -1,3 +1,4 @@
+// How a screen is lent to a child program through a file and what it left read back.
 #include "console/screen_handover.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The screen hand-over: a screen lent to a child program through a file, and read back.
+//
 // The shared screen hand-over: a program that runs another program of this
 // project lends it its screen through a small file, and reads back what the
 // other program left on it.

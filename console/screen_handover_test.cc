@@ -1,3 +1,4 @@
+// Tests of the screen hand-over: its bytes, its private file, write-back, links, signals.
 #include "console/screen_handover.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the console: placement, wrap, scrolling, colours, control codes, keys.
 #include "console/screen.h"
 
 #include <gtest/gtest.h>

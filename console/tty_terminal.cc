@@ -1,3 +1,4 @@
+// How the operator's terminal flows text, keeps the model's screen shown and is put back.
 #include "console/tty_terminal.h"
 
 #include <termios.h>

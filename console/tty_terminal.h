@@ -1,3 +1,5 @@
+// The operator's terminal on standard output: flowed text, then the model's screen.
+//
 // The operator's terminal when standard output is one. Before the program
 // first places the cursor, what it prints flows out as ordinary terminal
 // text (into the scrollback, at any window size); from then on the model's

@@ -1,3 +1,4 @@
+// Tests of the operator's terminal: modes put back, signals, the probe, resizes, output.
 #include "console/tty_terminal.h"
 
 #include <fcntl.h>

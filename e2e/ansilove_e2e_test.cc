@@ -1,3 +1,5 @@
+// The reader's raw code page 437 capture in ansilove: its bright colours come out bright.
+//
 // A raw code page 437 capture of the reader, rendered by ansilove (the
 // ANSI-art renderer of the board world): the bright colours come out bright,
 // as ANSI-BBS clients show bold with 30-37. Skipped without ansilove.

@@ -1,3 +1,5 @@
+// The programs in a shared board directory: other runs, other users' links, odd entries.
+//
 // The programs against what a shared board directory holds besides their
 // own files, as a sysop meets it: built executables run in a board laid out
 // by the kit. Two runs at once, another user's symlinks, long host names

@@ -1,3 +1,5 @@
+// The board kit: a board laid out ready to run, the sysop's own files never touched.
+//
 // The board kit: tools/install-board.sh lays out a board the sysop can run
 // at once, and never touches the sysop's own settings or statistics.
 #include <gtest/gtest.h>

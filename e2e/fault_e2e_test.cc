@@ -1,3 +1,5 @@
+// Faults thrown at the built programs: full disks, refusals, lost files, signals, no input.
+//
 // Faults the sysop's machine can throw at the built programs: a disk that
 // fills during a truncation or a settings save, files and directories that
 // may not be written, statistics files that vanish between runs, signals and

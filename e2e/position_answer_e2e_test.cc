@@ -1,3 +1,5 @@
+// The cursor position answer on a slow link: however late, it never reaches the shell.
+//
 // The start-up question to the terminal (where is the cursor?) on a slow
 // link: the answer comes after the program stopped waiting for it, even
 // after the program has ended. It must never reach the shell as typed text.

@@ -1,3 +1,5 @@
+// The built programs meeting through run_command and the screen hand-over, no terminal.
+//
 // The built programs meet each other through run_command and the screen
 // hand-over, with no terminal: screens go in and come back through files.
 #include <gtest/gtest.h>

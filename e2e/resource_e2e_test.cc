@@ -1,3 +1,5 @@
+// Hostile sizes: huge lines, millions of lines, random bytes, in bounded memory and time.
+//
 // Hostile sizes: a single line of almost 1 MiB and one of 100 MB (1 GB with
 // QFN_BIG_TESTS=1), a file of a million short lines (ten million), a file
 // of random bytes. The built reader and truncator end as they would on a

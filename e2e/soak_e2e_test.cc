@@ -1,3 +1,5 @@
+// make soak, briefly: tools/soak.sh on the built programs for six seconds.
+//
 // make soak, briefly, as a sysop would start it: tools/soak.sh on the built
 // programs for six seconds. Skipped without tmux.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Every test binary's test names read the same in every build.
+//
 // Every test binary lists its tests under names and case descriptions that
 // read the same in every build: a case struct without a printer shows as a
 // dump of its bytes (addresses among them), and so would the ctest name

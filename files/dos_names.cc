@@ -1,3 +1,4 @@
+// How drive-letter names are checked against the 8.3 rules and found on the host.
 #include "files/dos_names.h"
 
 #include <algorithm>

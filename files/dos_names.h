@@ -1,3 +1,5 @@
+// Drive-letter file names: checked against the 8.3 rules and mapped onto the Linux files.
+//
 // Drive-letter file names ("C:\SBBS\TEXT\TRNYRLY.ANS", "yearly.ans") as the
 // programs give them, checked against the 8.3 name rules and mapped onto the
 // Linux file system:

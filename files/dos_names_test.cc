@@ -1,3 +1,4 @@
+// Tests of drive-letter names: full names, refused names, letter case, aliases, listings.
 #include "files/dos_names.h"
 
 #include <gtest/gtest.h>

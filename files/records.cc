@@ -1,3 +1,4 @@
+// How record files read items and write CR LF lines through their 512-byte buffers.
 #include "files/records.h"
 
 #include <fcntl.h>

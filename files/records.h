@@ -1,3 +1,5 @@
+// Record files: text files on numbered channels, read as items and written as CR LF lines.
+//
 // Record files: sequential text files on numbered channels (1-255), read as
 // items and written as CR LF lines, each through a 512-byte buffer: one host
 // write per 512 bytes and at the close; input comes from the host in blocks

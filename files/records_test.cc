@@ -1,3 +1,4 @@
+// Tests of the record files: items read, lines written, names refused.
 #include "files/records.h"
 
 #include <fcntl.h>

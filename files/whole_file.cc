@@ -1,3 +1,4 @@
+// How a file is replaced whole: a new file beside it, filled, synced and renamed over it.
 #include "files/whole_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Whole-file writes: a file replaced at once, so no reader ever sees half of it.
+//
 // Writing a file of lines whole or not at all, for the files other programs
 // read while they are rewritten (the truncated copies the board shows its
 // callers, the settings file). The lines go into a new file beside the real

@@ -1,3 +1,4 @@
+// Fuzz target colour_display: the reader shows any file as plain text and ends cleanly.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>

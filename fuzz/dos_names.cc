@@ -1,3 +1,4 @@
+// Fuzz target dos_names: any name refused with its code, or a well-formed full name.
 #include <algorithm>
 #include <cstring>
 #include <string>

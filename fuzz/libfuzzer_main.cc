@@ -1,3 +1,5 @@
+// libFuzzer's entry point, built with one fuzz target into each fuzz executable.
+//
 // libFuzzer's entry point. Each fuzz executable is this file with one
 // target (fuzz/<target>.cc), which adds itself to fuzz_targets(). A broken
 // property aborts with its description, which libFuzzer reports as a crash

@@ -1,3 +1,4 @@
+// Fuzz target line_editor: decoded keys typed at prompt_line give the editor's own answer.
 #include <deque>
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// Fuzz target record_items: any bytes read as items, numbers and an end that stays the end.
 #include <cmath>
 #include <limits>
 #include <string>

@@ -1,3 +1,4 @@
+// Fuzz target settings_load: any rnkshr.cfg loads or is refused; a save is whole or none.
 #include <cmath>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Fuzz target terminal_renderer: any screens rendered show exactly, in allowed bytes only.
 #include <algorithm>
 #include <cstring>
 #include <string>

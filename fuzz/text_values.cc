@@ -1,3 +1,4 @@
+// Fuzz target text_values: numbers parsed from any text, and number texts read back.
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -1,3 +1,4 @@
+// How the command interpreter qfncmd renames a file and runs a program in its place.
 #include "interpreter/interpreter.h"
 
 #include <unistd.h>

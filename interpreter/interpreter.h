@@ -1,3 +1,5 @@
+// The command interpreter qfncmd: rename, and running a program in place.
+//
 // The project's command interpreter, qfncmd: what run_command starts as
 // "qfncmd /C text". It knows the two things the truncator asks of it:
 //   rename OLD NEW   (also "ren", any letter case) renames a file found by

@@ -1,3 +1,4 @@
+// Tests of the command interpreter: words, rename never overwriting, programs found here.
 #include "interpreter/interpreter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How a child program is started and waited for, with signals as a shell would have them.
 #include "platform/child_process.h"
 
 #include <signal.h>

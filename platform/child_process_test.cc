@@ -1,3 +1,4 @@
+// Tests of running a child: a signal held back stays waiting until the hold ends.
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>

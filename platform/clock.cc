@@ -1,3 +1,4 @@
+// How the local time and a forward-only millisecond clock are read from the host.
 #include "platform/clock.h"
 
 #include <ctime>

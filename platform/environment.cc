@@ -1,3 +1,4 @@
+// How the process's environment variables and the locale they ask for are read.
 #include "platform/environment.h"
 
 #include <langinfo.h>

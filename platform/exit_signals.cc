@@ -1,3 +1,4 @@
+// How the one signal handler puts the terminal back, removes a file and ends the process.
 #include "platform/exit_signals.h"
 
 #include <errno.h>

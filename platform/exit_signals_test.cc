@@ -1,3 +1,4 @@
+// Tests of the exit signals: cleanup slots, ignored signals, stops and holds.
 #include "platform/exit_signals.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How the host's POSIX file calls are made, retried on EINTR and turned into -errno.
 #include "platform/host_files.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// The host's file calls behind one narrow interface that tests can count, break or replace.
+//
 // The host operating system's file calls, behind one narrow interface so that
 // tests can count calls, make them fail on demand or keep the files in
 // memory. Every call returns what the POSIX call returns on success and

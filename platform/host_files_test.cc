@@ -1,3 +1,4 @@
+// Tests of the POSIX host files: stat, listings, links, renames, unique files and locks.
 #include "platform/host_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How root gives up its identity for another account's user, group and groups.
 #include "platform/identity.h"
 
 #include <grp.h>

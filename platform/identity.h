@@ -1,3 +1,5 @@
+// Giving up root for another account, for good, before touching that account's files.
+//
 // Accounts: giving up root for another account for good, and the user
 // database's answers a program started as root needs before it trusts a
 // file (who is in a group, an account's primary group).

@@ -1,3 +1,4 @@
+// How a rename that never replaces is made where the file system refuses the flag.
 #include "platform/no_replace_rename.h"
 
 #include <stdio.h>

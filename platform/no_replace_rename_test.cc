@@ -1,3 +1,4 @@
+// Tests of the no-replace rename: the flag, the hard-link way, an existing name kept.
 #include "platform/no_replace_rename.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How a process is named so that another can later tell whether it is still there.
 #include "platform/process_identity.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// How standard input, output and error are taken as the process found them.
 #include "platform/standard_files.h"
 
 #include <fcntl.h>

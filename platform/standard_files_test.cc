@@ -1,3 +1,4 @@
+// Tests of the standard files: closed ones taken by /dev/null, standard error told apart.
 #include "platform/standard_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How the few libtinfo calls are declared and wrapped, without ncurses' headers.
 #include "platform/terminfo.h"
 
 // The X/Open terminfo calls as libtinfo exports them, declared here so that

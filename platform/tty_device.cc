@@ -1,3 +1,4 @@
+// How the terminal device's modes and window are read and set, and its reads waited for.
 #include "platform/tty_device.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// How collected output is written in as few system calls as it takes.
 #include "platform/write_out.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// Tests of writing out: a full descriptor waited on, one that takes nothing, bytes cleared.
 #include "platform/write_out.h"
 
 #include <fcntl.h>

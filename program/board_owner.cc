@@ -1,3 +1,4 @@
+// How a program started as root takes the board's account, or refuses the board.
 #include "program/board_owner.h"
 
 #include <fcntl.h>

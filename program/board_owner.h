@@ -1,3 +1,5 @@
+// Root never acts for another account: run as root, a program takes the board's owner.
+//
 // Root acts as root only where nobody else steers it. Started as root, a
 // program opens its board directory (the working directory) once, before
 // it reads or writes anything, and looks at that descriptor:

@@ -1,3 +1,4 @@
+// How a log line is written whole, with control codes as glyphs.
 #include "program/error_log.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The operator's log: every error report repeated as one plain line on standard error.
+//
 // The operator's log. A board's timed event or a cron job often keeps only
 // standard error, with standard output thrown away, so every error report
 // is repeated there as one plain line. Where standard error is the same open

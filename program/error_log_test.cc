@@ -1,3 +1,4 @@
+// Tests of the operator's log: a line written whole, control codes as glyphs.
 #include "program/error_log.h"
 
 #include <fcntl.h>

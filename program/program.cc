@@ -1,3 +1,4 @@
+// How run_program runs a main step and handles its error trap, endings and commands.
 #include "program/program.h"
 
 #include <cerrno>

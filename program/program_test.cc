@@ -1,3 +1,4 @@
+// Tests of program control: the trap, resume, the reports, endings, log lines, run_command.
 #include "program/program.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the display stage reads a colour screen file item by item and prints it.
 #include "reader/colour_file.h"
 
 #include "files/records.h"

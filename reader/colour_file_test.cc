@@ -1,3 +1,4 @@
+// Tests of the display stage's colour numbers: the first two characters, type mismatches.
 #include "reader/colour_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the reader finds its file name and hands it to the display stage, and its error trap.
 #include "reader/reader_startup.h"
 
 #include "values/maker_notice.h"

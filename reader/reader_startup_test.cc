@@ -1,3 +1,4 @@
+// Tests of the reader's error trap: at the start stage it ends in the no-resume report.
 #include "reader/reader_startup.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How a text's length and a part from its middle are taken.
 #include "reader/text_parts.h"
 
 #include "values/runerror.h"

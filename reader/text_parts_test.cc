@@ -1,3 +1,4 @@
+// Tests of the reader's text parts: lengths in bytes, middle parts and their refusals.
 #include "reader/text_parts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// vell: the colour screen file reader's entry point.
+//
 // vell: shows a colour screen file named on the command line, in the drop
 // file BIG.VLS, or typed by the user.
 #include "program/program.h"

@@ -1,3 +1,4 @@
+// How code page 437 codes map to glyphs, UTF-8 and raw bytes, and the locale is read.
 #include "terminal/cp437.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of code page 437: its glyphs, UTF-8 and raw forms, no control byte sent.
 #include "terminal/cp437.h"
 
 #include <gtest/gtest.h>

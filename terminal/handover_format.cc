@@ -1,3 +1,4 @@
+// How a screen is encoded into the hand-over file's bytes and decoded back.
 #include "terminal/handover_format.h"
 
 namespace qfn {

@@ -1,3 +1,4 @@
+// How keyboard bytes and escape sequences are decoded into key codes.
 #include "terminal/key_decoder.h"
 
 #include <vector>

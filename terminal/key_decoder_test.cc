@@ -1,3 +1,4 @@
+// Tests of the key decoder: terminal keys, line ends, UTF-8, split and overlong sequences.
 #include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>

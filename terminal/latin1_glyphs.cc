@@ -1,3 +1,4 @@
+// How code page 437 glyphs go out on a Latin-1 terminal, lines through its drawing set.
 #include "terminal/latin1_glyphs.h"
 
 #include "terminal/cp437.h"

@@ -1,3 +1,4 @@
+// Tests of Latin-1 glyphs: their bytes, line drawing, stand-ins, never a control byte.
 #include "terminal/latin1_glyphs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the SGR sequences of a pen change are worked out in the terminal's capabilities.
 #include "terminal/pen_change.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// How a terminal's capabilities are read from its terminfo entry, or the conservative set.
 #include "terminal/terminal_caps.h"
 
 #include <string_view>

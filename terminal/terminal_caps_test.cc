@@ -1,3 +1,4 @@
+// Tests of terminal capabilities: an entry's offers, dumb terminals, the conservative set.
 #include "terminal/terminal_caps.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the escape sequences with parameters are spelt, in their shortest forms.
 #include "terminal/terminal_codes.h"
 
 namespace qfn::codes {

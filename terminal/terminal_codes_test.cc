@@ -1,3 +1,4 @@
+// Tests of the escape sequences: cursor moves, the scroll region, the position report.
 #include "terminal/terminal_codes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// How the renderer paints several ways to the new screen and keeps the cheapest.
+//
 // Several ways of reaching the target are painted and the cheapest kept:
 // cell by cell over what is believed shown, after the terminal's own erase,
 // and after a terminal scroll where the model scrolled. Within a row a run

@@ -1,3 +1,5 @@
+// The renderer: the fewest bytes that bring a terminal to a new 80 x 25 screen image.
+//
 // Works out the bytes that bring a terminal from what it is believed to show
 // to a new 80 x 25 screen image, sending as few bytes as it can (the link may
 // be a slow modem line). Pure: no I/O; the caller writes the bytes.

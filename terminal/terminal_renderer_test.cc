@@ -1,3 +1,4 @@
+// Tests of the renderer: exact screens, only the entry's sequences, few bytes, windows.
 #include "terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of cell attributes: foreground, background and blink apart and back together.
 #include "terminal/terminal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the part of the model a window shows and its smaller-window notice are worked out.
 #include "terminal/window_view.h"
 
 #include <algorithm>

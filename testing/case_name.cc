@@ -1,3 +1,4 @@
+// How a case's text is spelled as a test name.
 #include "testing/case_name.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// How the emulated terminal feeds bytes to libvterm and reads back its cells and answers.
 #include "testing/emulated_terminal.h"
 
 #include <vterm.h>

@@ -1,3 +1,4 @@
+// How the fake terminal records what the console sent and plays back its keys.
 #include "testing/fake_terminal.h"
 
 namespace qfn::testing {

@@ -1,3 +1,4 @@
+// How a built program is run with limits, another user, a pty or pipes, and measured.
 #include "testing/fault_run.h"
 
 #include <fcntl.h>

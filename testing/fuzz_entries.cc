@@ -1,3 +1,4 @@
+// How the fuzz targets are listed and a broken property is raised.
 #include "testing/fuzz_entries.h"
 
 namespace qfn::testing {

@@ -1,3 +1,4 @@
+// How the tests install this build into a scratch root, as the operator would.
 #include "testing/install_run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the in-memory host keeps files and directories and answers the host file calls.
 #include "testing/memory_files.h"
 
 #include <fcntl.h>

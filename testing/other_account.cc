@@ -1,3 +1,4 @@
+// How the tests' second user account is made with useradd, or found missing.
 #include "testing/other_account.h"
 
 #include <grp.h>

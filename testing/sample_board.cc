@@ -1,3 +1,4 @@
+// How a sample board is laid out with the board kit in a scratch directory.
 #include "testing/sample_board.h"
 
 #include <filesystem>

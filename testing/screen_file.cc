@@ -1,3 +1,4 @@
+// How a screen file is written for a program and its final screen read back.
 #include "testing/screen_file.h"
 
 #include <stdexcept>

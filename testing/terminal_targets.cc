@@ -1,3 +1,4 @@
+// How the checked terminals are made and the bytes sent to them checked.
 #include "testing/terminal_targets.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the shared test helpers make scratch directories, read files and run programs.
 #include "testing/test_support.h"
 
 #include <signal.h>

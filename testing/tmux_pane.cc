@@ -1,3 +1,4 @@
+// How a tmux pane is run, sent keys and captured into cells.
 #include "testing/tmux_pane.h"
 
 #include <gtest/gtest.h>

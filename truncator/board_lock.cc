@@ -1,3 +1,4 @@
+// How the board's lock is taken: a flock on the working directory, waited for.
 #include "truncator/board_lock.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The board's advisory lock: one truncation run or one settings save at a time.
+//
 // The board's lock: one truncation run or one settings save at a time, on
 // one machine or on several that share the board. It is an exclusive flock
 // on the board directory itself (the working directory), so it needs no

@@ -1,3 +1,4 @@
+// Tests of the board's lock: busy only past the wait, released at once, or run unlocked.
 #include "truncator/board_lock.h"
 
 #include <gtest/gtest.h>

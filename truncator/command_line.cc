@@ -1,3 +1,4 @@
+// How the truncator sorts its command line: a switch, a refused word, or a truncation.
 #include "truncator/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the command line: switches, refused words and status 2, bare words.
 #include "truncator/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the configuration menu has its frame painted, takes its keys and ends the program.
 #include "truncator/configuration_menu.h"
 
 #include "files/dos_names.h"

@@ -1,3 +1,4 @@
+// Tests of the configuration menu: the frame, leaving, saving, a renamed reader put back.
 #include "truncator/configuration_menu.h"
 
 #include <gtest/gtest.h>

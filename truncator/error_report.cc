@@ -1,3 +1,4 @@
+// How the truncator's error report words each code for the sysop and ends the program.
 #include "truncator/error_report.h"
 
 #include <array>

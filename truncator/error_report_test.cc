@@ -1,3 +1,4 @@
+// Tests of the truncator's error report: its texts per code, its blocks and exit status.
 #include "truncator/error_report.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How the board's lock file is made, checked, taken over and removed.
 #include "truncator/lock_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the lock file: taken, busy, taken over only from a holder gone or too old.
 #include "truncator/lock_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How each configuration menu dialog asks in the pop-up box and changes its setting.
 #include "truncator/menu_dialogs.h"
 
 #include "truncator/stats_files.h"

@@ -1,3 +1,4 @@
+// Tests of the menu dialogs: each answer's setting, ignored keys, texts, no trace left.
 #include "truncator/menu_dialogs.h"
 
 #include <gtest/gtest.h>

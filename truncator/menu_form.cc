@@ -1,3 +1,4 @@
+// How the menu form writes its labels and keys and redraws the values at each prompt.
 #include "truncator/menu_form.h"
 
 #include "values/maker_notice.h"

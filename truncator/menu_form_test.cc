@@ -1,3 +1,4 @@
+// Tests of the menu form: labels and keys in place, the prompt and its value column.
 #include "truncator/menu_form.h"
 
 #include <gtest/gtest.h>

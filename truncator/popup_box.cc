@@ -1,3 +1,4 @@
+// How the pop-up box is drawn and the screen under it saved and restored.
 #include "truncator/popup_box.h"
 
 #include "values/text.h"

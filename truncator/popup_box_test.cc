@@ -1,3 +1,4 @@
+// Tests of the pop-up box: the save, the box of each height, every cell restored.
 #include "truncator/popup_box.h"
 
 #include <gtest/gtest.h>

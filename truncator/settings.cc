@@ -1,3 +1,4 @@
+// How the truncator's settings are loaded from rnkshr.cfg and saved back whole.
 #include "truncator/settings.h"
 
 #include <vector>

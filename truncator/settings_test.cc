@@ -1,3 +1,4 @@
+// Tests of the settings file: its bytes, loads, saves whole, owner, links and attributes.
 #include "truncator/settings.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How the truncation run cuts each enabled statistics file and writes its stamped copy.
 #include "truncator/truncation.h"
 
 #include <optional>

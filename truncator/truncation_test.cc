@@ -1,3 +1,4 @@
+// Tests of the truncation run: copies in turn, a full disk, a crowded board's listings.
 #include "truncator/truncation.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// How a number's text is written: sign position, seven significant digits, a blank.
 #include "values/number_text.h"
 
 #include <cmath>

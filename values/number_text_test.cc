@@ -1,3 +1,4 @@
+// Tests of number texts: single values to seven digits, integers as their magnitude.
 #include "values/number_text.h"
 
 #include <gtest/gtest.h>

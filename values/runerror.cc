@@ -1,3 +1,4 @@
+// How a RunError is raised with its code and a location the same in every build.
 #include "values/runerror.h"
 
 #include <string>

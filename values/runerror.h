@@ -1,3 +1,5 @@
+// RunError, the one way a service reports failure: a numbered error code.
+//
 // The one way a service reports failure: it raises a RunError carrying the
 // numbered error code (1-255). What happens to it is decided by the program's
 // error trap (program/program.h).

@@ -1,3 +1,4 @@
+// Tests of RunError: its code, and locations that name the place in every build.
 #include "values/runerror.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// How text values are joined, trimmed, cut, parsed as numbers and made from the clock.
 #include "values/text.h"
 
 #include <cerrno>

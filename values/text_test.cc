@@ -1,3 +1,4 @@
+// Tests of text values: joins, order, case, parts, number parsing and clock texts.
 #include "values/text.h"
 
 #include <gtest/gtest.h>
