@@ -22,16 +22,24 @@ constexpr int kLateAnswerMs = 1000;
 // line would open a device control string).
 constexpr char32_t kProbeGlyph = U'\u28FF';
 
-// The probe's bytes after the position query: the cursor saved, the glyph
-// (repeated once when `repeat`), the second query, the cursor put back. Its
+// The probe's glyph (repeated once when `repeat`) and the second query. Its
 // at most 4 cells are the caller's to cover.
 std::string probe_text(const TerminalCaps& caps, bool repeat) {
-  std::string text = caps.save_cursor;
+  std::string text;
   append_utf8(text, kProbeGlyph);
   if (repeat) text += caps.repeat_last(1);
   text += caps.position_query;
-  text += caps.restore_cursor;
   return text;
+}
+
+// Whether the bytes hold `count` position reports.
+bool holds_reports(std::string_view bytes, int count) {
+  for (; count > 0; --count) {
+    const std::optional<PositionReport> report = find_position_report(bytes);
+    if (!report) return false;
+    bytes.remove_prefix(report->end);
+  }
+  return true;
 }
 
 // How far the probe moved the cursor tells what the terminal shows; a
@@ -79,17 +87,25 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
                                                     const std::function<void(std::string_view)>& send) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
-  probe = probe && !caps.save_cursor.empty();
+  // The probe goes with the question and puts the cursor back as it was
+  // saved; an entry that cannot save it (ansi) has it put back where the
+  // first answer says it stood, so there the probe follows that answer.
+  const bool put_back_by_answer = probe && caps.save_cursor.empty() && caps.can_address();
+  probe = probe && (!caps.save_cursor.empty() || put_back_by_answer);
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
-  send(caps.position_query + (probe ? probe_text(caps, ask_repeat) : std::string()));
+  const bool together = probe && !put_back_by_answer;
+  send(caps.position_query +
+       (together ? caps.save_cursor + probe_text(caps, ask_repeat) + caps.restore_cursor : std::string()));
   asked_at_ms_ = monotonic_ms();
-  const int reports = probe ? 2 : 1;
+  const int reports = together ? 2 : 1;
   const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
-  std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
-    const std::optional<PositionReport> first = find_position_report(bytes);
-    return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
-  });
+  std::string reply =
+      keys.read_reply(wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
   const std::optional<PositionReport> first = take_report(reply);
+  if (first && put_back_by_answer) {
+    send(probe_text(caps, ask_repeat) + caps.move_to(first->row, first->column));
+    reply += keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
+  }
   const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
   keys.unread(reply);
   if (!first) {

@@ -41,7 +41,12 @@ bool plain_sgr(const std::string& sequence) { return sgr_fields(sequence).has_va
 
 std::optional<std::vector<int>> sgr_fields(const std::string& sequence) {
   std::string_view rest = sequence;
+  // The renderer leaves the terminal in its ASCII set after every run of
+  // line-drawing glyphs, so a charset reset around an attribute reset
+  // (vt220's "CSI m ESC ( B", xterm's "ESC ( B CSI m", the SI of screen's)
+  // changes nothing and goes when SGRs are joined.
   if (rest.starts_with(codes::kCharsetAscii)) rest.remove_prefix(codes::kCharsetAscii.size());
+  if (rest.ends_with(codes::kCharsetAscii)) rest.remove_suffix(codes::kCharsetAscii.size());
   if (rest.ends_with(codes::kShiftIn)) rest.remove_suffix(1);
   if (!rest.starts_with(codes::kCsi) || !rest.ends_with('m') || rest.size() < codes::kCsi.size() + 1) return std::nullopt;
   rest = rest.substr(codes::kCsi.size(), rest.size() - codes::kCsi.size() - 1);
@@ -126,6 +131,10 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   caps.carriage_return = string_cap("cr");
   caps.line_feed = string_cap("cud1");
   caps.scroll_forward = string_cap("ind");
+  // Where the index is a bare LF (ansi's and putty's, whose cud1 is a CSI
+  // or ESC D), a LF goes down a row too: it scrolls only from the bottom
+  // margin, which the renderer never sends it from.
+  if (caps.scroll_forward == "\n") caps.line_feed = caps.scroll_forward;
   caps.backspace = string_cap("cub1");
   caps.up_one = string_cap("cuu1");
   caps.right_one = string_cap("cuf1");
