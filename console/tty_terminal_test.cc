@@ -16,6 +16,7 @@
 
 #include "terminal/terminal_codes.h"
 #include "testing/emulated_terminal.h"
+#include "testing/terminal_replies.h"
 #include "testing/terminal_targets.h"
 
 namespace qfn {
@@ -177,7 +178,7 @@ void answer_start(Pty& pty, Child& child, const termios& original, std::string& 
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_FALSE(same_modes(raw, original));
-  send(pty.master, "a" + codes::position_report(30, 100) + "b");
+  send(pty.master, "a" + testing::position_report(30, 100) + "b");
   EXPECT_EQ(read_report(child), "25,80 97 98\n");
 }
 
@@ -201,7 +202,7 @@ struct Gate {
 // Answers the start-up position query with the top-left corner.
 void answer_position(Pty& pty) {
   read_until(pty.master, codes::kPositionQuery, 3000);
-  send(pty.master, codes::position_report(1, 1));
+  send(pty.master, testing::position_report(1, 1));
 }
 
 TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
@@ -283,7 +284,7 @@ TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
     // program goes on past the question before it is read.
     std::string output;
     read_until(pty.master, codes::kPositionQuery, 3000, &output);
-    send(pty.master, codes::position_report(1, 1));
+    send(pty.master, testing::position_report(1, 1));
     EXPECT_EQ(read_report(child), "hidden\n");
     read_until(pty.master, set, 3000, &output);
     const std::size_t coloured = output.find(set);
@@ -343,7 +344,7 @@ TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
     return 0;
   });
   EXPECT_EQ(read_report(child), "none\n");
-  send(pty.master, codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
+  send(pty.master, testing::position_report(4, 1) + testing::position_report(4, 2) + "x");
   EXPECT_EQ(read_report(child), "120\n");
   EXPECT_EQ(wait_for(child), 0);
   close_pty(pty);
@@ -454,7 +455,7 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
   std::string output;
   read_until(pty.master, xterm_caps().position_query, 3000, &output);
   EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
-  send(pty.master, codes::position_report(3, 7));
+  send(pty.master, testing::position_report(3, 7));
   output.clear();
   read_until(pty.master, xterm_caps().restore_cursor, 3000, &output);
   // The query, the glyph, REP once, the second query; then the cursor put
@@ -471,12 +472,12 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, StartUpProbe,
     ::testing::Values(
-        ProbeCase{"Utf8WithRepeat", codes::position_report(3, 7) + codes::position_report(3, 9), "3,7 utf8+rep"},
-        ProbeCase{"Utf8WithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 8), "3,7 utf8"},
-        ProbeCase{"BytesWithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 10), "3,7 bytes"},
-        ProbeCase{"BytesWithRepeat", codes::position_report(3, 7) + codes::position_report(3, 11), "3,7 bytes+rep"},
-        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,7 unknown"},
-        ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
+        ProbeCase{"Utf8WithRepeat", testing::position_report(3, 7) + testing::position_report(3, 9), "3,7 utf8+rep"},
+        ProbeCase{"Utf8WithoutRepeat", testing::position_report(3, 7) + testing::position_report(3, 8), "3,7 utf8"},
+        ProbeCase{"BytesWithoutRepeat", testing::position_report(3, 7) + testing::position_report(3, 10), "3,7 bytes"},
+        ProbeCase{"BytesWithRepeat", testing::position_report(3, 7) + testing::position_report(3, 11), "3,7 bytes+rep"},
+        ProbeCase{"WrappedAtTheEdge", testing::position_report(3, 79) + testing::position_report(4, 2), "3,7 unknown"},
+        ProbeCase{"OneAnswerOnly", testing::position_report(3, 7), "3,7 unknown"},
         ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -492,7 +493,7 @@ TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
   });
   std::string output;
   read_until(pty.master, xterm_caps().position_query, 3000, &output);
-  send(pty.master, codes::position_report(1, 1));
+  send(pty.master, testing::position_report(1, 1));
   EXPECT_EQ(read_report(child), "not probed\n");
   EXPECT_EQ(wait_for(child), 0);
   read_until(pty.master, "", 100, &output);

@@ -113,8 +113,8 @@ bool TerminalCaps::all_sgrs_plain() const {
   for (const std::string* cap : {&sgr_reset, &sgr_bold, &sgr_blink, &sgr_reverse, &sgr_default_colours}) {
     if (!cap->empty() && !plain_sgr(*cap)) return false;
   }
-  const int colours = this->colours == ColourDepth::kSixteen ? 16 : this->colours == ColourDepth::kEight ? 8 : 0;
-  for (int i = 0; i < colours; ++i) {
+  const int count = colours == ColourDepth::kSixteen ? 16 : colours == ColourDepth::kEight ? 8 : 0;
+  for (int i = 0; i < count; ++i) {
     if (!plain_sgr(foreground(i)) || (i < 8 && !plain_sgr(background(i)))) return false;
   }
   return true;
