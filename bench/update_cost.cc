@@ -185,9 +185,12 @@ class Search {
       written->where = after_glyph(row, column);
       finish_step(layers[column + 1], std::move(*written));
     }
-    // Erases start at a blank, one that looks right already too (an erase
-    // from the cursor may save the move to the first blank to paint).
-    if (!how_.erase || !is_blank_point(want.ch) || !(caps.erase_in_pen_colour || want.background == 0)) {
+    // Erases start at a blank to paint, or at one that looks right already
+    // where the cursor stands (which saves the move to the first to paint).
+    const Where& at = steps_[index].where;
+    const bool cursor_here = at.row == row && at.column == column && !at.pending;
+    if (!(needed || cursor_here) || !how_.erase || !is_blank_point(want.ch) ||
+        !(caps.erase_in_pen_colour || want.background == 0)) {
       return;
     }
     // A run of blanks erased; the rest of the row erased.

@@ -218,10 +218,39 @@ struct Painter {
     return paint_run_of(row, column, count, to_row_end);
   }
 
+  // What painting within one row changes: its cells, the cursor and the
+  // pen, and the bytes. Kept to paint the rest of the row another way.
+  struct RowMark {
+    std::array<Cell, kScreenColumns> cells;
+    std::bitset<kScreenColumns> unsure;
+    int cursor_row, cursor_column;
+    std::optional<std::uint8_t> pen;
+    bool wrote_glyph;
+    std::size_t out_size;
+  };
+  RowMark mark(int row) const {
+    RowMark m{{}, {}, belief.cursor_row, belief.cursor_column, belief.pen, wrote_glyph, out.size()};
+    const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
+    std::copy_n(belief.cells.begin() + static_cast<std::ptrdiff_t>(first), kScreenColumns, m.cells.begin());
+    for (std::size_t c = 0; c < kScreenColumns; ++c) m.unsure[c] = belief.unsure[first + c];
+    return m;
+  }
+  void back_to(int row, const RowMark& m) {
+    const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
+    std::copy_n(m.cells.begin(), kScreenColumns, belief.cells.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t c = 0; c < kScreenColumns; ++c) belief.unsure[first + c] = m.unsure[c];
+    belief.cursor_row = m.cursor_row;
+    belief.cursor_column = m.cursor_column;
+    belief.pen = m.pen;
+    wrote_glyph = m.wrote_glyph;
+    out.resize(m.out_size);
+  }
+
   // A run of blanks short of the row's end may also go out as an erase of
   // the whole rest of the row, the cells after it painted again (a closed
   // dialog's blanks up to the frame's right edge): both ways are painted to
-  // the end of the row and the cheaper kept.
+  // the end of the row and the cheaper kept, the erasing one given up as
+  // soon as it costs as much as the other.
   int paint_run_of(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
     if (trying || to_row_end || !looks_blank(want) || caps().erase_to_line_end.empty() ||
@@ -231,32 +260,36 @@ struct Painter {
     for (int c = column; c <= view.columns; ++c) {
       if (!paintable(row, c)) return paint_run_plainly(row, column, count, to_row_end);
     }
-    // The two ways start from nothing written: the bytes so far are the
-    // same for both and stay here, not copied into each.
-    std::string sent = std::move(out);
-    out.clear();
-    Painter plainly = *this;
-    plainly.trying = true;
-    plainly.paint_row_from(row, plainly.paint_run_plainly(row, column, count, to_row_end));
-    Painter erasing = *this;
-    erasing.trying = true;
-    erasing.move_to(row, column);
-    erasing.set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
-    if (erasing.erase_usable(want)) {
-      erasing.out += caps().erase_to_line_end;
-      for (int c = column; c <= view.columns; ++c) erasing.now_shows(row, c, Cell{32, *erasing.belief.pen});
-      erasing.paint_row_from(row, column + count);
+    trying = true;
+    const RowMark start = mark(row);
+    paint_row_from(row, paint_run_plainly(row, column, count, to_row_end));
+    const RowMark plainly = mark(row);
+    const std::string plain_bytes = out.substr(start.out_size);
+    back_to(row, start);
+    move_to(row, column);
+    set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
+    bool erased = false;
+    if (erase_usable(want) && out.size() < plainly.out_size) {
+      out += caps().erase_to_line_end;
+      for (int c = column; c <= view.columns; ++c) now_shows(row, c, Cell{32, *belief.pen});
+      erased = paint_row_from(row, column + count, plainly.out_size);
     }
-    const Painter& best = erasing.erase_usable(want) && erasing.out.size() < plainly.out.size() ? erasing : plainly;
-    belief = best.belief;
-    out = std::move(sent);
-    out += best.out;
-    wrote_glyph = best.wrote_glyph;
+    trying = false;
+    if (!erased || out.size() >= plainly.out_size) {
+      back_to(row, plainly);
+      out.resize(start.out_size);
+      out += plain_bytes;
+    }
     return kScreenColumns + 1;
   }
 
-  void paint_row_from(int row, int column) {
-    for (int c = column; c <= kScreenColumns;) c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+  // False, and the row left unfinished, once the bytes reach `bound`.
+  bool paint_row_from(int row, int column, std::size_t bound = std::string::npos) {
+    for (int c = column; c <= kScreenColumns;) {
+      if (out.size() >= bound) return false;
+      c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+    }
+    return out.size() < bound;
   }
 
   int paint_run_plainly(int row, int column, int count, bool to_row_end) {
