@@ -71,9 +71,15 @@ struct Painter {
   }
   bool sure(int row, int column) const { return !belief.unsure[(row - 1) * kScreenColumns + column - 1]; }
   bool shows(int row, int column) const { return sure(row, column) && looks_same(shown(row, column), wanted(row, column)); }
+  // A cell that looks as wanted is kept as the wanted one, so that a row
+  // that looks right compares equal to the target byte for byte.
+  Cell as_shown(std::size_t index, Cell cell) const {
+    return looks_same(cell, target.cells[index]) ? target.cells[index] : cell;
+  }
   void now_shows(int row, int column, Cell cell) {
-    shown(row, column) = cell;
-    belief.unsure.reset((row - 1) * kScreenColumns + column - 1);
+    const std::size_t index = static_cast<std::size_t>(row - 1) * kScreenColumns + column - 1;
+    belief.cells[index] = as_shown(index, cell);
+    belief.unsure.reset(index);
   }
 
   // Every cell of the row sure and the same as wanted: the row needs no
@@ -218,8 +224,8 @@ struct Painter {
     return paint_run_of(row, column, count, to_row_end);
   }
 
-  // What painting within one row changes: its cells, the cursor and the
-  // pen, and the bytes. Kept to paint the rest of the row another way.
+  // What painting within one row changes besides the bytes: its cells, the
+  // cursor and the pen. Kept to paint the rest of the row another way.
   struct RowMark {
     std::array<Cell, kScreenColumns> cells;
     std::bitset<kScreenColumns> unsure;
@@ -243,7 +249,6 @@ struct Painter {
     belief.cursor_column = m.cursor_column;
     belief.pen = m.pen;
     wrote_glyph = m.wrote_glyph;
-    out.resize(m.out_size);
   }
 
   // A run of blanks short of the row's end may also go out as an erase of
@@ -266,10 +271,20 @@ struct Painter {
     const RowMark plainly = mark(row);
     const std::string plain_bytes = out.substr(start.out_size);
     back_to(row, start);
-    move_to(row, column);
-    set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
+    out.resize(start.out_size);
+    // The erase, and at least a byte for each run of cells after it that a
+    // blank does not stand for: no cheaper than that.
+    const Cell blank{32, want.attr};
+    std::size_t least = caps().erase_to_line_end.size();
+    for (int c = column + count; c <= view.columns; ++c) {
+      least += !looks_same(wanted(row, c), blank) && (c == column + count || looks_same(wanted(row, c - 1), blank));
+    }
     bool erased = false;
-    if (erase_usable(want) && out.size() < plainly.out_size) {
+    if (least < plain_bytes.size()) {
+      move_to(row, column);
+      set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
+    }
+    if (least < plain_bytes.size() && erase_usable(want) && out.size() < plainly.out_size) {
       out += caps().erase_to_line_end;
       for (int c = column; c <= view.columns; ++c) now_shows(row, c, Cell{32, *belief.pen});
       erased = paint_row_from(row, column + count, plainly.out_size);
@@ -379,7 +394,7 @@ struct Painter {
     }
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
-    belief.cells.fill(Cell{32, *belief.pen});
+    for (std::size_t i = 0; i < kScreenCells; ++i) belief.cells[i] = as_shown(i, Cell{32, *belief.pen});
     belief.unsure.reset();
     belief.screen_known = true;
     belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
@@ -405,7 +420,7 @@ struct Painter {
     for (int i = 0; i < moved; ++i) belief.unsure[i] = belief.unsure[i + count * kScreenColumns];
     const bool blank_known = erase_usable(Cell{32, *belief.pen});
     for (int i = moved; i < bottom * kScreenColumns; ++i) {
-      belief.cells[i] = Cell{32, *belief.pen};
+      belief.cells[i] = as_shown(static_cast<std::size_t>(i), Cell{32, *belief.pen});
       belief.unsure[i] = !blank_known;
     }
     belief.cursor_row = 0;
@@ -465,17 +480,29 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     start.screen_known = true;
   }
 
+  // The ways are weighed in a fixed order, an earlier one kept when a later
+  // costs the same; a way is given up once it costs more than the best so
+  // far (as much, where it would be kept at the same cost).
   std::optional<Painter> best;
-  auto consider = [&](Painter&& p) {
-    if (!p.paint_differences(best ? best->out.size() : std::string::npos)) return;
+  auto consider = [&](Painter&& p, bool wins_ties = false) {
+    const std::size_t bound = best ? best->out.size() + wins_ties : std::string::npos;
+    if (!p.paint_differences(bound)) return;
     p.show_notice();
     p.place_cursor(cursor_visible);
-    if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
+    if (!best || p.out.size() < best->out.size() || (wins_ties && p.out.size() == best->out.size())) {
+      best.emplace(std::move(p));
+    }
   };
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
   Painter scrolling{start, image, target, view, {}};
   if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) && scrolling.scroll_window(scrolled)) {
     consider(std::move(scrolling));
+  } else if (Painter erasing{start, image, target, view, {}}; !known && erasing.erase_screen()) {
+    // Nothing known: the erase is the likely winner and goes first, so that
+    // painting cell by cell is soon given up; at the same cost the latter
+    // is still kept.
+    consider(std::move(erasing));
+    consider(Painter{start, image, target, view, {}}, true);
   } else {
     consider(Painter{start, image, target, view, {}});
     // The erase alone costs as much as what is to beat: not worth a look.
