@@ -35,9 +35,16 @@ class Search {
   std::string run(PainterState& state) {
     std::vector<int> layer{0};
     for (int row = 1; row <= kRows; ++row) layer = paint_row(row, layer);
+    // Ranked with the move to where the cursor is shown last.
+    const auto total = [&](int index) {
+      const Step& step = steps_[index];
+      if (!target_.cursor_visible) return step.cost;
+      const std::optional<std::string> there = move(step.where, target_.cursor_row, target_.cursor_column);
+      return step.cost + (there ? there->size() : move_slack_);
+    };
     int best = layer[0];
     for (int index : layer) {
-      if (steps_[index].cost < steps_[best].cost) best = index;
+      if (total(index) < total(best)) best = index;
     }
     std::string bytes;
     for (int index = best; index >= 0; index = steps_[index].parent) bytes.insert(0, steps_[index].bytes);

@@ -1,5 +1,6 @@
 #include "terminal/terminal_caps.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "terminal/terminal_codes.h"
@@ -189,6 +190,18 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   if (caps.cursor_hidden.empty() || caps.cursor_shown.empty()) caps.cursor_hidden = caps.cursor_shown = {};
   if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) caps.autowrap_off = caps.autowrap_on = {};
   if (caps.save_cursor.empty() || caps.restore_cursor.empty()) caps.save_cursor = caps.restore_cursor = {};
+  // The renderer puts the line-drawing set off after every run of its
+  // glyphs, so a reset's own way of putting it off (ansi's "0;10", where
+  // rmacs is SGR 10) changes nothing.
+  const std::optional<std::vector<int>> reset_fields = sgr_fields(caps.sgr_reset);
+  const std::optional<std::vector<int>> off_fields = sgr_fields(string_cap("rmacs"));
+  if (reset_fields && off_fields && reset_fields->size() > off_fields->size()) {
+    std::vector<int> kept;
+    for (const int field : *reset_fields) {
+      if (std::find(off_fields->begin(), off_fields->end(), field) == off_fields->end()) kept.push_back(field);
+    }
+    if (!kept.empty()) caps.sgr_reset = codes::sgr(kept.data(), kept.size());
+  }
   if (caps.sgr_reset.empty()) {
     caps.colours = ColourDepth::kNone;
     caps.sgr_bold = caps.sgr_blink = caps.sgr_reverse = caps.sgr_default_colours = {};

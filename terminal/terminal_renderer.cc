@@ -140,12 +140,15 @@ struct Painter {
     return cheapest(std::move(line_feeds), cap(caps().down(to - from)), cap(caps().to_row(to)));
   }
 
-  void move_to(int row, int column) {
-    const int from_row = belief.cursor_row;
-    const int from_column = belief.cursor_column;
-    if (from_row == row && from_column == column) return;
+  // The cheapest way from (from_row, from_column) to (row, column).
+  Way best_move(int from_row, int from_column, int row, int column) const {
+    if (from_row == row && from_column == column) return std::string();
     Way best = cheapest(cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way());
-    if (from_row != 0) {
+    if (from_row != 0 && from_column > how.window_columns) {
+      // From a wrap pending terminals agree only on what CR does.
+      best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                                              forward(row, 1, column)));
+    } else if (from_row != 0) {
       best = cheapest(std::move(best), joined(vertical(from_row, row), sideways(row, from_column, column)));
       if (row > from_row) {
         best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
@@ -155,7 +158,11 @@ struct Painter {
         best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
       }
     }
-    out += best.value_or(std::string());
+    return best;
+  }
+
+  void move_to(int row, int column) {
+    out += best_move(belief.cursor_row, belief.cursor_column, row, column).value_or(std::string());
     belief.cursor_row = row;
     belief.cursor_column = column;
   }
@@ -178,16 +185,20 @@ struct Painter {
       // last column.
       belief.cursor_row = row;
       belief.cursor_column = column;
+    } else if (caps().last_column_holds && column == how.window_columns) {
+      // A wrap pending past the window's last column (xenl), which a CR
+      // still takes to the row's start.
+      belief.cursor_row = row;
+      belief.cursor_column = column + 1;
     } else {
       belief.cursor_row = 0;  // at the last column terminals disagree where it is
     }
   }
 
-  // Writes cells [column, column + count) of `row`, which all look like the
-  // first.
-  void write_run(int row, int column, int count) {
-    const Cell cell = wanted(row, column);
-    const std::uint8_t sent = glyph_sent(cell);
+  // The bytes of cells [column, column + count) of `row`, which all look
+  // like the first: its glyphs, or the first and a repeat.
+  std::string run_bytes(int row, int column, int count, bool* repeated = nullptr) const {
+    const std::uint8_t sent = glyph_sent(wanted(row, column));
     std::string first, run;
     append_glyphs(first, how, std::span(&sent, 1));
     std::array<std::uint8_t, kScreenColumns> codes;
@@ -196,10 +207,23 @@ struct Painter {
     // REP repeats the glyph alone, not the line-drawing set it was drawn in.
     const bool lone_glyph = how.encoding != GlyphEncoding::kLatin1 || first.size() == 1;
     const Way repeat = count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
-    out += repeat && first.size() + repeat->size() < run.size() ? first + *repeat : run;
+    const bool repeats = repeat && first.size() + repeat->size() < run.size();
+    if (repeated) *repeated = repeats;
+    return repeats ? first + *repeat : run;
+  }
+
+  // Writes cells [column, column + count) of `row`, which all look like the
+  // first.
+  void write_run(int row, int column, int count) {
+    const std::uint8_t sent = glyph_sent(wanted(row, column));
+    bool repeated = false;
+    out += run_bytes(row, column, count, &repeated);
     wrote_glyph = true;
     for (int c = column; c < column + count; ++c) now_shows(row, c, Cell{sent, *belief.pen});
     cursor_after_write(row, column + count - 1);
+    // A repeat that ends next to the last column leaves a wrap pending on
+    // some terminals (libvterm), where autowrap cannot be put off.
+    if (repeated && column + count == how.window_columns && caps().autowrap_off.empty()) belief.cursor_row = 0;
   }
 
   // Paints the run of cells from (row, column) that look like that cell and
@@ -211,7 +235,16 @@ struct Painter {
     for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want); ++end) {
       if (!shows(row, end)) last_changed = end;
     }
-    const int count = last_changed - column + 1;
+    int count = last_changed - column + 1;
+    // A repeat may go on over cells that already look right, up to the
+    // next cell to paint, where a move there costs more.
+    if (repeat_usable() && end <= view.columns && end > last_changed + 1 && paintable(row, end) && !shows(row, end)) {
+      const Way hop = best_move(row, last_changed + 1, row, end);
+      if (hop && run_bytes(row, column, end - column).size() < run_bytes(row, column, count).size() + hop->size()) {
+        count = end - column;
+        last_changed = end - 1;
+      }
+    }
     // An erase to the end of the line must not reach past the model.
     const bool to_row_end = end > view.columns && view.columns == how.window_columns;
     if (row == how.window_rows && last_changed == how.window_columns && caps().autowrap_off.empty() &&
