@@ -482,6 +482,42 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An entry without a saved cursor (ansi's) is probed once the first answer
+// has come: the glyph, REP once and the second query, then the cursor put
+// back where that answer had it.
+TEST(TtyTerminal, AnEntryThatCannotSaveTheCursorIsProbedAfterTheFirstAnswer) {
+  static const TerminalCaps caps = [] {
+    TerminalCaps c = xterm_caps();
+    c.save_cursor = c.restore_cursor = "";
+    return c;
+  }();
+  Pty pty = open_pty(80, 25);
+  Child child = spawn(pty, [](int report) {
+    auto terminal = make_tty_terminal(0, 1, TerminalSetup{caps, GlyphEncoding::kUtf8, false});
+    terminal->start_position();
+    terminal->before_glyphs(4);
+    const auto found = terminal->findings();
+    tell(report, found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "") : "unknown");
+    terminal->finish();
+    return 0;
+  });
+  std::string output;
+  read_until(pty.master, caps.position_query, 3000, &output);
+  send(pty.master, testing::position_report(3, 7));
+  output.clear();
+  read_until(pty.master, caps.position_query, 3000, &output);
+  EXPECT_EQ(output, caps.position_query) << "the question alone first";
+  send(pty.master, testing::position_report(3, 7));
+  output.clear();
+  const std::string probe = "\u28FF" + caps.repeat_last(1) + caps.position_query + caps.move_to(3, 7);
+  read_until(pty.master, probe, 3000, &output);
+  EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
+  send(pty.master, testing::position_report(3, 9));
+  EXPECT_EQ(read_report(child), "utf8+rep\n");
+  EXPECT_EQ(wait_for(child), 0);
+  close_pty(pty);
+}
+
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
   Pty pty = open_pty(80, 25);
   Child child = spawn(pty, [](int report) {
