@@ -93,11 +93,9 @@ void scroll_image(ScreenImage& image, int count, std::uint8_t attr) {
 
 // The terminals tried: the conservative set, and xterm's and the Linux
 // console's entries where this machine has them, each with every glyph
-// encoding. They are read once; each input gets its own copy, whose
-// sequences are formatted afresh as a program's are at its start (kept
-// across inputs, what one input formatted would look like a leak to the
-// next).
-const RenderTarget& target_for(std::uint8_t choice) {
+// encoding. They are made once and kept, with the sequences their
+// capabilities have formatted so far, as a program keeps its terminal.
+RenderTarget& target_for(std::uint8_t choice) {
   static std::vector<RenderTarget> targets = [] {
     std::vector<TerminalCaps> terminals{conservative_caps()};
     for (const char* term : {"xterm-256color", "linux"}) {
@@ -133,7 +131,7 @@ const RenderTarget& target_for(std::uint8_t choice) {
 // ones left and must show exactly. Frames past the eighth are not looked at.
 void terminal_renderer(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
-  const RenderTarget target = target_for(data[0]);
+  const RenderTarget& target = target_for(data[0]);
   const GlyphEncoding encoding = target.encoding;
   std::size_t at = 1;
   testing::EmulatedTerminal terminal;
