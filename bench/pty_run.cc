@@ -239,7 +239,8 @@ int measure(Arguments& args) {
   bound.bytes = !args.session.utf8;
   bound.bright_by_bold = bound.caps.colours == ColourDepth::kEight || !args.session.utf8;
   bound.repeat = !bound.caps.rep.empty();
-  bound.black_is_default = !bound.caps.erase_in_pen_colour && bound.caps.colours != ColourDepth::kNone;
+  bound.black_is_default =
+      !bound.caps.erase_in_pen_colour && bound.caps.colours != ColourDepth::kNone;
   Yardstick erase_only = bound;
   erase_only.repeat = false;
   const bool utf8 = args.session.utf8;
@@ -249,8 +250,10 @@ int measure(Arguments& args) {
     if (bound.black_is_default && !pen.background) pen.background = 0;
     // Autowrap as the program's last word on it left it.
     const std::size_t off = before.rfind(caps.autowrap_off), on = before.rfind(caps.autowrap_on);
-    const bool autowrap_off = !caps.autowrap_off.empty() && off != std::string::npos && (on == std::string::npos || on < off);
-    const PainterState start = i == 0 ? PainterState{} : known_state(screens[i - 1], pen, autowrap_off);
+    const bool autowrap_off = !caps.autowrap_off.empty() && off != std::string::npos &&
+                              (on == std::string::npos || on < off);
+    const PainterState start =
+        i == 0 ? PainterState{} : known_state(screens[i - 1], pen, autowrap_off);
     PainterState minimum_state = start, full_state = start, erase_state = start;
     std::string minimum, without_repeat, full;
     if (args.bounds) {
@@ -264,7 +267,8 @@ int measure(Arguments& args) {
       // The minimum is a floor: what the program sent is one of the ways
       // the search looks through.
       if (minimum.size() > result.steps[i].bytes) {
-        throw std::logic_error("the bound costs more than the program at step " + std::to_string(i));
+        throw std::logic_error("the bound costs more than the program at step " +
+                               std::to_string(i));
       }
     }
     before += result.steps[i].output;

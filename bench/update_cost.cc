@@ -39,7 +39,8 @@ class Search {
     const auto total = [&](int index) {
       const Step& step = steps_[index];
       if (!target_.cursor_visible) return step.cost;
-      const std::optional<std::string> there = move(step.where, target_.cursor_row, target_.cursor_column);
+      const std::optional<std::string> there =
+          move(step.where, target_.cursor_row, target_.cursor_column);
       return step.cost + (there ? there->size() : move_slack_);
     };
     int best = layer[0];
@@ -221,7 +222,8 @@ class Search {
   }
 
   Where after_glyph(int row, int column) const {
-    return column == kColumns ? Where{row, kColumns, !start_.autowrap_off} : Where{row, column + 1, false};
+    return column == kColumns ? Where{row, kColumns, !start_.autowrap_off}
+                              : Where{row, column + 1, false};
   }
 
   std::vector<int> paint_row(int row, const std::vector<int>& entry) {

@@ -107,7 +107,8 @@ struct PenSetter {
     if (delta.empty() && !must_reset) return "";
     std::vector<std::string> reset = {"0"};
     if (glyph) reset.push_back(foreground_field(want.foreground));
-    if (!(how.black_is_default && want.background == 0)) reset.push_back(background_field(want.background));
+    if (!(how.black_is_default && want.background == 0))
+      reset.push_back(background_field(want.background));
     if (glyph && want.blink) reset.push_back("5");
     if (want_bold) reset.push_back("1");
     const std::string by_delta = sgr(delta);

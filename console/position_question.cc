@@ -95,16 +95,18 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
   const bool together = probe && !put_back_by_answer;
   send(caps.position_query +
-       (together ? caps.save_cursor + probe_text(caps, ask_repeat) + caps.restore_cursor : std::string()));
+       (together ? caps.save_cursor + probe_text(caps, ask_repeat) + caps.restore_cursor
+                 : std::string()));
   asked_at_ms_ = monotonic_ms();
   const int reports = together ? 2 : 1;
   const int wait_ms = probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
-  std::string reply =
-      keys.read_reply(wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
+  std::string reply = keys.read_reply(
+      wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
   const std::optional<PositionReport> first = take_report(reply);
   if (first && put_back_by_answer) {
     send(probe_text(caps, ask_repeat) + caps.move_to(first->row, first->column));
-    reply += keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
+    reply +=
+        keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
   }
   const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
   keys.unread(reply);

@@ -497,7 +497,9 @@ TEST(TtyTerminal, AnEntryThatCannotSaveTheCursorIsProbedAfterTheFirstAnswer) {
     terminal->start_position();
     terminal->before_glyphs(4);
     const auto found = terminal->findings();
-    tell(report, found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "") : "unknown");
+    tell(report,
+         found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+               : "unknown");
     terminal->finish();
     return 0;
   });
@@ -509,7 +511,8 @@ TEST(TtyTerminal, AnEntryThatCannotSaveTheCursorIsProbedAfterTheFirstAnswer) {
   EXPECT_EQ(output, caps.position_query) << "the question alone first";
   send(pty.master, testing::position_report(3, 7));
   output.clear();
-  const std::string probe = "\u28FF" + caps.repeat_last(1) + caps.position_query + caps.move_to(3, 7);
+  const std::string probe =
+      "\u28FF" + caps.repeat_last(1) + caps.position_query + caps.move_to(3, 7);
   read_until(pty.master, probe, 3000, &output);
   EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
   send(pty.master, testing::position_report(3, 9));

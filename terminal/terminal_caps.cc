@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "terminal/terminal_codes.h"
 #include "platform/environment.h"
 #include "platform/terminfo.h"
+#include "terminal/terminal_codes.h"
 
 namespace qfn {
 namespace {
@@ -198,7 +198,8 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   if (reset_fields && off_fields && reset_fields->size() > off_fields->size()) {
     std::vector<int> kept;
     for (const int field : *reset_fields) {
-      if (std::find(off_fields->begin(), off_fields->end(), field) == off_fields->end()) kept.push_back(field);
+      if (std::find(off_fields->begin(), off_fields->end(), field) == off_fields->end())
+        kept.push_back(field);
     }
     if (!kept.empty()) caps.sgr_reset = codes::sgr(kept.data(), kept.size());
   }

@@ -146,8 +146,9 @@ struct Painter {
     Way best = cheapest(cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way());
     if (from_row != 0 && from_column > how.window_columns) {
       // From a wrap pending terminals agree only on what CR does.
-      best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
-                                              forward(row, 1, column)));
+      best = cheapest(std::move(best),
+                      joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                             forward(row, 1, column)));
     } else if (from_row != 0) {
       best = cheapest(std::move(best), joined(vertical(from_row, row), sideways(row, from_column, column)));
       if (row > from_row) {
@@ -223,7 +224,8 @@ struct Painter {
     cursor_after_write(row, column + count - 1);
     // A repeat that ends next to the last column leaves a wrap pending on
     // some terminals (libvterm), where autowrap cannot be put off.
-    if (repeated && column + count == how.window_columns && caps().autowrap_off.empty()) belief.cursor_row = 0;
+    if (repeated && column + count == how.window_columns && caps().autowrap_off.empty())
+      belief.cursor_row = 0;
   }
 
   // Paints the run of cells from (row, column) that look like that cell and
@@ -238,9 +240,11 @@ struct Painter {
     int count = last_changed - column + 1;
     // A repeat may go on over cells that already look right, up to the
     // next cell to paint, where a move there costs more.
-    if (repeat_usable() && end <= view.columns && end > last_changed + 1 && paintable(row, end) && !shows(row, end)) {
+    if (repeat_usable() && end <= view.columns && end > last_changed + 1 && paintable(row, end) &&
+        !shows(row, end)) {
       const Way hop = best_move(row, last_changed + 1, row, end);
-      if (hop && run_bytes(row, column, end - column).size() < run_bytes(row, column, count).size() + hop->size()) {
+      if (hop && run_bytes(row, column, end - column).size() <
+                     run_bytes(row, column, count).size() + hop->size()) {
         count = end - column;
         last_changed = end - 1;
       }
@@ -270,13 +274,15 @@ struct Painter {
   RowMark mark(int row) const {
     RowMark m{{}, {}, belief.cursor_row, belief.cursor_column, belief.pen, wrote_glyph, out.size()};
     const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
-    std::copy_n(belief.cells.begin() + static_cast<std::ptrdiff_t>(first), kScreenColumns, m.cells.begin());
+    std::copy_n(belief.cells.begin() + static_cast<std::ptrdiff_t>(first), kScreenColumns,
+                m.cells.begin());
     for (std::size_t c = 0; c < kScreenColumns; ++c) m.unsure[c] = belief.unsure[first + c];
     return m;
   }
   void back_to(int row, const RowMark& m) {
     const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
-    std::copy_n(m.cells.begin(), kScreenColumns, belief.cells.begin() + static_cast<std::ptrdiff_t>(first));
+    std::copy_n(m.cells.begin(), kScreenColumns,
+                belief.cells.begin() + static_cast<std::ptrdiff_t>(first));
     for (std::size_t c = 0; c < kScreenColumns; ++c) belief.unsure[first + c] = m.unsure[c];
     belief.cursor_row = m.cursor_row;
     belief.cursor_column = m.cursor_column;
@@ -310,7 +316,8 @@ struct Painter {
     const Cell blank{32, want.attr};
     std::size_t least = caps().erase_to_line_end.size();
     for (int c = column + count; c <= view.columns; ++c) {
-      least += !looks_same(wanted(row, c), blank) && (c == column + count || looks_same(wanted(row, c - 1), blank));
+      least += !looks_same(wanted(row, c), blank) &&
+               (c == column + count || looks_same(wanted(row, c - 1), blank));
     }
     bool erased = false;
     if (least < plain_bytes.size()) {
@@ -427,7 +434,8 @@ struct Painter {
     }
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
-    for (std::size_t i = 0; i < kScreenCells; ++i) belief.cells[i] = as_shown(i, Cell{32, *belief.pen});
+    for (std::size_t i = 0; i < kScreenCells; ++i)
+      belief.cells[i] = as_shown(i, Cell{32, *belief.pen});
     belief.unsure.reset();
     belief.screen_known = true;
     belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
@@ -522,7 +530,8 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     if (!p.paint_differences(bound)) return;
     p.show_notice();
     p.place_cursor(cursor_visible);
-    if (!best || p.out.size() < best->out.size() || (wins_ties && p.out.size() == best->out.size())) {
+    if (!best || p.out.size() < best->out.size() ||
+        (wins_ties && p.out.size() == best->out.size())) {
       best.emplace(std::move(p));
     }
   };

@@ -835,7 +835,8 @@ TEST(TerminalRenderer, ARepeatGoesOnOverCellsThatLookRightWhereThatIsShorterThan
   put_text(image, 5, 10, std::string(6, ' '), 0x07);
   put_text(image, 5, 41, "Z", 0x07);
   const std::string bytes = refresh(belief, image, 0, false, xterm());
-  EXPECT_NE(bytes.find(" " + caps.repeat_last(30) + "Z"), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(" " + caps.repeat_last(30) + "Z"), std::string::npos)
+      << ::testing::PrintToString(bytes);
   term.feed(bytes);
   term.expect_shows(image, false, "after the repeat");
 }
@@ -871,7 +872,8 @@ TEST(TerminalRenderer, AfterTheLastColumnACarriageReturnStillTakesTheCursorOn) {
   }
   TerminalBelief belief;
   const std::string bytes = refresh(belief, image, 0, false, screen);
-  EXPECT_EQ(bytes.find(screen.caps.move_to(3, 1)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(bytes.find(screen.caps.move_to(3, 1)), std::string::npos)
+      << ::testing::PrintToString(bytes);
   EXPECT_NE(bytes.find("\r\n"), std::string::npos) << ::testing::PrintToString(bytes);
   Emulator term(25, 80, screen);
   term.feed(bytes);
