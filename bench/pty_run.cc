@@ -241,13 +241,21 @@ int measure(Arguments& args) {
   bound.bytes = !args.session.utf8;
   bound.bright_by_bold = bound.caps.colours == ColourDepth::kEight || !args.session.utf8;
   bound.repeat = !bound.caps.rep.empty();
+  bound.black_is_default =
+      !bound.caps.erase_in_pen_colour && bound.caps.colours != ColourDepth::kNone;
   Yardstick erase_only = bound;
   erase_only.repeat = false;
   const bool utf8 = args.session.utf8;
   std::size_t total_bytes = 0, total_minimum = 0, total_full = 0, total_erase_only = 0;
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
+    Pen pen = result.steps[i - (i > 0)].pen;
+    if (bound.black_is_default && !pen.background) pen.background = 0;
+    // Autowrap as the program's last word on it left it.
+    const std::size_t off = before.rfind(caps.autowrap_off), on = before.rfind(caps.autowrap_on);
+    const bool autowrap_off = !caps.autowrap_off.empty() && off != std::string::npos &&
+                              (on == std::string::npos || on < off);
     const PainterState start =
-        i == 0 ? PainterState{} : known_state(screens[i - 1], result.steps[i - 1].pen);
+        i == 0 ? PainterState{} : known_state(screens[i - 1], pen, autowrap_off);
     PainterState minimum_state = start, full_state = start, erase_state = start;
     std::string minimum, without_repeat, full;
     if (args.bounds) {
@@ -258,6 +266,12 @@ int measure(Arguments& args) {
       check_reproduces(before, minimum, screens[i], "the bound", i, utf8, mono);
       check_reproduces(before, without_repeat, screens[i], "the bound without REP", i, utf8, mono);
       check_reproduces(before, full, screens[i], "the full repaint", i, utf8, mono);
+      // The minimum is a floor: what the program sent is one of the ways
+      // the search looks through.
+      if (minimum.size() > result.steps[i].bytes) {
+        throw std::logic_error("the bound costs more than the program at step " +
+                               std::to_string(i));
+      }
     }
     before += result.steps[i].output;
     if (log.is_open()) {

@@ -58,7 +58,7 @@ else
   mode=full reader_lines=20000 big_bytes=$((200 * 1024 * 1024)) runs=21 reader_runs=7 settle=300 crowds='100000 1000000' frame_runs=7
   session="$dialog"' 2 \r N 3 \r Y 4 \r N 5 \r Y 6 \r C : \\ B B S \r 7 \r \r 8 \r \r 9 \r \r 1 0 \r \r R \r N Q \r N'
   session_what="every dialog once, Q, N"
-  near=1.03
+  near=1.02
 fi
 big_mb=$((big_bytes / 1024 / 1024))
 
@@ -200,6 +200,26 @@ cp437_min=$(field "$work/menu_cp437.tsv" total 4)
 add_row "Menu session, LANG=C.CP437 on a code page 437 terminal (raw bytes, bright as bold), bytes" "$cp437_bytes" \
   "minimum $cp437_min" "$(ratio "$cp437_bytes" "$cp437_min")" "at most $near" \
   "$(verdict "$cp437_bytes <= $near * $cp437_min")" "$cp437_menu"
+
+# ---- 1b. the same session on four more entries (full sizes) -------------------
+# tmux-256color, vt220 (no colours), ansi (no scroll region, no autowrap
+# control, no saved cursor) and putty, each beside its minimum: at most
+# $near. putty's entry is in Debian's ncurses-term; without it the row says so.
+if [ $smoke = 0 ]; then
+  for term in tmux-256color vt220 ansi putty; do
+    if ! infocmp "$term" >/dev/null 2>&1; then
+      add_row "Menu session, $term, against the minimum" "—" "—" "—" "at most $near" \
+        "not measured (no terminfo entry for $term)" "—"
+      continue
+    fi
+    menu_on "$term" --term "$term"
+    term_bytes=$(field "$work/menu_$term.tsv" total 3)
+    term_min=$(field "$work/menu_$term.tsv" total 4)
+    add_row "Menu session, $term, against the minimum" "$term_bytes" "minimum $term_min" \
+      "$(ratio "$term_bytes" "$term_min")" "at most $near" "$(verdict "$term_bytes <= $near * $term_min")" "$letter"
+  done
+fi
+# ---- end of 1b ------------------------------------------------------------------
 
 $pty --cwd "$board" --screens-out "$work/frame.screens" -- "$bin/vell" qfnbox.vls >"$work/frame.tsv" ||
   die "the reader could not be measured on qfnbox.vls"

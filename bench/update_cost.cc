@@ -36,9 +36,17 @@ class Search {
   std::string run(PainterState& state) {
     std::vector<int> layer{0};
     for (int row = 1; row <= kRows; ++row) layer = paint_row(row, layer);
+    // Ranked with the move to where the cursor is shown last.
+    const auto total = [&](int index) {
+      const Step& step = steps_[index];
+      if (!target_.cursor_visible) return step.cost;
+      const std::optional<std::string> there =
+          move(step.where, target_.cursor_row, target_.cursor_column);
+      return step.cost + (there ? there->size() : move_slack_);
+    };
     int best = layer[0];
     for (int index : layer) {
-      if (steps_[index].cost < steps_[best].cost) best = index;
+      if (total(index) < total(best)) best = index;
     }
     std::string bytes;
     for (int index = best; index >= 0; index = steps_[index].parent) bytes.insert(0, steps_[index].bytes);
@@ -177,16 +185,21 @@ class Search {
           repeated.bytes += caps.repeat_last(last - column);
           repeated.where = after_glyph(row, last);
           // libvterm 0.1 leaves a wrap pending after a repeat that ends in
-          // column 79: the next glyph would go to the next row.
-          if (last == kColumns - 1) repeated.where = Where{};
+          // column 79: the next glyph would go to the next row, where
+          // autowrap is on.
+          if (last == kColumns - 1 && !start_.autowrap_off) repeated.where = Where{};
           finish_step(layers[last + 1], std::move(repeated));
         }
       }
       written->where = after_glyph(row, column);
       finish_step(layers[column + 1], std::move(*written));
     }
-    // Erases start at a cell to paint: one that looks right needs none.
-    if (!needed || !how_.erase || !is_blank_point(want.ch) || !(caps.erase_in_pen_colour || want.background == 0)) {
+    // Erases start at a blank to paint, or at one that looks right already
+    // where the cursor stands (which saves the move to the first to paint).
+    const Where& at = steps_[index].where;
+    const bool cursor_here = at.row == row && at.column == column && !at.pending;
+    if (!(needed || cursor_here) || !how_.erase || !is_blank_point(want.ch) ||
+        !(caps.erase_in_pen_colour || want.background == 0)) {
       return;
     }
     // A run of blanks erased; the rest of the row erased.
@@ -209,8 +222,9 @@ class Search {
     }
   }
 
-  static Where after_glyph(int row, int column) {
-    return column == kColumns ? Where{row, kColumns, true} : Where{row, column + 1, false};
+  Where after_glyph(int row, int column) const {
+    return column == kColumns ? Where{row, kColumns, !start_.autowrap_off}
+                              : Where{row, column + 1, false};
   }
 
   std::vector<int> paint_row(int row, const std::vector<int>& entry) {
@@ -271,14 +285,15 @@ class Search {
 
 }  // namespace
 
-PainterState known_state(const Screen& screen, const Pen& pen) {
+PainterState known_state(const Screen& screen, const Pen& pen, bool autowrap_off) {
   PainterState state;
   state.shown = screen;
   state.cells_known = true;
   state.cursor_known = true;
   state.row = screen.cursor_row;
   state.column = screen.cursor_column;
-  state.wrap_pending = screen.cursor_column == kColumns;
+  state.autowrap_off = autowrap_off;
+  state.wrap_pending = screen.cursor_column == kColumns && !autowrap_off;
   state.pen = pen;
   state.cursor_visible = screen.cursor_visible;
   return state;
@@ -310,8 +325,9 @@ std::string minimal_update(PainterState& state, const Screen& target, const Yard
 
 std::string cheapest_update(PainterState& state, const Screen& target, const Yardstick& how) {
   std::optional<std::pair<std::string, PainterState>> best;
-  auto consider = [&](std::optional<int> erase_background) {
+  auto consider = [&](std::optional<int> erase_background, bool autowrap_off) {
     Painter p{state, target, how, {}};
+    if (autowrap_off) p.autowrap_off();
     p.hide_cursor();
     if (erase_background && !p.erase_screen(*erase_background)) return;
     PainterState after;
@@ -321,8 +337,12 @@ std::string cheapest_update(PainterState& state, const Screen& target, const Yar
     bytes += end.out;
     if (!best || bytes.size() < best->first.size()) best.emplace(std::move(bytes), end.s);
   };
-  consider(std::nullopt);
-  for (int background = 0; background < 8; ++background) consider(background);
+  const bool may_turn_off = !state.autowrap_off && !how.caps.autowrap_off.empty();
+  for (const bool autowrap_off : {false, may_turn_off}) {
+    consider(std::nullopt, autowrap_off);
+    for (int background = 0; background < 8; ++background) consider(background, autowrap_off);
+    if (!may_turn_off) break;
+  }
   state = best->second;
   state.shown.cursor_row = state.row;
   state.shown.cursor_column = state.column;

@@ -45,6 +45,10 @@ struct Yardstick {
   // (bench/emulated_screen.h's monochrome snapshot); painted with bold, reverse
   // and blink.
   bool monochrome = false;
+  // Black shown as the terminal's own background, as on a terminal whose
+  // erases do not take the pen's colour: a pen with that background paints
+  // black blanks.
+  bool black_is_default = false;
 };
 
 // xterm-256color in UTF-8, erases allowed, no repeat.
@@ -58,13 +62,15 @@ struct PainterState {
   bool cursor_known = false;
   int row = 1, column = 1;    // when known
   bool wrap_pending = false;  // a glyph may have gone into column 80
+  // Known to be off: a glyph in column 80 leaves the cursor there.
+  bool autowrap_off = false;
   Pen pen;
   bool cursor_visible = true;
 };
 
-// A terminal known to show `screen` with `pen` set. A cursor in column 80
-// may have a wrap pending.
-PainterState known_state(const Screen& screen, const Pen& pen);
+// A terminal known to show `screen` with `pen` set, autowrap off or not. A
+// cursor in column 80 may have a wrap pending where autowrap is on.
+PainterState known_state(const Screen& screen, const Pen& pen, bool autowrap_off = false);
 
 // Both return the bytes that bring the terminal from `state` to `target`
 // and update `state`. Raise std::invalid_argument for a target with
@@ -72,8 +78,9 @@ PainterState known_state(const Screen& screen, const Pen& pen);
 std::string minimal_update(PainterState& state, const Screen& target,
                            const Yardstick& how = xterm_yardstick());
 std::string full_repaint(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
-// The cheapest update a search over the ways finds (see update_cost.cc):
-// never more than minimal_update.
+// The cheapest update a search over the ways finds (see update_cost.cc),
+// autowrap turned off first where that is cheaper: never more than
+// minimal_update.
 std::string cheapest_update(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
 
 }  // namespace qfn::bench

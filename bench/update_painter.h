@@ -109,7 +109,8 @@ struct PenSetter {
     if (delta.empty() && !must_reset) return "";
     std::vector<std::string> reset = {"0"};
     if (glyph) reset.push_back(foreground_field(want.foreground));
-    reset.push_back(background_field(want.background));
+    if (!(how.black_is_default && want.background == 0))
+      reset.push_back(background_field(want.background));
     if (glyph && want.blink) reset.push_back("5");
     if (want_bold) reset.push_back("1");
     const std::string by_delta = sgr(delta);
@@ -118,6 +119,7 @@ struct PenSetter {
     if (by_reset.size() < by_delta.size() || must_reset) {
       out = by_reset;
       pen.foreground.reset();  // the terminal's own default, not a colour of ours
+      pen.background = how.black_is_default ? std::optional<int>(0) : std::nullopt;
       pen.blink = false;
       pen.other_attributes = false;
     } else {
@@ -215,8 +217,8 @@ struct Painter {
     s.cursor_known = true;
     s.row = row;
     const int last = column + count - 1;
-    s.wrap_pending = last == kColumns;
-    s.column = s.wrap_pending ? kColumns : last + 1;
+    s.wrap_pending = last == kColumns && !s.autowrap_off;
+    s.column = last == kColumns ? kColumns : last + 1;
   }
 
   // The cells from `column` on that look like it, up to the last that
@@ -261,7 +263,7 @@ struct Painter {
         p.after_glyphs(row, column, count);
         // libvterm 0.1 leaves a wrap pending after a repeat that ends in
         // column 79: the next glyph would go to the next row.
-        if (column + count == kColumns) p.s.cursor_known = false;
+        if (column + count == kColumns && !p.s.autowrap_off) p.s.cursor_known = false;
         consider(std::move(p), 0);
       }
     }
@@ -325,6 +327,13 @@ struct Painter {
     }
     if (!s.cursor_visible) out += caps().cursor_shown;
     s.cursor_visible = true;
+  }
+
+  // Autowrap off: the cursor stays in column 80 after a glyph there.
+  void autowrap_off() {
+    out += caps().autowrap_off;
+    s.autowrap_off = true;
+    s.wrap_pending = false;
   }
 
   void hide_cursor() {

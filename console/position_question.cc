@@ -45,6 +45,22 @@ std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) 
   return text;
 }
 
+// The probe for an entry that cannot save the cursor: the glyph (repeated
+// once when `repeat`) and the second query where the first answer put the
+// cursor, which is then moved back there (its cells erased after it when
+// `place` says so).
+std::string probe_after_answer(const TerminalCaps& caps, bool repeat, ProbePlace place, int row, int column) {
+  std::string text;
+  append_utf8(text, kProbeGlyph);
+  if (repeat) text += caps.repeat_last(1);
+  text += caps.position_query + caps.move_to(row, column);
+  if (place == ProbePlace::kErased) {
+    const std::string erase = caps.erase_characters(kProbeCells);
+    text += erase.empty() ? std::string(kProbeCells, ' ') + caps.move_to(row, column) : erase;
+  }
+  return text;
+}
+
 // A cursor position report in some bytes: where it starts and ends.
 struct PositionReport {
   std::size_t begin, end;
@@ -92,6 +108,16 @@ std::optional<std::pair<std::size_t, std::size_t>> find_answer(std::string_view 
   return std::nullopt;
 }
 
+// Whether the bytes hold `count` position reports.
+bool holds_reports(std::string_view bytes, int count) {
+  for (; count > 0; --count) {
+    const std::optional<PositionReport> report = find_position_report(bytes);
+    if (!report) return false;
+    bytes.remove_prefix(report->end);
+  }
+  return true;
+}
+
 std::optional<PositionReport> take_report(std::string& bytes) {
   const std::optional<PositionReport> report = find_position_report(bytes);
   if (report) bytes.erase(report->begin, report->end - report->begin);
@@ -104,19 +130,27 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
                                                     const std::function<void(std::string_view)>& send) {
   if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
   keys.enter_raw();
-  const bool probe = asking.probe && !caps.save_cursor.empty();
+  // The probe goes with the question and puts the cursor back as it was
+  // saved; an entry that cannot save it (ansi) has it put back where the
+  // first answer says it stood, so there the probe follows that answer.
+  const bool put_back_by_answer = asking.probe && caps.save_cursor.empty() && caps.can_address() &&
+                                  asking.place != ProbePlace::kOffScreen;
+  const bool probe = asking.probe && (!caps.save_cursor.empty() || put_back_by_answer);
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
+  const bool together = probe && !put_back_by_answer;
   // A terminal that answers the colour does so before the position.
   send(std::string(asking.cursor_colour ? kCursorColourQuery : "") +
-       (probe ? probe_text(caps, ask_repeat, asking.place) : caps.position_query));
+       (together ? probe_text(caps, ask_repeat, asking.place) : caps.position_query));
   asked_at_ms_ = monotonic_ms();
-  const int reports = probe ? 2 : 1;
+  const int reports = together ? 2 : 1;
   const int wait_ms = asking.probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
-  std::string reply = keys.read_reply(wait_ms, [reports](std::string_view bytes) {
-    const std::optional<PositionReport> first = find_position_report(bytes);
-    return first && (reports == 1 || find_position_report(bytes.substr(first->end)).has_value());
-  });
+  std::string reply =
+      keys.read_reply(wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
   const std::optional<PositionReport> first = take_report(reply);
+  if (first && put_back_by_answer) {
+    send(probe_after_answer(caps, ask_repeat, asking.place, first->row, first->column));
+    reply += keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
+  }
   const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
   std::optional<CursorColourReply> colour;
   if (asking.cursor_colour && first) colour = find_cursor_colour_reply(reply);

@@ -30,7 +30,7 @@ enum class ProbePlace {
 
 // What goes with the position query.
 struct Asking {
-  bool probe = false;  // the probe, where the entry can save the cursor
+  bool probe = false;  // the probe, where the entry can save or place the cursor
   ProbePlace place = ProbePlace::kCovered;
   // The probe's answer (or this one when a probe is to follow it) says what
   // the terminal shows where the locale does not say UTF-8: a slow link is

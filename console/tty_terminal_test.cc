@@ -18,6 +18,7 @@
 #include "terminal/terminal_codes.h"
 #include "testing/emulated_terminal.h"
 #include "testing/terminal_targets.h"
+#include "testing/terminal_replies.h"
 
 namespace qfn {
 namespace {
@@ -134,7 +135,7 @@ class TerminalChild {
   // until the query is added to `seen`.
   void answer_position(int row = 1, int column = 1, std::string* seen = nullptr) {
     read_until(pty_.master, codes::kPositionQuery, 3000, seen);
-    send(pty_.master, codes::position_report(row, column));
+    send(pty_.master, qfn::testing::position_report(row, column));
   }
   // The terminal hangs up: the master side is closed.
   void hang_up() {
@@ -255,7 +256,7 @@ void answer_start(TerminalChild& child, std::string& output) {
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_FALSE(same_modes(raw, child.original_modes()));
-  send(child.master(), "a" + codes::position_report(30, 100) + "b");
+  send(child.master(), "a" + qfn::testing::position_report(30, 100) + "b");
   EXPECT_EQ(child.report(), "25,80 97 98\n");
 }
 
@@ -359,7 +360,7 @@ TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
       // program goes on past the question before it is read.
       std::string output;
       read_until(child.master(), codes::kPositionQuery, 3000, &output);
-      send(child.master(), c.answer + codes::position_report(1, 1));
+      send(child.master(), c.answer + qfn::testing::position_report(1, 1));
       EXPECT_EQ(child.report(), "hidden\n");
       read_until(child.master(), set, 3000, &output);
       const std::size_t coloured = output.find(set);
@@ -400,7 +401,7 @@ TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
     std::string output;
     read_until(child.master(), codes::kPositionQuery, 3000, &output);
     EXPECT_NE(output.find("\x1b]12;?\x07"), std::string::npos) << entry << ": the question is asked";
-    send(child.master(), codes::position_report(1, 1));
+    send(child.master(), qfn::testing::position_report(1, 1));
     EXPECT_EQ(child.report(), "done\n");
     child.wait();
     read_until(child.master(), "", 200, &output);
@@ -433,7 +434,7 @@ TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
     return 0;
   });
   EXPECT_EQ(child.report(), "none\n");
-  send(child.master(), codes::position_report(4, 1) + codes::position_report(4, 2) + "x");
+  send(child.master(), qfn::testing::position_report(4, 1) + qfn::testing::position_report(4, 2) + "x");
   EXPECT_EQ(child.report(), "120\n");
   EXPECT_EQ(child.wait(), 0);
 }
@@ -530,7 +531,7 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
   std::string output;
   read_until(child.master(), xterm_caps().position_query, 3000, &output);
   EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
-  send(child.master(), codes::position_report(3, 7));
+  send(child.master(), qfn::testing::position_report(3, 7));
   output.clear();
   read_until(child.master(), xterm_caps().restore_cursor, 3000, &output);
   // The query, the glyph, REP once, the second query; then the cursor put
@@ -546,12 +547,12 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, StartUpProbe,
     ::testing::Values(
-        ProbeCase{"Utf8WithRepeat", codes::position_report(3, 7) + codes::position_report(3, 9), "3,7 utf8+rep"},
-        ProbeCase{"Utf8WithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 8), "3,7 utf8"},
-        ProbeCase{"BytesWithoutRepeat", codes::position_report(3, 7) + codes::position_report(3, 10), "3,7 bytes"},
-        ProbeCase{"BytesWithRepeat", codes::position_report(3, 7) + codes::position_report(3, 11), "3,7 bytes+rep"},
-        ProbeCase{"WrappedAtTheEdge", codes::position_report(3, 79) + codes::position_report(4, 2), "3,7 unknown"},
-        ProbeCase{"OneAnswerOnly", codes::position_report(3, 7), "3,7 unknown"},
+        ProbeCase{"Utf8WithRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 9), "3,7 utf8+rep"},
+        ProbeCase{"Utf8WithoutRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 8), "3,7 utf8"},
+        ProbeCase{"BytesWithoutRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 10), "3,7 bytes"},
+        ProbeCase{"BytesWithRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 11), "3,7 bytes+rep"},
+        ProbeCase{"WrappedAtTheEdge", qfn::testing::position_report(3, 79) + qfn::testing::position_report(4, 2), "3,7 unknown"},
+        ProbeCase{"OneAnswerOnly", qfn::testing::position_report(3, 7), "3,7 unknown"},
         ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -698,7 +699,7 @@ TEST_F(TtyOutput, AStartOnTheLastRowNeverWritesOverIt) {
   for (const Case& c : cases) {
     const std::string name = c.caps.entry.empty() ? "no scroll region" : c.caps.entry;
     terminal_.reset();
-    send(pty_.master, codes::position_report(25, 7));  // answered before it is asked
+    send(pty_.master, qfn::testing::position_report(25, 7));  // answered before it is asked
     terminal_ = make_tty_terminal(pty_.slave, pty_.slave, TerminalSetup{c.caps, GlyphEncoding::kUtf8, true});
     ASSERT_TRUE(terminal_->start_position().has_value()) << name;
     flow("abcd");

@@ -15,6 +15,7 @@
 
 #include "terminal/terminal_codes.h"
 #include "testing/fault_run.h"
+#include "testing/terminal_replies.h"
 #include "testing/test_support.h"
 
 namespace qfn::testing {
@@ -55,7 +56,7 @@ std::string left_for_the_shell(int fd) {
 void answer_late(Child& child, int late_ms) {
   ASSERT_TRUE(child.wait_for(codes::kPositionQuery, 3000)) << child.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(late_ms));
-  child.send(codes::position_report(3, 1) + codes::position_report(3, 2));
+  child.send(testing::position_report(3, 1) + testing::position_report(3, 2));
 }
 
 TEST(PositionAnswer, ArrivingThreeHundredMillisecondsLateNeverReachesTheShell) {
@@ -78,7 +79,7 @@ TEST(PositionAnswer, FourHundredMillisecondsLateUnderLangCStillDecidesUtf8) {
   // the cursor one column: a UTF-8 terminal.
   ASSERT_TRUE(child.wait_for("\xE2\xA3\xBF", 3000)) << ::testing::PrintToString(child.output());
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  child.send(codes::position_report(3, 1) + codes::position_report(3, 2));
+  child.send(testing::position_report(3, 1) + testing::position_report(3, 2));
   child.wait_for("\xE2\x95\x9D", 3000);  // the bottom right corner
   EXPECT_NE(child.output().find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos)
       << ::testing::PrintToString(child.output());

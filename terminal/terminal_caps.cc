@@ -1,11 +1,12 @@
 // How a terminal's capabilities are read from its terminfo entry, or the conservative set.
 #include "terminal/terminal_caps.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include "terminal/terminal_codes.h"
 #include "platform/environment.h"
 #include "platform/terminfo.h"
+#include "terminal/terminal_codes.h"
 
 namespace qfn {
 namespace {
@@ -42,7 +43,12 @@ bool plain_sgr(const std::string& sequence) { return sgr_fields(sequence).has_va
 
 std::optional<std::vector<int>> sgr_fields(const std::string& sequence) {
   std::string_view rest = sequence;
+  // The renderer leaves the terminal in its ASCII set after every run of
+  // line-drawing glyphs, so a charset reset around an attribute reset
+  // (vt220's "CSI m ESC ( B", xterm's "ESC ( B CSI m", the SI of screen's)
+  // changes nothing and goes when SGRs are joined.
   if (rest.starts_with(codes::kCharsetAscii)) rest.remove_prefix(codes::kCharsetAscii.size());
+  if (rest.ends_with(codes::kCharsetAscii)) rest.remove_suffix(codes::kCharsetAscii.size());
   if (rest.ends_with(codes::kShiftIn)) rest.remove_suffix(1);
   if (!rest.starts_with(codes::kCsi) || !rest.ends_with('m') || rest.size() < codes::kCsi.size() + 1) return std::nullopt;
   rest = rest.substr(codes::kCsi.size(), rest.size() - codes::kCsi.size() - 1);
@@ -127,6 +133,10 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   caps.carriage_return = string_cap("cr");
   caps.line_feed = string_cap("cud1");
   caps.scroll_forward = string_cap("ind");
+  // Where the index is a bare LF (ansi's and putty's, whose cud1 is a CSI
+  // or ESC D), a LF goes down a row too: it scrolls only from the bottom
+  // margin, which the renderer never sends it from.
+  if (caps.scroll_forward == "\n") caps.line_feed = caps.scroll_forward;
   caps.backspace = string_cap("cub1");
   caps.up_one = string_cap("cuu1");
   caps.right_one = string_cap("cuf1");
@@ -185,6 +195,19 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   if (caps.save_cursor.empty() || caps.restore_cursor.empty()) caps.save_cursor = caps.restore_cursor = {};
   if (caps.alternate_screen_on.empty() || caps.alternate_screen_off.empty()) {
     caps.alternate_screen_on = caps.alternate_screen_off = {};
+  }
+  // The renderer puts the line-drawing set off after every run of its
+  // glyphs, so a reset's own way of putting it off (ansi's "0;10", where
+  // rmacs is SGR 10) changes nothing.
+  const std::optional<std::vector<int>> reset_fields = sgr_fields(caps.sgr_reset);
+  const std::optional<std::vector<int>> off_fields = sgr_fields(string_cap("rmacs"));
+  if (reset_fields && off_fields && reset_fields->size() > off_fields->size()) {
+    std::vector<int> kept;
+    for (const int field : *reset_fields) {
+      if (std::find(off_fields->begin(), off_fields->end(), field) == off_fields->end())
+        kept.push_back(field);
+    }
+    if (!kept.empty()) caps.sgr_reset = codes::sgr(kept.data(), kept.size());
   }
   if (caps.sgr_reset.empty()) {
     caps.colours = ColourDepth::kNone;

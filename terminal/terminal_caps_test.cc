@@ -102,9 +102,24 @@ TEST(TerminalCaps, SgrFieldsOfOneSgrOnly) {
   EXPECT_EQ(sgr_fields("\x1b[m"), (std::vector<int>{0}));
   EXPECT_EQ(sgr_fields("\x1b(B\x1b[m"), (std::vector<int>{0}));
   EXPECT_EQ(sgr_fields("\x1b[m\x0f"), (std::vector<int>{0}));
+  EXPECT_EQ(sgr_fields("\x1b[m\x1b(B"), (std::vector<int>{0}));  // vt220's reset
   EXPECT_FALSE(sgr_fields("\x1b[31m\x1b[1m"));
   EXPECT_FALSE(sgr_fields("\x1b[?25l"));
   EXPECT_FALSE(sgr_fields(""));
+}
+
+// ansi's entry moves down with CSI B (cud1) and has a bare LF as its index;
+// its reset also puts off the line-drawing font (SGR 10), which the
+// renderer never leaves on.
+TEST(TerminalCaps, AnIndexThatIsALineFeedMovesDownAndAResetDropsTheLineSetOff) {
+  const std::optional<TerminalCaps> ansi = terminfo_caps("ansi");
+  ASSERT_TRUE(ansi) << "no ansi entry on this machine";
+  EXPECT_EQ(ansi->line_feed, "\n");
+  EXPECT_EQ(ansi->sgr_reset, "\x1b[0m");
+  const std::optional<TerminalCaps> xterm = terminfo_caps("xterm-256color");
+  ASSERT_TRUE(xterm);
+  EXPECT_EQ(xterm->line_feed, "\n");
+  EXPECT_EQ(xterm->sgr_reset, "\x1b(B\x1b[m");
 }
 
 }  // namespace

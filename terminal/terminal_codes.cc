@@ -22,7 +22,6 @@ std::string cursor_to(int row, int column) {
 }
 
 std::string cursor_up(int rows) { return csi_count(rows, 'A'); }
-std::string cursor_down(int rows) { return csi_count(rows, 'B'); }
 std::string cursor_right(int columns) { return csi_count(columns, 'C'); }
 std::string cursor_left(int columns) { return csi_count(columns, 'D'); }
 
@@ -41,9 +40,5 @@ std::string sgr(const int* fields, std::size_t count) {
 }
 
 std::string sgr(std::initializer_list<int> fields) { return sgr(fields.begin(), fields.size()); }
-
-std::string position_report(int row, int column) {
-  return std::string(kCsi) + std::to_string(row) + ';' + std::to_string(column) + kPositionReportFinal;
-}
 
 }  // namespace qfn::codes

@@ -54,9 +54,8 @@ inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 // CSI r ; c H, with ";c" left out for column 1 and both for the home cell.
 std::string cursor_to(int row, int column);
-// CSI n A / B / C / D, n left out when 1.
+// CSI n A / C / D, n left out when 1.
 std::string cursor_up(int rows);
-std::string cursor_down(int rows);
 std::string cursor_right(int columns);
 std::string cursor_left(int columns);
 // CSI top ; bottom r: only rows top-bottom scroll.
@@ -64,7 +63,5 @@ std::string scroll_region(int top, int bottom);
 // CSI f1 ; f2 ; … m
 std::string sgr(std::initializer_list<int> fields);
 std::string sgr(const int* fields, std::size_t count);
-// What a terminal answers to kPositionQuery.
-std::string position_report(int row, int column);
 
 }  // namespace qfn::codes

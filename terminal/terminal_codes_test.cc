@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "testing/emulated_terminal.h"
+#include "testing/terminal_replies.h"
 
 namespace qfn::codes {
 namespace {
@@ -33,8 +34,8 @@ TEST(TerminalCodes, CursorMovesArriveWhereTheyAreMeant) {
       {"to the last cell", cursor_to(25, 80), 25, 80},
       {"up one", cursor_up(1), 9, 40},
       {"up five", cursor_up(5), 5, 40},
-      {"down one", cursor_down(1), 11, 40},
-      {"down twelve", cursor_down(12), 22, 40},
+      {"down one", testing::cursor_down(1), 11, 40},
+      {"down twelve", testing::cursor_down(12), 22, 40},
       {"right one", cursor_right(1), 10, 41},
       {"right thirty", cursor_right(30), 10, 70},
       {"left one", cursor_left(1), 10, 39},
@@ -58,7 +59,7 @@ TEST(TerminalCodes, TheScrollRegionKeepsRowsBelowItInPlace) {
 TEST(TerminalCodes, PositionReportIsWhatAQueriedTerminalAnswers) {
   EmulatedTerminal terminal;
   terminal.feed(cursor_to(12, 34) + std::string(kPositionQuery));
-  EXPECT_EQ(terminal.take_replies(), position_report(12, 34));
+  EXPECT_EQ(terminal.take_replies(), testing::position_report(12, 34));
 }
 
 }  // namespace

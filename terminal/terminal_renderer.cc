@@ -73,9 +73,15 @@ struct Painter {
   }
   bool sure(int row, int column) const { return !belief.unsure[(row - 1) * kScreenColumns + column - 1]; }
   bool shows(int row, int column) const { return sure(row, column) && looks_same(shown(row, column), wanted(row, column)); }
+  // A cell that looks as wanted is kept as the wanted one, so that a row
+  // that looks right compares equal to the target byte for byte.
+  Cell as_shown(std::size_t index, Cell cell) const {
+    return looks_same(cell, target.cells[index]) ? target.cells[index] : cell;
+  }
   void now_shows(int row, int column, Cell cell) {
-    shown(row, column) = cell;
-    belief.unsure.reset((row - 1) * kScreenColumns + column - 1);
+    const std::size_t index = static_cast<std::size_t>(row - 1) * kScreenColumns + column - 1;
+    belief.cells[index] = as_shown(index, cell);
+    belief.unsure.reset(index);
   }
 
   // Every cell of the row sure and the same as wanted: the row needs no
@@ -136,12 +142,16 @@ struct Painter {
     return cheapest(std::move(line_feeds), cap(caps().down(to - from)), cap(caps().to_row(to)));
   }
 
-  void move_to(int row, int column) {
-    const int from_row = belief.cursor_row;
-    const int from_column = belief.cursor_column;
-    if (from_row == row && from_column == column) return;
+  // The cheapest way from (from_row, from_column) to (row, column).
+  Way best_move(int from_row, int from_column, int row, int column) const {
+    if (from_row == row && from_column == column) return std::string();
     Way best = cheapest(cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way());
-    if (from_row != 0) {
+    if (from_row != 0 && from_column > how.window_columns) {
+      // From a wrap pending terminals agree only on what CR does.
+      best = cheapest(std::move(best),
+                      joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                             forward(row, 1, column)));
+    } else if (from_row != 0) {
       best = cheapest(std::move(best), joined(vertical(from_row, row), sideways(row, from_column, column)));
       if (row > from_row) {
         best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
@@ -151,7 +161,11 @@ struct Painter {
         best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
       }
     }
-    out += best.value_or(std::string());
+    return best;
+  }
+
+  void move_to(int row, int column) {
+    out += best_move(belief.cursor_row, belief.cursor_column, row, column).value_or(std::string());
     belief.cursor_row = row;
     belief.cursor_column = column;
   }
@@ -174,16 +188,20 @@ struct Painter {
       // last column.
       belief.cursor_row = row;
       belief.cursor_column = column;
+    } else if (caps().last_column_holds && column == how.window_columns) {
+      // A wrap pending past the window's last column (xenl), which a CR
+      // still takes to the row's start.
+      belief.cursor_row = row;
+      belief.cursor_column = column + 1;
     } else {
       belief.cursor_row = 0;  // at the last column terminals disagree where it is
     }
   }
 
-  // Writes cells [column, column + count) of `row`, which all look like the
-  // first.
-  void write_run(int row, int column, int count) {
-    const Cell cell = wanted(row, column);
-    const std::uint8_t sent = glyph_sent(cell);
+  // The bytes of cells [column, column + count) of `row`, which all look
+  // like the first: its glyphs, or the first and a repeat.
+  std::string run_bytes(int row, int column, int count, bool* repeated = nullptr) const {
+    const std::uint8_t sent = glyph_sent(wanted(row, column));
     std::string first, run;
     append_glyphs(first, how, std::span(&sent, 1));
     std::array<std::uint8_t, kScreenColumns> codes;
@@ -192,10 +210,24 @@ struct Painter {
     // REP repeats the glyph alone, not the line-drawing set it was drawn in.
     const bool lone_glyph = how.encoding != GlyphEncoding::kLatin1 || first.size() == 1;
     const Way repeat = count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
-    out += repeat && first.size() + repeat->size() < run.size() ? first + *repeat : run;
+    const bool repeats = repeat && first.size() + repeat->size() < run.size();
+    if (repeated) *repeated = repeats;
+    return repeats ? first + *repeat : run;
+  }
+
+  // Writes cells [column, column + count) of `row`, which all look like the
+  // first.
+  void write_run(int row, int column, int count) {
+    const std::uint8_t sent = glyph_sent(wanted(row, column));
+    bool repeated = false;
+    out += run_bytes(row, column, count, &repeated);
     wrote_glyph = true;
     for (int c = column; c < column + count; ++c) now_shows(row, c, Cell{sent, *belief.pen});
     cursor_after_write(row, column + count - 1);
+    // A repeat that ends next to the last column leaves a wrap pending on
+    // some terminals (libvterm), where autowrap cannot be put off.
+    if (repeated && column + count == how.window_columns && caps().autowrap_off.empty())
+      belief.cursor_row = 0;
   }
 
   // Paints the run of cells from (row, column) that look like that cell and
@@ -207,7 +239,18 @@ struct Painter {
     for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want); ++end) {
       if (!shows(row, end)) last_changed = end;
     }
-    const int count = last_changed - column + 1;
+    int count = last_changed - column + 1;
+    // A repeat may go on over cells that already look right, up to the
+    // next cell to paint, where a move there costs more.
+    if (repeat_usable() && end <= view.columns && end > last_changed + 1 && paintable(row, end) &&
+        !shows(row, end)) {
+      const Way hop = best_move(row, last_changed + 1, row, end);
+      if (hop && run_bytes(row, column, end - column).size() <
+                     run_bytes(row, column, count).size() + hop->size()) {
+        count = end - column;
+        last_changed = end - 1;
+      }
+    }
     // An erase to the end of the line must not reach past the model.
     const bool to_row_end = end > view.columns && view.columns == how.window_columns;
     if (row == how.window_rows && last_changed == how.window_columns && caps().autowrap_off.empty() &&
@@ -220,10 +263,40 @@ struct Painter {
     return paint_run_of(row, column, count, to_row_end);
   }
 
+  // What painting within one row changes besides the bytes: its cells, the
+  // cursor and the pen. Kept to paint the rest of the row another way.
+  struct RowMark {
+    std::array<Cell, kScreenColumns> cells;
+    std::bitset<kScreenColumns> unsure;
+    int cursor_row, cursor_column;
+    std::optional<std::uint8_t> pen;
+    bool wrote_glyph;
+    std::size_t out_size;
+  };
+  RowMark mark(int row) const {
+    RowMark m{{}, {}, belief.cursor_row, belief.cursor_column, belief.pen, wrote_glyph, out.size()};
+    const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
+    std::copy_n(belief.cells.begin() + static_cast<std::ptrdiff_t>(first), kScreenColumns,
+                m.cells.begin());
+    for (std::size_t c = 0; c < kScreenColumns; ++c) m.unsure[c] = belief.unsure[first + c];
+    return m;
+  }
+  void back_to(int row, const RowMark& m) {
+    const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
+    std::copy_n(m.cells.begin(), kScreenColumns,
+                belief.cells.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t c = 0; c < kScreenColumns; ++c) belief.unsure[first + c] = m.unsure[c];
+    belief.cursor_row = m.cursor_row;
+    belief.cursor_column = m.cursor_column;
+    belief.pen = m.pen;
+    wrote_glyph = m.wrote_glyph;
+  }
+
   // A run of blanks short of the row's end may also go out as an erase of
   // the whole rest of the row, the cells after it painted again (a closed
   // dialog's blanks up to the frame's right edge): both ways are painted to
-  // the end of the row and the cheaper kept.
+  // the end of the row and the cheaper kept, the erasing one given up as
+  // soon as it costs as much as the other.
   int paint_run_of(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
     if (trying || to_row_end || !looks_blank(want) || caps().erase_to_line_end.empty() ||
@@ -233,32 +306,47 @@ struct Painter {
     for (int c = column; c <= view.columns; ++c) {
       if (!paintable(row, c)) return paint_run_plainly(row, column, count, to_row_end);
     }
-    // The two ways start from nothing written: the bytes so far are the
-    // same for both and stay here, not copied into each.
-    std::string sent = std::move(out);
-    out.clear();
-    Painter plainly = *this;
-    plainly.trying = true;
-    plainly.paint_row_from(row, plainly.paint_run_plainly(row, column, count, to_row_end));
-    Painter erasing = *this;
-    erasing.trying = true;
-    erasing.move_to(row, column);
-    erasing.set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
-    if (erasing.erase_usable(want)) {
-      erasing.out += caps().erase_to_line_end;
-      for (int c = column; c <= view.columns; ++c) erasing.now_shows(row, c, Cell{32, *erasing.belief.pen});
-      erasing.paint_row_from(row, column + count);
+    trying = true;
+    const RowMark start = mark(row);
+    paint_row_from(row, paint_run_plainly(row, column, count, to_row_end));
+    const RowMark plainly = mark(row);
+    const std::string plain_bytes = out.substr(start.out_size);
+    back_to(row, start);
+    out.resize(start.out_size);
+    // The erase, and at least a byte for each run of cells after it that a
+    // blank does not stand for: no cheaper than that.
+    const Cell blank{32, want.attr};
+    std::size_t least = caps().erase_to_line_end.size();
+    for (int c = column + count; c <= view.columns; ++c) {
+      least += !looks_same(wanted(row, c), blank) &&
+               (c == column + count || looks_same(wanted(row, c - 1), blank));
     }
-    const Painter& best = erasing.erase_usable(want) && erasing.out.size() < plainly.out.size() ? erasing : plainly;
-    belief = best.belief;
-    out = std::move(sent);
-    out += best.out;
-    wrote_glyph = best.wrote_glyph;
+    bool erased = false;
+    if (least < plain_bytes.size()) {
+      move_to(row, column);
+      set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
+    }
+    if (least < plain_bytes.size() && erase_usable(want) && out.size() < plainly.out_size) {
+      out += caps().erase_to_line_end;
+      for (int c = column; c <= view.columns; ++c) now_shows(row, c, Cell{32, *belief.pen});
+      erased = paint_row_from(row, column + count, plainly.out_size);
+    }
+    trying = false;
+    if (!erased || out.size() >= plainly.out_size) {
+      back_to(row, plainly);
+      out.resize(start.out_size);
+      out += plain_bytes;
+    }
     return kScreenColumns + 1;
   }
 
-  void paint_row_from(int row, int column) {
-    for (int c = column; c <= kScreenColumns;) c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+  // False, and the row left unfinished, once the bytes reach `bound`.
+  bool paint_row_from(int row, int column, std::size_t bound = std::string::npos) {
+    for (int c = column; c <= kScreenColumns;) {
+      if (out.size() >= bound) return false;
+      c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+    }
+    return out.size() < bound;
   }
 
   int paint_run_plainly(int row, int column, int count, bool to_row_end) {
@@ -357,7 +445,8 @@ struct Painter {
     if (belief.pen != pen) set_pen(static_cast<std::uint8_t>(pen));
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
-    belief.cells.fill(Cell{32, *belief.pen});
+    for (std::size_t i = 0; i < kScreenCells; ++i)
+      belief.cells[i] = as_shown(i, Cell{32, *belief.pen});
     belief.unsure.reset();
     belief.screen_known = true;
     belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
@@ -383,7 +472,7 @@ struct Painter {
     for (int i = 0; i < moved; ++i) belief.unsure[i] = belief.unsure[i + count * kScreenColumns];
     const bool blank_known = erase_usable(Cell{32, *belief.pen});
     for (int i = moved; i < bottom * kScreenColumns; ++i) {
-      belief.cells[i] = Cell{32, *belief.pen};
+      belief.cells[i] = as_shown(static_cast<std::size_t>(i), Cell{32, *belief.pen});
       belief.unsure[i] = !blank_known;
     }
     belief.cursor_row = 0;
@@ -443,17 +532,30 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     start.screen_known = true;
   }
 
+  // The ways are weighed in a fixed order, an earlier one kept when a later
+  // costs the same; a way is given up once it costs more than the best so
+  // far (as much, where it would be kept at the same cost).
   std::optional<Painter> best;
-  auto consider = [&](Painter&& p) {
-    if (!p.paint_differences(best ? best->out.size() : std::string::npos)) return;
+  auto consider = [&](Painter&& p, bool wins_ties = false) {
+    const std::size_t bound = best ? best->out.size() + wins_ties : std::string::npos;
+    if (!p.paint_differences(bound)) return;
     p.show_notice();
     p.place_cursor(cursor_visible);
-    if (!best || p.out.size() < best->out.size()) best.emplace(std::move(p));
+    if (!best || p.out.size() < best->out.size() ||
+        (wins_ties && p.out.size() == best->out.size())) {
+      best.emplace(std::move(p));
+    }
   };
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
   Painter scrolling{start, image, target, view, {}};
   if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) && scrolling.scroll_window(scrolled)) {
     consider(std::move(scrolling));
+  } else if (Painter erasing{start, image, target, view, {}}; !known && erasing.erase_screen()) {
+    // Nothing known: the erase is the likely winner and goes first, so that
+    // painting cell by cell is soon given up; at the same cost the latter
+    // is still kept.
+    consider(std::move(erasing));
+    consider(Painter{start, image, target, view, {}}, true);
   } else {
     consider(Painter{start, image, target, view, {}});
     // The erase alone costs as much as what is to beat: not worth a look.

@@ -823,5 +823,63 @@ TEST(TerminalRenderer, GlyphsInTheirOwnBackgroundGoOutAsBlanksSoABlockCursorShow
   EXPECT_NE(refresh(belief, image, 0, true, xterm()).find("\xE2\x96\x88"), std::string::npos);
 }
 
+// A repeat goes on over blanks that already show, up to the next cell to
+// paint, where that is shorter than stopping and moving on.
+TEST(TerminalRenderer, ARepeatGoesOnOverCellsThatLookRightWhereThatIsShorterThanAMove) {
+  const TerminalCaps& caps = xterm().caps;
+  ScreenImage image;
+  put_text(image, 5, 10, std::string(6, 'x'), 0x07);
+  put_text(image, 5, 41, "|", 0x07);
+  TerminalBelief belief;
+  Emulator term(25, 80);
+  term.feed(refresh(belief, image, 0, false, xterm()));
+  put_text(image, 5, 10, std::string(6, ' '), 0x07);
+  put_text(image, 5, 41, "Z", 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find(" " + caps.repeat_last(30) + "Z"), std::string::npos)
+      << ::testing::PrintToString(bytes);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the repeat");
+}
+
+// ansi: a row down in the same column is a LF (its index), not CSI B.
+TEST(TerminalRenderer, ALineFeedGoesDownWhereTheEntrysIndexIsOne) {
+  RenderTarget ansi;
+  ansi.caps = qfn::testing::caps_for("ansi");
+  ScreenImage image;
+  for (int row = 3; row <= 6; ++row) put_text(image, row, 7, "ab", 0x07);
+  TerminalBelief belief;
+  Emulator term(25, 80, ansi);
+  term.feed(refresh(belief, image, 0, false, ansi));
+  for (int row = 3; row <= 6; ++row) put_text(image, row, 8, "c", 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, ansi);
+  EXPECT_EQ(bytes.find(ansi.caps.down(1)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3) << ::testing::PrintToString(bytes);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the line feeds");
+}
+
+// screen-256color cannot put autowrap off but holds a glyph in the last
+// column with the wrap pending (xenl): a CR LF, not an absolute move, takes
+// the cursor to the next row.
+TEST(TerminalRenderer, AfterTheLastColumnACarriageReturnStillTakesTheCursorOn) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");
+  ASSERT_TRUE(screen.caps.autowrap_off.empty() && screen.caps.last_column_holds);
+  ScreenImage image;
+  for (int row = 2; row <= 4; ++row) {
+    put_text(image, row, 1, "\xBA", 0x1F);
+    put_text(image, row, 80, "\xBA", 0x1F);
+  }
+  TerminalBelief belief;
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_EQ(bytes.find(screen.caps.move_to(3, 1)), std::string::npos)
+      << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos) << ::testing::PrintToString(bytes);
+  Emulator term(25, 80, screen);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the rows");
+}
+
 }  // namespace
 }  // namespace qfn

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "terminal/terminal_codes.h"
+#include "testing/terminal_replies.h"
 
 namespace qfn::testing {
 namespace {
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
 // The terminal answers the position query with its home cell.
-const std::string kPositionReport = codes::position_report(1, 1);
+const std::string kPositionReport = position_report(1, 1);
 
 int milliseconds_left(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
