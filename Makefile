@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CONFIGURE   = cmake -S . -G Ninja
 
-.PHONY: all deps test demo release install uninstall board deb bench-build bench bench-smoke fuzz soak sanitize clean
+.PHONY: all deps test demo release install uninstall board deb bench-build bench bench-smoke fuzz soak sanitize format format-check clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -100,6 +100,17 @@ fuzz: deps
 # checked; see docs/reliability.md.
 soak: all
 	tools/soak.sh $(BUILD)/bin
+
+# The C, C++ and header files in the project's style (.clang-format):
+# format rewrites them, format-check names every one that differs and fails.
+CLANG_FORMAT ?= clang-format
+FORMATTED    = $(shell git ls-files '*.cc' '*.h' '*.c')
+
+format:
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+format-check:
+	$(CLANG_FORMAT) --dry-run -Werror $(FORMATTED)
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-san build-bench build-fuzz build-deb
