@@ -20,7 +20,7 @@ using testing::require;
 constexpr char kPrompt[] = "Name: ";
 constexpr std::size_t kTabBlanks = 8;  // the most one Tab puts in
 
-bool is_key(int key) { return (key >= 0 && key <= 255) || (key >= kKeyUp && key <= kKeyFunction); }
+bool is_key(int key) { return (key >= 0 && key <= 255) || (key >= kKeyUp && key <= kKeyNoGlyph); }
 
 // Bytes without an escape or a UTF-8 character are keys one for one, but
 // for DEL giving Backspace and the line ends of a file or pipe.
@@ -53,9 +53,11 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
     const EditResult result = edit_line(edit, key);
     require(edit.cursor <= edit.text.size(), "the cursor left the line");
     require(edit.text.size() <= kMaxTypedLength, "a line past 255 characters");
-    // A Tab whose blanks (up to 8) would not all fit rings below the limit too.
+    // A Tab whose blanks (up to 8) would not all fit rings below the limit
+    // too, and so does a character code page 437 has no glyph for.
     require(result != EditResult::kBell || edit.text.size() == kMaxTypedLength ||
-                (key == kKeyTab && edit.text.size() + kTabBlanks > kMaxTypedLength),
+                (key == kKeyTab && edit.text.size() + kTabBlanks > kMaxTypedLength) ||
+                key == kKeyNoGlyph,
             "the bell sounded below the length limit");
     require(result != EditResult::kBell || edit.text == text_before, "the bell came with a change to the line");
     require(key < 32 || key > 255 || edit.text.size() <= before + 1,
@@ -64,7 +66,7 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
     ++lines;
     const std::optional<Text> item = typed_item(edit.text);
     if (edit.text.find_first_of(",\"") == Text::npos) {
-      require(item == trim_left(trim_right(edit.text)), "a line without comma or quote is not its item");
+      require(item == trim_both(edit.text), "a line without comma or quote is not its item");
     }
     if (item) return item;
     edit = LineEdit{};
