@@ -25,8 +25,10 @@ namespace {
   raise_noted_error(ErrorCode::kPathFileAccessError, why, 1);
 }
 
-// The files in the board that a run reads its orders from or runs.
-constexpr const char* kSteeringFiles[] = {"rnkshr.cfg", "vs.qfn", "vell.exe"};
+// The file in the board that a run reads its orders from, and those a run
+// that starts commands runs.
+constexpr char kSettingsFile[] = "rnkshr.cfg";
+constexpr const char* kProgramFiles[] = {"vs.qfn", "vell.exe"};
 
 // Who may change an entry, as its inode tells: the owner, and whom the
 // write permission lets in besides.
@@ -168,7 +170,10 @@ Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, con
   HostFiles& host = *rt.files.host;
   Steerers steerers;
   add_directories(host, board, status, shown, steerers);
-  for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
+  add_file(host, board, kSettingsFile, shown + "/" + kSettingsFile, steerers);
+  // A run that starts nothing (a truncation) is steered by none of these.
+  if (!rt.runs_commands) return steerers;
+  for (const char* name : kProgramFiles) add_file(host, board, name, shown + "/" + name, steerers);
   add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
 }

@@ -7,8 +7,9 @@
 //     program at (a link, a save path, a planted vs.qfn) is opened or run
 //     with that account's rights alone;
 //   - a root-owned one is trusted only when no other account may change
-//     it, a directory above it up to "/", rnkshr.cfg, vs.qfn, vell.exe or
-//     the command interpreter and the directories above that: none owns
+//     it, a directory above it up to "/", rnkshr.cfg, and, for a run that
+//     may start commands (Runtime::runs_commands), vs.qfn, vell.exe or the
+//     command interpreter and the directories above that: none owns
 //     one, nor may write it through a group or other write bit or an ACL
 //     entry (in a sticky directory above, such as /tmp, the entry on the
 //     way counts as its own owner's alone). Where exactly one other

@@ -41,6 +41,9 @@ struct Runtime {
   // screen goes back at the end (console/screen_handover.h); no path if none.
   HandoverFile screen_file;
   std::uint32_t screen_generation = 0;
+  // Whether this run may start other programs (the truncator's menu does,
+  // its truncation does not): what root's look at the board takes in.
+  bool runs_commands = true;
 };
 
 // A runtime for the process: program and module name, arguments, the
