@@ -132,7 +132,16 @@ int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& 
   HostEntry entry;
   entry.path = spelled_host_path(path);
   const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Not there as spelled (nor reached so): the look-up decides. There but
+    // refused: what the open after a look-up raises.
+    FileStatus status;
+    if (fd == -ENOENT || host.stat(entry.path.c_str(), status) < 0) return -1;
+    entry.other_spellings = spellings_beside(host, files.listings, entry.path);
+    note_other_spellings(files, name, entry);
+    if (status.kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
+    raise_error(open_code(-fd, FileMode::input));
+  }
   try {
     entry.other_spellings = spellings_beside(host, files.listings, entry.path);
     note_other_spellings(files, name, entry);

@@ -25,10 +25,8 @@ namespace {
   raise_noted_error(ErrorCode::kPathFileAccessError, why, 1);
 }
 
-// The file in the board that a run reads its orders from, and those a run
-// that starts commands runs.
-constexpr char kSettingsFile[] = "rnkshr.cfg";
-constexpr const char* kProgramFiles[] = {"vs.qfn", "vell.exe"};
+// The files in the board that a run reads its orders from or runs.
+constexpr const char* kSteeringFiles[] = {"rnkshr.cfg", "vs.qfn", "vell.exe"};
 
 // Who may change an entry, as its inode tells: the owner, and whom the
 // write permission lets in besides.
@@ -40,6 +38,16 @@ struct EntryWriters {
 
   // Reads the ACL of `name` in `dir`; false when it cannot be read.
   bool read_acl(HostFiles& host, int dir, const std::string& name) {
+    // Every entry of an ACL that could let another account write (a named
+    // user or group, the owning group) is bounded by the group bits, which
+    // are the ACL's mask where it has one: without the group write bit
+    // there is nothing to read.
+    if ((status.permissions & S_IWGRP) == 0) {
+      acl = false;
+      acl_users.clear();
+      acl_groups.clear();
+      return true;
+    }
     const int read = host.acl_writers(dir, name.c_str(), acl_users, acl_groups);
     acl = read > 0;
     return read >= 0;
@@ -110,8 +118,9 @@ void add_directories(HostFiles& host, int dir, const FileStatus& status, std::st
       whole = true;
       break;
     }
-    if (!writers.read_acl(host, at, "")) break;
-    steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
+    const bool rights_count = first || !writers.sticky();
+    if (rights_count && !writers.read_acl(host, at, "")) break;
+    steerers.add_entry(writers, first ? "it" : path, rights_count);
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
     at = dir;
@@ -170,11 +179,9 @@ Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, con
   HostFiles& host = *rt.files.host;
   Steerers steerers;
   add_directories(host, board, status, shown, steerers);
-  add_file(host, board, kSettingsFile, shown + "/" + kSettingsFile, steerers);
-  // A run that starts nothing (a truncation) is steered by none of these.
-  if (!rt.runs_commands) return steerers;
-  for (const char* name : kProgramFiles) add_file(host, board, name, shown + "/" + name, steerers);
-  add_interpreter(host, command_interpreter(rt), steerers);
+  for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
+  // A run that starts no command (a truncation) never runs the interpreter.
+  if (rt.runs_commands) add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
 }
 
@@ -194,11 +201,11 @@ void act_as_board_owner(Runtime& rt) {
   shown = rt.files.listings.working_result == 0 ? rt.files.listings.working : ".";
   const int board = host.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (board < 0) refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
+  rt.board_dir = board;
   FileStatus status;
   const int examined = host.fstat(board, status);
   Steerers steerers;
   if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, status, shown);
-  host.close(board);
   if (examined < 0) refuse(rt, "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
   if (status.owner != 0) return take_identity(rt, status.owner, status.group, shown);
   if (steerers.unexamined) refuse(rt, "not run as root in " + shown + ": the directories above it cannot be examined");

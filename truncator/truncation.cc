@@ -1,6 +1,7 @@
 #include "truncator/truncation.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "values/maker_notice.h"
@@ -120,7 +121,7 @@ void truncation_run(Runtime& rt, Truncator& state) {
   // one; the menu locks it only while it saves. A busy board is the error
   // report's to tell, so nothing is read before the trap is in place.
   std::optional<BoardLock> lock;
-  if (!menu) lock.emplace(*rt.files.host);
+  if (!menu) lock.emplace(*rt.files.host, std::exchange(rt.board_dir, -1));
   if (lock && lock->unlocked()) {
     tell_operator(rt, "no locks on the board's file system: this run goes on unlocked");
   }
