@@ -163,6 +163,12 @@ void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerer
   if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
   writers.read_acl(host, kWorkingDirectory, path);
   steerers.add_entry(writers, path, true);
+  // Mostly it lies in a directory walked already (the board): one look
+  // says so, without opening it.
+  FileStatus holder;
+  if (host.stat(directory_of(path).c_str(), holder) == 0 && steerers.examined.contains({holder.device, holder.inode})) {
+    return;
+  }
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
   FileStatus status;
