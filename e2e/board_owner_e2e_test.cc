@@ -192,8 +192,9 @@ TEST(RootOwnedBoardWithAWritableInterpreter, TruncatesAsRootAndRefusesTheMenu) {
   const std::set<std::string> before = board.names();
   const RunResult menu = ::qfn::testing::run(board.file("rnkshr"), {"/C"}, options);
   EXPECT_EQ(menu.status, 1) << menu.output;
-  EXPECT_NE(menu.output.find("root owns it, but other accounts may write to " + board.file("qfncmd")),
-            std::string::npos)
+  EXPECT_NE(
+      menu.output.find("root owns it, but other accounts may write to " + board.file("qfncmd")),
+      std::string::npos)
       << menu.output;
   EXPECT_EQ(board.names(), before);
 }

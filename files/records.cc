@@ -576,7 +576,8 @@ void close_record_file(ChannelTable& files, int channel) {
   std::optional<ErrorCode> code;
   if (file->mode != FileMode::input) code = flush_buffer(*files.host, *file);
   const int closed = files.host->close(file->handle);
-  if (file->host_block.capacity() > files.spare_block.capacity()) files.spare_block = std::move(file->host_block);
+  if (file->host_block.capacity() > files.spare_block.capacity())
+    files.spare_block = std::move(file->host_block);
   if (!code && closed < 0) code = transfer_code(-closed);
   if (code) raise_error(*code, file->name);
 }

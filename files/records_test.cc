@@ -635,8 +635,8 @@ TEST_F(Records, ANameStoredAsSpelledIsAskedForOnce) {
 
   probe_.looks.clear();
   const CheckedOutput checked = check_writable(files_, "TRNYRLY.ANS");
-  EXPECT_EQ(probe_.looks,
-            (std::vector<std::string>{"stat_at TRNYRLY.ANS", "lstat trnyrly.ans", "access_at TRNYRLY.ANS"}));
+  EXPECT_EQ(probe_.looks, (std::vector<std::string>{"stat_at TRNYRLY.ANS", "lstat trnyrly.ans",
+                                                    "access_at TRNYRLY.ANS"}));
   ASSERT_TRUE(checked.place.status);
   EXPECT_EQ(checked.place.status->size, 3);
   EXPECT_EQ(checked.entry.path, "TRNYRLY.ANS");

@@ -125,7 +125,8 @@ void replace_with(NewFile& file, const WrittenPlace& place, const std::string& b
     const bool owner_differs = !known || made.owner != old->owner || made.group != old->group;
     if (owner_differs) host.fchown(file.fd, old->owner, old->group);  // refused unless permitted
     // A change of owner may drop the set-id bits; the bits follow in any case.
-    if (owner_differs || made.permissions != old->permissions) host.fchmod(file.fd, old->permissions);
+    if (owner_differs || made.permissions != old->permissions)
+      host.fchmod(file.fd, old->permissions);
     host.copy_attributes(place.dir, place.name.c_str(), file.fd);
   }
   if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));

@@ -50,7 +50,8 @@ std::string character_set_in_name(const std::string& locale) {
 std::string locale_character_set() {
   // Loading a locale costs a dozen file calls at every start; a name that
   // spells out its character set answers without them.
-  if (std::string named = character_set_in_name(governing_locale_name()); !named.empty()) return named;
+  if (std::string named = character_set_in_name(governing_locale_name()); !named.empty())
+    return named;
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   std::string set;

@@ -123,7 +123,8 @@ struct RandomPool {
 // has no entropy to give yet.
 bool take_random(RandomPool& pool, unsigned char* random, std::size_t count) {
   if (pool.used + count > sizeof pool.bytes) {
-    if (::getrandom(pool.bytes, sizeof pool.bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof pool.bytes)) {
+    if (::getrandom(pool.bytes, sizeof pool.bytes, GRND_NONBLOCK) !=
+        static_cast<ssize_t>(sizeof pool.bytes)) {
       return false;
     }
     pool.used = 0;

@@ -35,10 +35,12 @@ const Library* library() {
     Library found;
     void* handle = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!handle) return found;
-    found.loaded = find(handle, "setupterm", found.setupterm) && find(handle, "set_curterm", found.set_curterm) &&
-                   find(handle, "del_curterm", found.del_curterm) && find(handle, "tigetstr", found.tigetstr) &&
-                   find(handle, "tigetnum", found.tigetnum) && find(handle, "tigetflag", found.tigetflag) &&
-                   find(handle, "tiparm", found.tiparm);
+    found.loaded =
+        find(handle, "setupterm", found.setupterm) &&
+        find(handle, "set_curterm", found.set_curterm) &&
+        find(handle, "del_curterm", found.del_curterm) &&
+        find(handle, "tigetstr", found.tigetstr) && find(handle, "tigetnum", found.tigetnum) &&
+        find(handle, "tigetflag", found.tigetflag) && find(handle, "tiparm", found.tiparm);
     return found;
   }();
   return calls.loaded ? &calls : nullptr;

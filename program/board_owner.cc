@@ -166,7 +166,8 @@ void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerer
   // Mostly it lies in a directory walked already (the board): one look
   // says so, without opening it.
   FileStatus holder;
-  if (host.stat(directory_of(path).c_str(), holder) == 0 && steerers.examined.contains({holder.device, holder.inode})) {
+  if (host.stat(directory_of(path).c_str(), holder) == 0 &&
+      steerers.examined.contains({holder.device, holder.inode})) {
     return;
   }
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
