@@ -181,6 +181,26 @@ TEST(RootOwnedWritableBoardReport, SaysWhyWithTheReportWhereStandardErrorIsStand
   EXPECT_NE(run.output.find("Path/File access error in line No line number"), std::string::npos) << run.output;
 }
 
+// A truncation starts no command, so an interpreter others may write does
+// not steer it; the menu, which runs it, is refused.
+TEST(RootOwnedBoardWithAWritableInterpreter, TruncatesAsRootAndRefusesTheMenu) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const SampleBoard board;
+  fs::permissions(board.file("qfncmd"), fs::perms::others_write, fs::perm_options::add);
+  const RunOptions options = board.run_options("Q\rn");
+  const RunResult truncation = ::qfn::testing::run(board.file("rnkshr"), {}, options);
+  EXPECT_EQ(truncation.status, 0) << truncation.output;
+  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(board.file(name)), 0u) << name;
+  const std::set<std::string> before = board.names();
+  const RunResult menu = ::qfn::testing::run(board.file("rnkshr"), {"/C"}, options);
+  EXPECT_EQ(menu.status, 1) << menu.output;
+  EXPECT_NE(
+      menu.output.find("root owns it, but other accounts may write to " + board.file("qfncmd")),
+      std::string::npos)
+      << menu.output;
+  EXPECT_EQ(board.names(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, RootOwnedWritableBoard,
     ::testing::Values(RefusedCase{"TruncationGroupWritable", "rnkshr", "rnkshr", {}, fs::perms::group_write},

@@ -42,5 +42,18 @@ TEST(ProgramStart, TheProgramsCarryTheirCppRuntime) {
   }
 }
 
+// Nothing but the C library is mapped at the start: the terminfo library
+// is loaded when a terminal is described, the maths library not at all.
+TEST(ProgramStart, TheProgramsNeedTheCLibraryAlone) {
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "a sanitized build links the runtimes as the sanitizers need";
+  for (const char* program : {"rnkshr", "vell", "qfncmd"}) {
+    for (const std::string& name : needed_libraries(testing::bin_path(program))) {
+      EXPECT_TRUE(name == "libc.so.6" || name.starts_with("ld-linux"))
+          << program << " needs " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qfn

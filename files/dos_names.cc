@@ -300,6 +300,18 @@ DosPath parse_dos_name(HostFiles& host, DirectoryListings& listings, const Text&
   return path;
 }
 
+std::string spelled_host_path(const DosPath& path) {
+  std::string spelled = path.from_working ? "" : "/";
+  const std::size_t first = path.from_working ? path.host_parts : 0;
+  for (std::size_t i = first; i < path.parts.size(); ++i) spelled = below(spelled, path.parts[i]);
+  return spelled.empty() ? "." : spelled;
+}
+
+std::vector<std::string> spellings_beside(HostFiles& host, const DirectoryListings& listings,
+                                          const std::string& path) {
+  return other_spellings(host, listings, directory_of(path), base_name(path));
+}
+
 HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   // From the working directory (""), or from the root.

@@ -114,6 +114,16 @@ DosPath parse_dos_name(HostFiles& host, const Text& name);
 // the way does not exist (or is not a directory), 68 for another drive.
 HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use);
 
+// The host path `path` names when every part is taken as spelled (relative
+// from the working directory where the name lies in it): what the look-up
+// tries first, and where a name found so is.
+std::string spelled_host_path(const DosPath& path);
+// The other entries beside the one at host path `path` whose names differ
+// from its own in letter case alone, as find_host_entry gives them
+// (HostEntry::other_spellings) for an entry it found there.
+std::vector<std::string> spellings_beside(HostFiles& host, const DirectoryListings& listings,
+                                          const std::string& path);
+
 // The operator's note on a file found among others that differ from it in
 // letter case alone: "yearly.asc: using YEARLY.ASC, not yearly.asc (the same
 // name in another letter case)"; empty when there are none.

@@ -122,6 +122,43 @@ int open_for_writing(HostFiles& host, const WrittenPlace& place, FileMode mode) 
   return fd;
 }
 
+// Input named as the file is stored, the usual case: opened at once, the
+// open answering the look-up's question too. -1 when that open fails for
+// any reason; the full look-up then goes its way and reports what it finds.
+// The other spellings are told before the kind of file is judged, as they
+// are after a look-up.
+int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& path) {
+  if (path.parts.size() <= path.host_parts) return -1;
+  HostFiles& host = *files.host;
+  HostEntry entry;
+  entry.path = spelled_host_path(path);
+  const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) {
+    // Not there as spelled (nor reached so): the look-up decides. There but
+    // refused: what the open after a look-up raises.
+    FileStatus status;
+    if (fd == -ENOENT || host.stat(entry.path.c_str(), status) < 0) return -1;
+    entry.other_spellings = spellings_beside(host, files.listings, entry.path);
+    note_other_spellings(files, name, entry);
+    if (status.kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
+    raise_error(open_code(-fd, FileMode::input));
+  }
+  try {
+    entry.other_spellings = spellings_beside(host, files.listings, entry.path);
+    note_other_spellings(files, name, entry);
+  } catch (...) {
+    host.close(fd);
+    throw;
+  }
+  FileStatus status;
+  const bool examined = host.fstat(fd, status) == 0;
+  if (examined && status.kind == FileKind::regular) return fd;
+  host.close(fd);
+  // Linux opens a directory for reading; the look-up refuses it.
+  if (examined && status.kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
+  raise_error(ErrorCode::kDeviceUnavailable);
+}
+
 int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
   if (mode == FileMode::input) {
     if (entry.is_directory) raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
@@ -369,6 +406,31 @@ ErrorCode transfer_code(int error) {
   return ErrorCode::kPathFileAccessError;
 }
 
+namespace {
+
+// An output stored as named, the usual case: the walk to the place the
+// write goes to looks at every part and at the file itself, so it answers
+// the look-up too. False (nothing kept) when it finds no file there or
+// stops on the way; the full look-up then goes its way and decides.
+bool place_as_spelled(ChannelTable& files, const DosPath& path, CheckedOutput& checked) {
+  if (path.parts.size() <= path.host_parts) return false;
+  HostFiles& host = *files.host;
+  const std::string spelled = spelled_host_path(path);
+  try {
+    WrittenPlace place = written_place(host, spelled);
+    if (!place.status) return false;
+    checked.entry.path = spelled;
+    checked.entry.is_directory = place.status->kind == FileKind::directory;
+    checked.entry.other_spellings = spellings_beside(host, files.listings, spelled);
+    checked.place = std::move(place);
+    return true;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   const DosPath path = parse_dos_name(*files.host, files.listings, name);
   for (const auto& open : files.channels) {
@@ -378,8 +440,10 @@ CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   HostFiles& host = *files.host;
   CheckedOutput checked;
   checked.full_name = path.full_name;
-  checked.entry = find_host_entry(host, files.listings, path, NameUse::existing);
-  checked.place = written_place(host, checked.entry.path);
+  if (!place_as_spelled(files, path, checked)) {
+    checked.entry = find_host_entry(host, files.listings, path, NameUse::existing);
+    checked.place = written_place(host, checked.entry.path);
+  }
   if (!checked.place.status) return checked;  // opening for output would create it
   // What the walk found there answers all but the permission, asked as
   // opening would ask it.
@@ -429,18 +493,22 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
     }
   }
   if (path.other_drive) raise_error(invalid_drive_code(mode));
-  const HostEntry entry = find_host_entry(*files.host, files.listings, path, NameUse::existing);
-  // Appending follows the output that named it already.
-  if (mode != FileMode::append) note_other_spellings(files, name, entry);
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
-  file->handle = open_on_host(host, entry, mode);
+  file->handle = mode == FileMode::input ? open_input_as_spelled(files, name, path) : -1;
+  if (file->handle < 0) {
+    const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
+    // Appending follows the output that named it already.
+    if (mode != FileMode::append) note_other_spellings(files, name, entry);
+    file->handle = open_on_host(host, entry, mode);
+  }
   if (mode == FileMode::append) {
     if (const auto code = position_for_append(host, file->handle)) {
       host.close(file->handle);
       raise_error(*code);
     }
   }
+  if (mode == FileMode::input) file->host_block = std::move(files.spare_block);
   file->channel = channel;
   file->mode = mode;
   file->full_name = path.full_name;
@@ -509,6 +577,8 @@ void close_record_file(ChannelTable& files, int channel) {
   std::optional<ErrorCode> code;
   if (file->mode != FileMode::input) code = flush_buffer(*files.host, *file);
   const int closed = files.host->close(file->handle);
+  if (file->host_block.capacity() > files.spare_block.capacity())
+    files.spare_block = std::move(file->host_block);
   if (!code && closed < 0) code = transfer_code(-closed);
   if (code) raise_error(*code, file->name);
 }

@@ -54,6 +54,9 @@ struct ChannelTable {
   HostFiles* host = &posix_files();
   DirectoryListings listings;  // what the run's name lookups listed
   std::string writer;          // writer_mark, asked at the first whole-file write
+  // The host block of the input channel closed last, kept for the next one:
+  // a run that reads file after file asks for its memory once.
+  std::vector<unsigned char> spare_block;
   // Tells the operator's log what is worth knowing but no error (a file
   // found among others that differ from it in letter case alone); unset:
   // nowhere.

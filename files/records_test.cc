@@ -53,10 +53,29 @@ struct ProbeFiles : qfn::testing::ForwardingFiles {
   bool short_writes = false;
   int reads = 0;
   int writes = 0;
+  int opens = 0;
+  std::vector<std::string> looks;  // every name looked at, as "stat NAME" and the like
 
   int open(const char* path, int flags, mode_t mode) override {
+    ++opens;
     const int answer = next_open_answer();
     return answer != 0 ? answer : ForwardingFiles::open(path, flags, mode);
+  }
+  int stat(const char* path, FileStatus& status) override {
+    looks.push_back("stat "s + path);
+    return ForwardingFiles::stat(path, status);
+  }
+  int lstat(const char* path, FileStatus& status) override {
+    looks.push_back("lstat "s + path);
+    return ForwardingFiles::lstat(path, status);
+  }
+  int stat_at(int dir, const char* name, FileStatus& status) override {
+    looks.push_back("stat_at "s + name);
+    return ForwardingFiles::stat_at(dir, name, status);
+  }
+  int access_at(int dir, const char* name, int how) override {
+    looks.push_back("access_at "s + name);
+    return ForwardingFiles::access_at(dir, name, how);
   }
   int open_at(int dir, const char* name, int flags, mode_t mode) override {
     const int answer = next_open_answer();
@@ -602,6 +621,39 @@ TEST_F(Records, TheHostIsWrittenOncePer512BytesAndReadOncePer64Kilobytes) {
   EXPECT_EQ(items, std::vector<Text>(lines, line));
   EXPECT_EQ(code, 62);
   EXPECT_EQ(probe_.reads, 5);  // the last one finds nothing left
+}
+
+// A name stored as spelled is found by the call that uses it: the input
+// by its open, the output by the walk to where it is written; besides that
+// only its other spellings are looked for, and nothing is asked twice.
+TEST_F(Records, ANameStoredAsSpelledIsAskedForOnce) {
+  write_file(host("yearly.ans"), "A\r\n");
+  write_file(host("TRNYRLY.ANS"), "B\r\n");
+  open_record_file(files_, "yearly.ans", FileMode::input, 1);
+  close_record_file(files_, 1);
+  EXPECT_EQ(probe_.opens, 1);
+  EXPECT_EQ(probe_.looks, std::vector<std::string>{"lstat YEARLY.ANS"});
+
+  probe_.looks.clear();
+  const CheckedOutput checked = check_writable(files_, "TRNYRLY.ANS");
+  EXPECT_EQ(probe_.looks, (std::vector<std::string>{"stat_at TRNYRLY.ANS", "lstat trnyrly.ans",
+                                                    "access_at TRNYRLY.ANS"}));
+  ASSERT_TRUE(checked.place.status);
+  EXPECT_EQ(checked.place.status->size, 3);
+  EXPECT_EQ(checked.entry.path, "TRNYRLY.ANS");
+}
+
+// Stored in another case, the name is still found for both.
+TEST_F(Records, ANameStoredInAnotherCaseIsStillFoundForReadingAndWriting) {
+  write_file(host("YEARLY.ANS"), "A\r\n");
+  write_file(host("trnyrly.ans"), "B\r\n");
+  open_record_file(files_, "yearly.ans", FileMode::input, 1);
+  EXPECT_EQ(read_item(files_, 1), "A");
+  close_record_file(files_, 1);
+  const CheckedOutput checked = check_writable(files_, "TRNYRLY.ANS");
+  EXPECT_EQ(checked.entry.path, "trnyrly.ans");
+  ASSERT_TRUE(checked.place.status);
+  EXPECT_EQ(checked.place.name, "trnyrly.ans");
 }
 
 TEST_F(Records, ItemsAcrossTheHostBlocksAreReadAsFromOneBuffer) {

@@ -119,8 +119,15 @@ void replace_with(NewFile& file, const WrittenPlace& place, const std::string& b
   HostFiles& host = file.host;
   write_all(host, file.fd, bytes);
   if (const std::optional<FileStatus>& old = place.status) {
-    host.fchown(file.fd, old->owner, old->group);  // refused unless permitted; the bits still follow
-    host.fchmod(file.fd, old->permissions);
+    // Mostly the new file has them already (this user's file, the usual
+    // bits): asked once instead of set twice.
+    FileStatus made;
+    const bool known = host.fstat(file.fd, made) == 0;
+    const bool owner_differs = !known || made.owner != old->owner || made.group != old->group;
+    if (owner_differs) host.fchown(file.fd, old->owner, old->group);  // refused unless permitted
+    // A change of owner may drop the set-id bits; the bits follow in any case.
+    if (owner_differs || made.permissions != old->permissions)
+      host.fchmod(file.fd, old->permissions);
     host.copy_attributes(place.dir, place.name.c_str(), file.fd);
   }
   if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));

@@ -112,11 +112,34 @@ constexpr std::string_view kUniqueMark = "XXXXXX";
 constexpr int kUniqueTries = 100;
 constexpr int kLockPollMs = 10;
 
+// Random bytes asked of the kernel a few names' worth at a time: a run
+// that writes four copies asks once, not four times. Each byte is used
+// once.
+struct RandomPool {
+  unsigned char bytes[8 * 6];
+  std::size_t used = sizeof bytes;
+};
+
+// Fills `random` from `pool`, refilled when used up; false when the kernel
+// has no entropy to give yet.
+bool take_random(RandomPool& pool, unsigned char* random, std::size_t count) {
+  if (pool.used + count > sizeof pool.bytes) {
+    if (::getrandom(pool.bytes, sizeof pool.bytes, GRND_NONBLOCK) !=
+        static_cast<ssize_t>(sizeof pool.bytes)) {
+      return false;
+    }
+    pool.used = 0;
+  }
+  std::memcpy(random, pool.bytes + pool.used, count);
+  pool.used += count;
+  return true;
+}
+
 // Replaces the trailing XXXXXX of `path` with random letters and digits.
-void choose_unique_name(std::string& path) {
+void choose_unique_name(RandomPool& pool, std::string& path) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char random[kUniqueMark.size()];
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+  if (!take_random(pool, random, sizeof random)) {
     // No entropy yet (early boot): the process id and the clock still make
     // names that no other process of this machine picks at this moment.
     timespec now{};
@@ -137,10 +160,10 @@ void choose_unique_name(std::string& path) {
 
 // Runs `make` on fresh names from `path` until one is not taken.
 template <typename Make>
-int with_unique_name(std::string& path, Make make) {
+int with_unique_name(RandomPool& pool, std::string& path, Make make) {
   if (path.size() < kUniqueMark.size() || !path.ends_with(kUniqueMark)) return -EINVAL;
   for (int attempt = 0; attempt < kUniqueTries; ++attempt) {
-    choose_unique_name(path);
+    choose_unique_name(pool, path);
     const int result = make(path.c_str());
     if (result != -EEXIST) return result;
   }
@@ -293,7 +316,7 @@ class PosixFiles final : public HostFiles {
     });
   }
   int create_unique(int dir, std::string& name, mode_t mode) override {
-    return with_unique_name(name, [dir, mode](const char* candidate) {
+    return with_unique_name(random_, name, [dir, mode](const char* candidate) {
       return retried([&] { return ::openat(dir, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
     });
   }
@@ -301,7 +324,7 @@ class PosixFiles final : public HostFiles {
     // Linking an unnamed file by its descriptor needs a privilege
     // (AT_EMPTY_PATH); its /proc name does not.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return with_unique_name(name, [&](const char* candidate) {
+    return with_unique_name(random_, name, [&](const char* candidate) {
       return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), dir, candidate, AT_SYMLINK_FOLLOW); });
     });
   }
@@ -385,6 +408,7 @@ class PosixFiles final : public HostFiles {
 
  private:
   bool openat2_works_ = true;
+  RandomPool random_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/standard_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,23 @@
 
 namespace qfn {
 
+namespace {
+
+// Whether descriptor `fd` is closed, as `asked` (one poll of all three,
+// which marks a closed one POLLNVAL) tells, else as fcntl does.
+bool is_closed(int fd, const pollfd* asked) {
+  if (asked) return (asked[fd].revents & POLLNVAL) != 0;
+  return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+}
+
+}  // namespace
+
 void occupy_closed_standard_files() {
+  // One call for the three instead of one each; nothing waits (timeout 0).
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const pollfd* asked = ::poll(standard, 3, 0) >= 0 ? standard : nullptr;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (!is_closed(fd, asked)) continue;
     // The lowest free number is this one: the lower ones are open by now.
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0 && null != fd) ::close(null);

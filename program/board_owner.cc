@@ -39,6 +39,16 @@ struct EntryWriters {
 
   // Reads the ACL of `name` in `dir`; false when it cannot be read.
   bool read_acl(HostFiles& host, int dir, const std::string& name) {
+    // Every entry of an ACL that could let another account write (a named
+    // user or group, the owning group) is bounded by the group bits, which
+    // are the ACL's mask where it has one: without the group write bit
+    // there is nothing to read.
+    if ((status.permissions & S_IWGRP) == 0) {
+      acl = false;
+      acl_users.clear();
+      acl_groups.clear();
+      return true;
+    }
     const int read = host.acl_writers(dir, name.c_str(), acl_users, acl_groups);
     acl = read > 0;
     return read >= 0;
@@ -109,8 +119,9 @@ void add_directories(HostFiles& host, int dir, const FileStatus& status, std::st
       whole = true;
       break;
     }
-    if (!writers.read_acl(host, at, "")) break;
-    steerers.add_entry(writers, first ? "it" : path, first || !writers.sticky());
+    const bool rights_count = first || !writers.sticky();
+    if (rights_count && !writers.read_acl(host, at, "")) break;
+    steerers.add_entry(writers, first ? "it" : path, rights_count);
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
     at = dir;
@@ -153,6 +164,13 @@ void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerer
   if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
   writers.read_acl(host, kWorkingDirectory, path);
   steerers.add_entry(writers, path, true);
+  // Mostly it lies in a directory walked already (the board): one look
+  // says so, without opening it.
+  FileStatus holder;
+  if (host.stat(directory_of(path).c_str(), holder) == 0 &&
+      steerers.examined.contains({holder.device, holder.inode})) {
+    return;
+  }
   const int dir = host.open(directory_of(path).c_str(), O_PATH | O_DIRECTORY, 0);
   if (dir < 0) return;
   FileStatus status;
@@ -170,7 +188,8 @@ Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, con
   Steerers steerers;
   add_directories(host, board, status, shown, steerers);
   for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
-  add_interpreter(host, command_interpreter(rt), steerers);
+  // A run that starts no command (a truncation) never runs the interpreter.
+  if (rt.runs_commands) add_interpreter(host, command_interpreter(rt), steerers);
   return steerers;
 }
 
@@ -190,11 +209,11 @@ void act_as_board_owner(Runtime& rt) {
   shown = rt.files.listings.working_result == 0 ? rt.files.listings.working : ".";
   const int board = host.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (board < 0) refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
+  rt.board_dir = board;
   FileStatus status;
   const int examined = host.fstat(board, status);
   Steerers steerers;
   if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, status, shown);
-  host.close(board);
   if (examined < 0) refuse(rt, "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
   if (status.owner != 0) return take_identity(rt, status.owner, status.group, shown);
   if (steerers.unexamined) refuse(rt, "not run as root in " + shown + ": the directories above it cannot be examined");

@@ -9,8 +9,9 @@
 //     program at (a link, a save path, a planted vs.qfn) is opened or run
 //     with that account's rights alone;
 //   - a root-owned one is trusted only when no other account may change
-//     it, a directory above it up to "/", rnkshr.cfg, vs.qfn, vell.exe or
-//     the command interpreter and the directories above that: none owns
+//     it, a directory above it up to "/", rnkshr.cfg, vs.qfn, vell.exe or,
+//     for a run that may start commands (Runtime::runs_commands), the
+//     command interpreter and the directories above that: none owns
 //     one, nor may write it through a group or other write bit or an ACL
 //     entry (in a sticky directory above, such as /tmp, the entry on the
 //     way counts as its own owner's alone). Where exactly one other
@@ -31,7 +32,8 @@ namespace qfn {
 // be taken, with a note saying why: one line on standard error, as the log
 // line where standard error is the log, else printed with the report.
 // Root never goes on as root after a failed check. The identity taken for
-// an account other than the board's owner is told in the log.
+// an account other than the board's owner is told in the log. The board's
+// descriptor is left in rt.board_dir.
 void act_as_board_owner(Runtime& rt);
 
 }  // namespace qfn

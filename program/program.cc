@@ -299,6 +299,7 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
   } catch (const std::exception&) {
     status = 1;
   }
+  if (rt.board_dir >= 0) rt.files.host->close(std::exchange(rt.board_dir, -1));
   rt.terminal->finish();
   // Output that never reached standard output (a full disk, a closed
   // pipe) is no normal end, though every file the run wrote is whole.

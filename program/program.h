@@ -43,6 +43,14 @@ struct Runtime {
   // screen goes back at the end (console/screen_handover.h); no path if none.
   HandoverFile screen_file;
   std::uint32_t screen_generation = 0;
+  // Whether this run may start commands through the interpreter (the
+  // truncator's menu does, its truncation does not): root's look at the
+  // board takes the interpreter in only then.
+  bool runs_commands = true;
+  // The working directory, open, as root's look at the board left it for
+  // whatever takes it next (the board's lock), so that a run opens its board
+  // once; -1: none. Closed at the end of the run if nothing took it.
+  int board_dir = -1;
 };
 
 // A runtime for the process: program and module name, arguments, the

@@ -105,6 +105,8 @@ TEST(Cp437, EncodingFollowsTheLocaleWithoutChangingTheProcessLocale) {
       {"POSIX", GlyphEncoding::kRawCp437},
       {"xx_NOWHERE.utf8", GlyphEncoding::kUtf8},  // not installed: the name tells
       {"xx_NOWHERE.ISO-8859-1", GlyphEncoding::kRawCp437},
+      {"xx_NOWHERE.UTF-8@euro", GlyphEncoding::kUtf8},
+      {"xx_NOWHERE", GlyphEncoding::kRawCp437},  // no set named, none installed
   };
   for (const auto& c : cases) {
     setenv("LC_ALL", c.locale, 1);

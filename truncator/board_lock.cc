@@ -10,11 +10,11 @@
 
 namespace qfn {
 
-BoardLock::BoardLock(HostFiles& host) : host_(host) {
+BoardLock::BoardLock(HostFiles& host, int board) : host_(host) {
   const long deadline_ms = monotonic_ms() + kBoardLockWaitMs;
   // The working directory itself, never its path: a board renamed or
   // replaced under that path meanwhile is not the one this run works in.
-  const int fd = host.open(".", O_RDONLY | O_DIRECTORY, 0);
+  const int fd = board >= 0 ? board : host.open(".", O_RDONLY | O_DIRECTORY, 0);
   // An interrupted call: the break ending comes next, nothing to tell; a
   // working directory that is gone: the next name raises 68.
   if (fd < 0) {

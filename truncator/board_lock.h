@@ -35,8 +35,9 @@ inline constexpr char kLockFileName[] = ".rnkshr.lock";
 class BoardLock {
  public:
   // Waits for the lock; busy() tells whether another run or save still
-  // held it after the wait.
-  explicit BoardLock(HostFiles& host);
+  // held it after the wait. `board`: the working directory open already
+  // (Runtime::board_dir), which the lock then owns; -1: opened here.
+  explicit BoardLock(HostFiles& host, int board = -1);
   ~BoardLock() { release(); }
   BoardLock(const BoardLock&) = delete;
   BoardLock& operator=(const BoardLock&) = delete;

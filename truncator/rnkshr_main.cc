@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   qfn::Runtime rt = qfn::make_runtime("rnkshr", "RNKSHR  ", argc, argv);
+  // Only the menu runs commands through the interpreter.
+  rt.runs_commands = qfn::asks_for_menu(rt);
   qfn::Truncator state;
   return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::truncation_run(r, state); }, qfn::kTruncatorAbout);
 }

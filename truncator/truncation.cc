@@ -2,6 +2,7 @@
 #include "truncator/truncation.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "values/maker_notice.h"
@@ -109,15 +110,19 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
 
 }  // namespace
 
-void truncation_run(Runtime& rt, Truncator& state) {
+bool asks_for_menu(const Runtime& rt) {
   const Text tail = upper_case(command_tail(rt));
-  const bool menu = tail == "/CONFIG" || tail == "/C";
+  return tail == "/CONFIG" || tail == "/C";
+}
+
+void truncation_run(Runtime& rt, Truncator& state) {
+  const bool menu = asks_for_menu(rt);
   // A truncation holds the board from before it reads the settings to its
   // end, so that a second run or a save waits instead of writing over this
   // one; the menu locks it only while it saves. A busy board is the error
   // report's to tell, so nothing is read before the trap is in place.
   std::optional<BoardLock> lock;
-  if (!menu) lock.emplace(*rt.files.host);
+  if (!menu) lock.emplace(*rt.files.host, std::exchange(rt.board_dir, -1));
   if (lock && lock->unlocked()) {
     tell_operator(rt, "no locks on the board's file system: this run goes on unlocked");
   }

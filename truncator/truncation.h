@@ -34,6 +34,10 @@ struct Truncator {
 // What --help and --version print.
 extern const ProgramAbout kTruncatorAbout;
 
+// Whether the command line asks for the configuration menu ("/CONFIG" or
+// "/C" after upper-casing) rather than a truncation.
+bool asks_for_menu(const Runtime& rt);
+
 // The main step. Ends the program through end_program, the menu or a report.
 [[noreturn]] void truncation_run(Runtime& rt, Truncator& state);
 

@@ -227,10 +227,17 @@ float to_single(double value) {
 }
 
 int to_integer(double value) {
-  // nearbyint in the default rounding mode sends halves to the even neighbour.
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768 && rounded <= 32767)) raise_error(ErrorCode::kOverflow);
-  return static_cast<int>(rounded);
+  // Far outside the range (or not a number): nothing to round.
+  if (!(std::fabs(value) < 65536)) raise_error(ErrorCode::kOverflow);
+  // Halves go to the even neighbour. Worked out here rather than by the
+  // maths library, which the programs then need not load at all; the
+  // fraction is exact for magnitudes this small.
+  int rounded = static_cast<int>(value);
+  const double fraction = value - rounded;
+  if (fraction > 0.5 || (fraction == 0.5 && rounded % 2 != 0)) ++rounded;
+  if (fraction < -0.5 || (fraction == -0.5 && rounded % 2 != 0)) --rounded;
+  if (rounded < -32768 || rounded > 32767) raise_error(ErrorCode::kOverflow);
+  return rounded;
 }
 
 namespace {
