@@ -255,6 +255,8 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRuns) {
   EXPECT_NE(conffiles.find("/etc/cron.d/rnkshr"), std::string::npos) << conffiles;
   EXPECT_NE(conffiles.find("/etc/default/rnkshr"), std::string::npos) << conffiles;
   EXPECT_EQ(shell("dpkg-deb -f '" + deb + "' Suggests").output, "cron, systemd\n");
+  // Opened at run time, so only the package can say it is needed.
+  EXPECT_NE(shell("dpkg-deb -f '" + deb + "' Depends").output.find("libtinfo6"), std::string::npos);
 
   if (!have("lintian")) {
     std::cout << "lintian is not installed: the package's lintian check is left out\n";

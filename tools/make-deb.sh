@@ -55,6 +55,9 @@ install -D -m 644 "$here/deb/lintian-overrides" "$root/usr/share/lintian/overrid
 mkdir -p "$root/DEBIAN"
 printf 'Source: rankshear\n\nPackage: rankshear\nArchitecture: any\n' >"$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O "${programs[@]/#/debian/rankshear/}" | sed -n 's/^shlibs:Depends=//p')
+# The terminfo library is opened when a terminal is first described, not
+# linked, so dpkg-shlibdeps cannot see it.
+depends="$depends, libtinfo6"
 
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
