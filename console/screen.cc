@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -184,37 +185,36 @@ void check_break(const Console& console) {
   if (!console.ending && take_break_request()) throw BreakRequest{};
 }
 
-// A code put_char does something else for than showing it.
-bool is_control(std::uint8_t ch) {
-  return ch == kBell || (ch >= kTab && ch <= kReturn) ||
-         (ch >= kCursorRight && ch <= kCursorDown) || ch == kNothing;
-}
+// The codes put_char does something else for than showing them.
+constexpr std::array<bool, 256> kControls = [] {
+  std::array<bool, 256> controls{};
+  for (const std::uint8_t ch : {kBell, kTab, kLineFeed, kHome, kClearWindow, kReturn, kCursorRight,
+                                kCursorLeft, kCursorUp, kCursorDown, kNothing})
+    controls[ch] = true;
+  return controls;
+}();
 
-// How many glyphs the text puts side by side from the cursor, in its row.
-int glyph_run(const Console& console, const Text& text) {
-  int count = 0;
-  for (unsigned char ch : text) {
-    if (is_control(ch)) break;
-    ++count;
-  }
-  return std::min(count, kPendingWrap - console.image.column);
+// Where the glyphs that stand side by side from `at` end.
+std::size_t end_of_glyphs(std::span<const std::uint8_t> bytes, std::size_t at) {
+  while (at < bytes.size() && !kControls[bytes[at]]) ++at;
+  return at;
 }
 
 void put_chars(Console& console, const Text& text) {
   check_break(console);
-  console.terminal->before_glyphs(glyph_run(console, text));
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
+  std::size_t end = end_of_glyphs(bytes, 0);
+  // How many glyphs the text puts side by side from the cursor, in its row.
+  console.terminal->before_glyphs(
+      static_cast<int>(std::min<std::size_t>(end, kPendingWrap - console.image.column)));
   std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = at;
-    while (end < bytes.size() && !is_control(bytes[end])) ++end;
-    if (end > at) {
-      write_glyphs(console, bytes.subspan(at, end - at));
-      at = end;
-    } else {
-      put_char(console, bytes[at++]);
-    }
+  for (;;) {
+    if (end > at) write_glyphs(console, bytes.subspan(at, end - at));
+    if (end == bytes.size()) return;
+    put_char(console, bytes[end]);
+    at = end + 1;
+    end = end_of_glyphs(bytes, at);
   }
 }
 
