@@ -421,7 +421,8 @@ class CursorCodes : public Screen, public ::testing::WithParamInterface<MoveCase
 TEST_P(CursorCodes, MoveWithinTheirLimits) {
   const MoveCase& c = GetParam();
   fill_rows(console);
-  const std::vector<Cell> before(console.image.flat().cells.begin(), console.image.flat().cells.end());
+  const std::vector<Cell> before(console.image.flat().cells.begin(),
+                                 console.image.flat().cells.end());
   print_up_to(console, c.from.row, c.from.column, Text(1, static_cast<char>(c.code)));
   expect_cursor(c.to.row, c.to.column);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), console.image.flat().cells.begin()));
