@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "console/key_input.h"
@@ -18,6 +19,13 @@ namespace {
 constexpr std::size_t kFlushAt = 8192;
 constexpr std::size_t kFileFlushAt = 64 * 1024;
 
+// A code's bytes in the encoding: UTF-8 takes at most three.
+constexpr std::size_t kLongestGlyph = 4;
+struct GlyphBytes {
+  std::array<char, kLongestGlyph> bytes{};
+  std::size_t size = 0;
+};
+
 class PlainTerminal final : public Terminal {
  public:
   PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
@@ -27,8 +35,13 @@ class PlainTerminal final : public Terminal {
         encoding_(encoding),
         keys_(input_fd, encoding) {
     // Worked out once: a long file is mostly glyphs.
-    for (int code = 0; code < 256; ++code)
-      append_glyph(glyphs_[code], static_cast<std::uint8_t>(code), encoding);
+    for (int code = 0; code < 256; ++code) {
+      std::string bytes;
+      append_glyph(bytes, static_cast<std::uint8_t>(code), encoding);
+      GlyphBytes& glyph = glyphs_[static_cast<std::size_t>(code)];
+      glyph.size = std::min(bytes.size(), kLongestGlyph);
+      std::copy_n(bytes.begin(), glyph.size, glyph.bytes.begin());
+    }
   }
   ~PlainTerminal() override { finish(); }
 
@@ -46,7 +59,17 @@ class PlainTerminal final : public Terminal {
   }
   void flow_glyphs(std::span<const std::uint8_t> run, std::uint8_t) override {
     std::string& out = by_rows_ ? printed_ : out_;
-    for (const std::uint8_t ch : run) out += glyphs_[ch];
+    // Room for the longest glyph each, cut back after: a long file is mostly
+    // glyphs.
+    const std::size_t start = out.size();
+    out.resize(start + run.size() * kLongestGlyph);
+    char* to = out.data() + start;
+    for (const std::uint8_t ch : run) {
+      const GlyphBytes& glyph = glyphs_[ch];
+      std::memcpy(to, glyph.bytes.data(), kLongestGlyph);
+      to += glyph.size;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     if (out_.size() >= flush_at_) flush();
     if (printed_.size() >= flush_at_) {
       send_printed();
@@ -200,7 +223,7 @@ class PlainTerminal final : public Terminal {
   bool output_terminal_;
   std::size_t flush_at_;
   GlyphEncoding encoding_;
-  std::array<std::string, 256> glyphs_;  // each code's bytes in the encoding
+  std::array<GlyphBytes, 256> glyphs_;  // each code's bytes in the encoding
   KeyInput keys_;
   std::string out_;
   bool keep_keys_ = false;

@@ -2,7 +2,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -28,37 +28,18 @@ constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 constexpr std::uint8_t kNothing = 255;
 
-void put_cell(ScreenImage& image, int row, int column, Cell cell) {
-  image.at(row, column) = cell;
-  image.unknown.reset((row - 1) * kScreenColumns + (column - 1));
-}
-
 void blank_rows(Console& console, int first, int last) {
-  for (int row = first; row <= last; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) put_cell(console.image, row, column, Cell{32, console.attribute});
-  }
+  console.image.fill_rows(first, last, Cell{32, console.attribute});
 }
 
-// What was not known moves up with the rest: the terminal scrolls it too.
 void scroll_window(Console& console) {
-  auto& cells = console.image.cells;
-  std::copy(cells.begin() + kScreenColumns, cells.begin() + kScrollRows * kScreenColumns,
-            cells.begin());
-  // Made once: a reader scrolls for every line of a long file.
-  static const std::bitset<kScreenCells> window = [] {
-    std::bitset<kScreenCells> rows;
-    for (int i = 0; i < kScrollRows * kScreenColumns; ++i) rows.set(i);
-    return rows;
-  }();
-  auto& unknown = console.image.unknown;
-  unknown = (unknown & ~window) | ((unknown >> kScreenColumns) & window);
-  blank_rows(console, kScrollRows, kScrollRows);
+  console.image.scroll_window(Cell{32, console.attribute});
   ++console.scrolled;
 }
 
 // The model's part of a new line, without telling the terminal.
 void advance_line(Console& console) {
-  ScreenImage& image = console.image;
+  ScreenModel& image = console.image;
   if (image.row >= kScrollRows) {
     scroll_window(console);
     image.row = kScrollRows;
@@ -109,23 +90,20 @@ void start_on_row(Console& console) {
 }
 
 void write_glyph(Console& console, std::uint8_t ch) {
-  ScreenImage& image = console.image;
+  ScreenModel& image = console.image;
   if (image.column == kPendingWrap) wrap_line(console);
-  put_cell(image, image.row, image.column, Cell{ch, console.attribute});
+  image.put(image.row, image.column, Cell{ch, console.attribute});
   console.terminal->flow_glyph(ch, console.attribute);
   ++image.column;
 }
 
 // write_glyph for each, a row's part at a time.
 void write_glyphs(Console& console, std::span<const std::uint8_t> glyphs) {
-  ScreenImage& image = console.image;
+  ScreenModel& image = console.image;
   while (!glyphs.empty()) {
     if (image.column == kPendingWrap) wrap_line(console);
     const std::size_t fit = std::min<std::size_t>(glyphs.size(), kPendingWrap - image.column);
-    for (std::size_t i = 0; i < fit; ++i) {
-      put_cell(image, image.row, image.column + static_cast<int>(i),
-               Cell{glyphs[i], console.attribute});
-    }
+    image.put_run(image.row, image.column, glyphs.first(fit), console.attribute);
     console.terminal->flow_glyphs(glyphs.first(fit), console.attribute);
     image.column += static_cast<int>(fit);
     glyphs = glyphs.subspan(fit);
@@ -135,7 +113,7 @@ void write_glyphs(Console& console, std::span<const std::uint8_t> glyphs) {
 // Codes 28-31. A pending wrap is column 81: one column left of it is 80,
 // one column right of it the next row's first, and a move up or down keeps
 // it pending. Where a move is refused nothing changes.
-void move_cursor(ScreenImage& image, std::uint8_t code) {
+void move_cursor(ScreenModel& image, std::uint8_t code) {
   const int row = image.row;
   const int column = image.column;
   switch (code) {
@@ -165,7 +143,7 @@ void move_cursor(ScreenImage& image, std::uint8_t code) {
 }
 
 void put_char(Console& console, std::uint8_t ch) {
-  ScreenImage& image = console.image;
+  ScreenModel& image = console.image;
   switch (ch) {
     case kBell:
       console.terminal->bell();
@@ -208,37 +186,36 @@ void check_break(const Console& console) {
   if (!console.ending && take_break_request()) throw BreakRequest{};
 }
 
-// A code put_char does something else for than showing it.
-bool is_control(std::uint8_t ch) {
-  return ch == kBell || (ch >= kTab && ch <= kReturn) ||
-         (ch >= kCursorRight && ch <= kCursorDown) || ch == kNothing;
-}
+// The codes put_char does something else for than showing them.
+constexpr std::array<bool, 256> kControls = [] {
+  std::array<bool, 256> controls{};
+  for (const std::uint8_t ch : {kBell, kTab, kLineFeed, kHome, kClearWindow, kReturn, kCursorRight,
+                                kCursorLeft, kCursorUp, kCursorDown, kNothing})
+    controls[ch] = true;
+  return controls;
+}();
 
-// How many glyphs the text puts side by side from the cursor, in its row.
-int glyph_run(const Console& console, const Text& text) {
-  int count = 0;
-  for (unsigned char ch : text) {
-    if (is_control(ch)) break;
-    ++count;
-  }
-  return std::min(count, kPendingWrap - console.image.column);
+// Where the glyphs that stand side by side from `at` end.
+std::size_t end_of_glyphs(std::span<const std::uint8_t> bytes, std::size_t at) {
+  while (at < bytes.size() && !kControls[bytes[at]]) ++at;
+  return at;
 }
 
 void put_chars(Console& console, const Text& text) {
   check_break(console);
-  console.terminal->before_glyphs(glyph_run(console, text));
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
+  std::size_t end = end_of_glyphs(bytes, 0);
+  // How many glyphs the text puts side by side from the cursor, in its row.
+  console.terminal->before_glyphs(
+      static_cast<int>(std::min<std::size_t>(end, kPendingWrap - console.image.column)));
   std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = at;
-    while (end < bytes.size() && !is_control(bytes[end])) ++end;
-    if (end > at) {
-      write_glyphs(console, bytes.subspan(at, end - at));
-      at = end;
-    } else {
-      put_char(console, bytes[at++]);
-    }
+  for (;;) {
+    if (end > at) write_glyphs(console, bytes.subspan(at, end - at));
+    if (end == bytes.size()) return;
+    put_char(console, bytes[end]);
+    at = end + 1;
+    end = end_of_glyphs(bytes, at);
   }
 }
 
@@ -270,7 +247,7 @@ struct TypedLineView {
     const std::size_t shown = std::min(width, edit.text.size() - offset);
     for (std::size_t i = 0; i < std::max(shown, painted); ++i) {
       const std::uint8_t ch = i < shown ? static_cast<std::uint8_t>(edit.text[offset + i]) : 32;
-      put_cell(console.image, row, first_column + static_cast<int>(i), Cell{ch, console.attribute});
+      console.image.put(row, first_column + static_cast<int>(i), Cell{ch, console.attribute});
     }
     painted = shown;
     console.image.column = first_column + static_cast<int>(edit.cursor - offset);
@@ -308,7 +285,7 @@ Text read_typed_line(Console& console) {
 void start_console(Console& console, Terminal& terminal) {
   console = Console{};
   console.terminal = &terminal;
-  console.image.unknown.set();
+  console.image.forget_cells();
   const CursorPosition at = terminal.start_position().value_or(CursorPosition{1, 1});
   take_cursor(console, at.row, at.column);
   start_on_row(console);
@@ -317,7 +294,7 @@ void start_console(Console& console, Terminal& terminal) {
 void start_console_without_asking(Console& console, Terminal& terminal) {
   console = Console{};
   console.terminal = &terminal;
-  console.image.unknown.set();
+  console.image.forget_cells();
   take_cursor(console, 1, 1);
 }
 
@@ -325,7 +302,7 @@ void start_console(Console& console, Terminal& terminal, const ScreenImage& imag
                    bool full_screen) {
   console = Console{};
   console.terminal = &terminal;
-  console.image = image;
+  console.image.assign(image);
   console.full_screen = full_screen;
   terminal.adopt(image, full_screen);
   take_cursor(console, image.row, image.column);
@@ -336,15 +313,14 @@ void resume_console(Console& console, const std::optional<ScreenImage>& shown, b
   console.full_screen = full_screen;
   console.start_scroll_pending = false;
   if (shown) {
-    console.image = *shown;
+    console.image.assign(*shown);
     take_cursor(console, shown->row, shown->column);
   } else {
     // What another program left is not known; its cursor may be asked.
-    const ScreenImage before = console.image;
-    console.image = ScreenImage{};
-    console.image.unknown.set();
-    const CursorPosition at =
-        console.terminal->start_position().value_or(CursorPosition{before.row, before.column});
+    const CursorPosition before{console.image.row, console.image.column};
+    console.image = ScreenModel{};
+    console.image.forget_cells();
+    const CursorPosition at = console.terminal->start_position().value_or(before);
     take_cursor(console, at.row, at.column);
   }
   if (console.image.row == kScreenRows) advance_line(console);
@@ -442,7 +418,7 @@ void hand_over_console(Console& console) {
 }
 
 void sync_console(Console& console) {
-  console.terminal->sync(console.image, console.scrolled, console.cursor_visible);
+  console.terminal->sync(console.image.flat(), console.scrolled, console.cursor_visible);
   console.scrolled = 0;
 }
 

@@ -22,6 +22,7 @@
 // (not at set_colour, cell reads or read_key).
 #pragma once
 
+#include "console/screen_model.h"
 #include "values/text.h"
 #include "terminal/terminal.h"
 
@@ -29,7 +30,7 @@ namespace qfn {
 
 struct Console {
   Terminal* terminal = nullptr;  // not owned
-  ScreenImage image;
+  ScreenModel image;
   int foreground = 7;  // 0-31
   int background = 0;  // 0-15
   std::uint8_t attribute = 7;

@@ -91,7 +91,7 @@ TEST_P(ItemPlacement, TextThatDoesNotFitStartsOnAFreshRow) {
         << "character " << i;
   }
   int written = 0;
-  for (const Cell& cell : console.image.cells) written += cell.ch == 'x';
+  for (const Cell& cell : console.image.flat().cells) written += cell.ch == 'x';
   EXPECT_EQ(written, c.length);
   expect_cursor(c.end_row, 1);
 }
@@ -320,7 +320,7 @@ TEST_F(Screen, ClearScreenFillsAllRowsWithTheCurrentAttribute) {
   fill_rows(console);
   set_colour(console, 14);
   clear_screen(console);
-  for (const Cell& cell : console.image.cells) ASSERT_EQ(cell, (Cell{32, 14}));
+  for (const Cell& cell : console.image.flat().cells) ASSERT_EQ(cell, (Cell{32, 14}));
   expect_cursor(1, 1);
 }
 
@@ -422,10 +422,11 @@ class CursorCodes : public Screen, public ::testing::WithParamInterface<MoveCase
 TEST_P(CursorCodes, MoveWithinTheirLimits) {
   const MoveCase& c = GetParam();
   fill_rows(console);
-  const std::vector<Cell> before(console.image.cells.begin(), console.image.cells.end());
+  const std::vector<Cell> before(console.image.flat().cells.begin(),
+                                 console.image.flat().cells.end());
   print_up_to(console, c.from.row, c.from.column, Text(1, static_cast<char>(c.code)));
   expect_cursor(c.to.row, c.to.column);
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), console.image.cells.begin()));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), console.image.flat().cells.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -595,7 +596,7 @@ TEST_F(Screen, ResumeOnRowTwentyFiveStartsANewLine) {
 // The terminal's own contents are left alone: only what the program writes
 // is known, and a scroll takes the rest along.
 TEST_F(Screen, CellsAreUnknownUntilWrittenAndScrollWithTheWindow) {
-  EXPECT_TRUE(console.image.unknown.all());
+  EXPECT_TRUE(console.image.flat().unknown.all());
   locate(console, 24, 1);
   print_text(console, "ab");
   EXPECT_TRUE(console.image.known(24, 2));
@@ -616,7 +617,7 @@ TEST_F(Screen, CodeTwelveMakesRowsOneToTwentyFourKnownAndLeavesRowTwentyFive) {
   for (int r = 1; r <= 24; ++r) EXPECT_TRUE(console.image.known(r, 80)) << r;
   EXPECT_FALSE(console.image.known(25, 1));
   clear_screen(console);
-  EXPECT_TRUE(console.image.unknown.none());
+  EXPECT_TRUE(console.image.flat().unknown.none());
 }
 
 // What a program of another kind left is not known: every cell reads back
@@ -626,7 +627,7 @@ TEST_F(Screen, ResumeWithoutAReportForgetsEveryCell) {
   print_text(console, "q");
   terminal.start = CursorPosition{7, 30};
   resume_console(console, std::nullopt, true);
-  EXPECT_TRUE(console.image.unknown.all());
+  EXPECT_TRUE(console.image.flat().unknown.all());
   EXPECT_EQ(cell_char(console, 10, 2), 32);
   EXPECT_EQ(cell_colour(console, 10, 2), 7);
   expect_cursor(7, 30);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -285,6 +287,25 @@ struct ByteSource {
     ++file.position;
   }
 
+  // Consumes the bytes of the buffer up to the first of `stops` or the
+  // buffer's end, collected into `item` (as collect does, byte by byte);
+  // the stop itself is left for peek.
+  void take_run(Text& item, const std::array<bool, 256>& stops) {
+    const unsigned char* bytes = file.buffer.data();
+    const std::size_t from = static_cast<std::size_t>(file.position);
+    std::size_t end = from;
+    while (end < static_cast<std::size_t>(file.fill) && !stops[bytes[end]]) ++end;
+    const std::size_t allowed = kMaxItemBytes - consumed;
+    const std::size_t count = std::min(end - from, allowed);
+    if (item.size() < kMaxTextLength) {
+      item.append(reinterpret_cast<const char*>(bytes) + from,
+                  std::min(count, kMaxTextLength - item.size()));
+    }
+    consumed += count;
+    file.position += static_cast<int>(count);
+    if (end - from > allowed) raise_error(ErrorCode::kOverflow);
+  }
+
   // The next 512 bytes (fewer at the end) from the host block, read anew
   // when it is used up; 0 at the end of the file.
   std::size_t refill_buffer() {
@@ -335,9 +356,24 @@ void finish_item(ByteSource& in) {
   }
 }
 
+// The bytes an item's runs stop at: the data's end (Ctrl-Z), a dropped NUL
+// and, for each kind of item, what ends it or needs a look.
+constexpr std::array<bool, 256> stop_bytes(std::initializer_list<unsigned char> more) {
+  std::array<bool, 256> stops{};
+  stops[kEndOfFile] = true;
+  stops[0] = true;
+  for (const unsigned char c : more) stops[c] = true;
+  return stops;
+}
+constexpr std::array<bool, 256> kQuotedStops = stop_bytes({'"'});
+constexpr std::array<bool, 256> kUnquotedStops = stop_bytes({'\r', ',', '\n'});
+
 Text quoted_item(ByteSource& in) {
   Text item;
-  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+  for (;;) {
+    in.take_run(item, kQuotedStops);
+    const int c = in.peek();
+    if (c == kEnd) break;
     in.skip();
     if (c == '"') {
       finish_item(in);
@@ -350,7 +386,10 @@ Text quoted_item(ByteSource& in) {
 
 Text unquoted_bytes(ByteSource& in) {
   Text bytes;
-  for (int c = in.peek(); c != kEnd; c = in.peek()) {
+  for (;;) {
+    in.take_run(bytes, kUnquotedStops);
+    const int c = in.peek();
+    if (c == kEnd) break;
     in.skip();
     if (c == '\r') {
       skip_line_feed(in);
@@ -366,14 +405,20 @@ Text unquoted_bytes(ByteSource& in) {
   return bytes;
 }
 
-Text cleaned_item(const Text& bytes) {
+// Leading blanks and tabs dropped; a quoted item without its quotes, an
+// unquoted one without its trailing blanks.
+Text cleaned_item(Text bytes) {
   const std::size_t first = bytes.find_first_not_of(" \t");
   if (first == Text::npos) return Text();
   if (bytes[first] == '"') {
     const std::size_t closing = bytes.find('"', first + 1);
-    return bytes.substr(first + 1, closing == Text::npos ? Text::npos : closing - first - 1);
+    if (closing != Text::npos) bytes.resize(closing);
+    bytes.erase(0, first + 1);
+    return bytes;
   }
-  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+  bytes.resize(bytes.find_last_not_of(' ') + 1);
+  bytes.erase(0, first);
+  return bytes;
 }
 
 Text number_item_bytes(ByteSource& in) {

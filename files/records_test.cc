@@ -174,6 +174,38 @@ TEST_F(Records, TextItemsAreCutFromTheBytesThenTheEndRaises62) {
   }
 }
 
+// Items are read a buffer at a time: whatever byte of an item falls on the
+// buffer's edge, it reads as from one long buffer.
+TEST_F(Records, ItemsReadTheSameWhereverTheBufferEnds) {
+  struct Case {
+    std::string bytes;
+    std::vector<Text> items;
+  };
+  const Case cases[] = {
+      {"ABCDEFGH,IJ\r\n", {"ABCDEFGH", "IJ"}},
+      {"AB\0\0CD\r\nEF\r\n"s, {"ABCD", "EF"}},
+      {"AB\n\rCD\r\n", {"ABCD"}},
+      {"ABCD   \r\nE\r\n", {"ABCD", "E"}},
+      {"\"AB,CD\"  ,EF\r\n", {"AB,CD", "EF"}},
+      {"\"AB\0CD\r\nEF\"\r\n"s, {"ABCD\r\nEF"}},
+      {"ABCD\032EF\r\n", {"ABCD"}},
+      {"\"ABCD\032EF\"\r\n", {"ABCD"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 1; before <= c.bytes.size() + 1; ++before) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " from " + std::to_string(before) +
+                   " bytes before the edge");
+      const Text filler(kRecordBufferSize - before - 2, 'F');
+      std::vector<Text> expected{filler};
+      expected.insert(expected.end(), c.items.begin(), c.items.end());
+      const auto [items, code] = text_items(filler + "\r\n" + c.bytes);
+      EXPECT_EQ(items, expected);
+      EXPECT_EQ(code, 62);
+      close_record_file(files_, 1);
+    }
+  }
+}
+
 TEST_F(Records, NumberItemsAreConvertedFromTheirBytesThenTheEndRaises62) {
   struct Case {
     std::string bytes;

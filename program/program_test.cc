@@ -495,7 +495,7 @@ TEST_F(RunCommandTest, ForeignChildMakesEveryCellOfTheModelUnknown) {
   EXPECT_NE(handed, "/grandparent/screen");
   EXPECT_EQ(handed.find(std::filesystem::temp_directory_path().string()), 0u);
   EXPECT_FALSE(testing::file_exists(handed));
-  EXPECT_TRUE(rt.console.image.unknown.all());
+  EXPECT_TRUE(rt.console.image.flat().unknown.all());
   EXPECT_EQ(cell_char(rt.console, 1, 1), 32);
   EXPECT_EQ(cell_colour(rt.console, 1, 1), 7);
   EXPECT_EQ(terminal->children, 1);

@@ -13,7 +13,8 @@ int text_length(const Text& text);
 
 // Up to `count` bytes of `text` from position `start` (1 = first byte);
 // empty when `start` lies past the end or `count` is 0. Raises 5 for
-// count < 0 or start < 1.
-Text middle_part(const Text& text, int start, int count);
+// count < 0 or start < 1. The part is cut out of `text` itself, so that a
+// text moved in is not copied.
+Text middle_part(Text text, int start, int count);
 
 }  // namespace qfn

@@ -112,7 +112,7 @@ TEST_F(PopupBoxTest, RestoreBringsBackEveryCellAfterEitherBox) {
     locate(console, 7, 21);
     print_line(console, "dialog text");
     restore_region(console, saved);
-    EXPECT_EQ(console.image.cells, before.cells) << last_inside_row;
+    EXPECT_EQ(console.image.flat().cells, before.cells) << last_inside_row;
     EXPECT_EQ(console.image.row, 20);
     EXPECT_EQ(console.image.column, 1);
     EXPECT_EQ(console.attribute, before.at(19, 79).attr);
@@ -180,7 +180,7 @@ TEST_F(PopupBoxTest, ASecondSaveReplacesTheFirst) {
   save_region(console, saved);
   draw_popup_box(console, 9);
   restore_region(console, saved);
-  EXPECT_EQ(console.image.cells, second.cells);
+  EXPECT_EQ(console.image.flat().cells, second.cells);
 }
 
 }  // namespace
