@@ -28,8 +28,8 @@ Cell cell_of(const ShownCell& shown, bool monochrome) {
   out.foreground = colour_index(shown.foreground, 7);
   out.background = colour_index(shown.background, 0);
   const bool bright_by_bold = shown.bold && out.foreground >= 8;
-  out.other_attributes = (shown.bold && !bright_by_bold) || shown.underline || shown.italic || shown.reverse ||
-                         shown.strike || shown.combined;
+  out.other_attributes = (shown.bold && !bright_by_bold) || shown.underline || shown.italic ||
+                         shown.reverse || shown.strike || shown.combined;
   return out;
 }
 
@@ -59,8 +59,9 @@ Pen pen_of(const EmulatedTerminal& terminal, bool monochrome) {
     pen.reverse = shown.reverse;
   }
   const bool bright_by_bold = shown.bold && pen.foreground && *pen.foreground >= 8;
-  pen.other_attributes = (!monochrome && shown.bold && !bright_by_bold) || (!monochrome && shown.reverse) ||
-                         shown.underline || shown.italic || shown.strike;
+  pen.other_attributes = (!monochrome && shown.bold && !bright_by_bold) ||
+                         (!monochrome && shown.reverse) || shown.underline || shown.italic ||
+                         shown.strike;
   return pen;
 }
 

@@ -52,7 +52,8 @@ static size_t cut(const char *head, size_t length, int ansi, const char *stamp, 
     }
     at = next;
   }
-  used += (size_t)sprintf(out + used, "\r\n%sGenerated on %s\r\n%sTruncated by the yardstick\r\n@PAUSE@\r\n",
+  used += (size_t)sprintf(out + used,
+                          "\r\n%sGenerated on %s\r\n%sTruncated by the yardstick\r\n@PAUSE@\r\n",
                           ansi ? "\033[0m" : "", stamp, ansi ? "\033[1;30m" : "");
   return used;
 }

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/emulated_screen.h"
 #include "bench/pty_session.h"
 #include "bench/screen_file.h"
-#include "bench/emulated_screen.h"
 #include "bench/update_cost.h"
 #include "terminal/cp437.h"
 
@@ -280,8 +280,8 @@ int measure(Arguments& args) {
     }
     const std::string name = i == 0 ? "start" : args.key_names[i - 1];
     std::cout << i << '\t' << name << '\t' << result.steps[i].bytes << '\t' << minimum.size()
-              << '\t' << full.size() << '\t' << without_repeat.size() << '\t' << result.steps[i].seconds
-              << '\n';
+              << '\t' << full.size() << '\t' << without_repeat.size() << '\t'
+              << result.steps[i].seconds << '\n';
     total_bytes += result.steps[i].bytes;
     total_minimum += minimum.size();
     total_full += full.size();

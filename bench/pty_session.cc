@@ -39,7 +39,8 @@ int elapsed_ms(Clock::time_point since) {
   ::setenv("LANG", options.utf8 ? "C.UTF-8" : "C.CP437", 1);
   // Nothing else may decide the locale, the screen size or which command
   // interpreter and screen hand-over a program takes.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"})
+  for (const char* name :
+       {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"})
     ::unsetenv(name);
   std::vector<char*> argv;
   for (const std::string& arg : options.command) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -61,7 +62,8 @@ class Session {
  public:
   explicit Session(const SessionOptions& options) : options_(options) {
     if (options.command.empty()) fail("no command");
-    if (options.emulate) emulator_ = std::make_unique<EmulatedTerminal>(kRows, kColumns, options.utf8);
+    if (options.emulate)
+      emulator_ = std::make_unique<EmulatedTerminal>(kRows, kColumns, options.utf8);
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;

@@ -26,11 +26,11 @@
 namespace qfn::bench {
 
 struct SessionOptions {
-  std::vector<std::string> command;  // program and arguments, found on PATH
-  std::string cwd;                   // empty: the current directory
-  std::vector<std::string> keys;     // typed one entry per step after the start
+  std::vector<std::string> command;     // program and arguments, found on PATH
+  std::string cwd;                      // empty: the current directory
+  std::vector<std::string> keys;        // typed one entry per step after the start
   std::string term = "xterm-256color";  // TERM for the program
-  bool utf8 = true;  // LANG=C.UTF-8 and a UTF-8 terminal; else LANG=C and a byte terminal
+  bool utf8 = true;         // LANG=C.UTF-8 and a UTF-8 terminal; else LANG=C and a byte terminal
   bool monochrome = false;  // the emulated terminal's bold and reverse stand for colours
   int settle_ms = 250;
   int step_timeout_ms = 20000;
@@ -43,9 +43,9 @@ struct StepResult {
   // From the step's start (the program's start for the first step) to the
   // last byte of it: for the first step, how long the first screen took.
   double seconds = 0;
-  std::string output;     // those bytes, when emulating
-  Screen screen;          // when emulating
-  Pen pen;                // when emulating: the terminal's pen when the step ended
+  std::string output;  // those bytes, when emulating
+  Screen screen;       // when emulating
+  Pen pen;             // when emulating: the terminal's pen when the step ended
 };
 
 struct SessionResult {

@@ -28,8 +28,9 @@ class Search {
     const TerminalCaps& caps = how.caps;
     move_slack_ = caps.move_to(kRows, kColumns).size();
     slack_ = move_slack_ + caps.erase_to_line_end.size() + 24;
-    steps_.push_back(Step{0, -1, "", Where{start.cursor_known ? start.row : 0, start.column, start.wrap_pending},
-                          start.pen, -1});
+    steps_.push_back(
+        Step{0, -1, "", Where{start.cursor_known ? start.row : 0, start.column, start.wrap_pending},
+             start.pen, -1});
   }
 
   // The bytes of the cheapest way, and the state after them.
@@ -49,7 +50,8 @@ class Search {
       if (total(index) < total(best)) best = index;
     }
     std::string bytes;
-    for (int index = best; index >= 0; index = steps_[index].parent) bytes.insert(0, steps_[index].bytes);
+    for (int index = best; index >= 0; index = steps_[index].parent)
+      bytes.insert(0, steps_[index].bytes);
     const Step& last = steps_[best];
     state = start_;
     state.shown.cells = target_.cells;
@@ -117,10 +119,12 @@ class Search {
     std::optional<std::string> best = cap(caps.move_to(row, column));
     if (row == 1 && column == 1) keep_shorter(best, cap(caps.home));
     if (from.row != 0 && from.pending) {
-      keep_shorter(best, joined(joined(cap(caps.carriage_return), vertical_move(caps, from.row, row)),
-                                plain_horizontal(caps, 1, column)));
+      keep_shorter(best,
+                   joined(joined(cap(caps.carriage_return), vertical_move(caps, from.row, row)),
+                          plain_horizontal(caps, 1, column)));
     } else if (from.row != 0) {
-      keep_shorter(best, joined(vertical_move(caps, from.row, row), plain_horizontal(caps, from.column, column)));
+      keep_shorter(best, joined(vertical_move(caps, from.row, row),
+                                plain_horizontal(caps, from.column, column)));
     }
     return best;
   }
@@ -148,7 +152,8 @@ class Search {
     int end = column, last_needed = column;
     for (int c = column + 1; c <= kColumns; ++c) {
       const Cell& cell = target_.at(row, c);
-      const bool alike = blanks ? is_blank_point(cell.ch) && cell.background == want.background : looks_same(cell, want);
+      const bool alike = blanks ? is_blank_point(cell.ch) && cell.background == want.background
+                                : looks_same(cell, want);
       if (!alike) break;
       end = c;
       if (!shows(step, row, c)) last_needed = c;
@@ -170,7 +175,8 @@ class Search {
   void expand(std::vector<Layer>& layers, int index, int row, int column) {
     const Step& step = steps_[index];
     const Cell& want = target_.at(row, column);
-    if (want.other_attributes) throw std::invalid_argument("cell attributes the painters cannot make");
+    if (want.other_attributes)
+      throw std::invalid_argument("cell attributes the painters cannot make");
     const TerminalCaps& caps = how_.caps;
     const bool needed = !shows(step, row, column);
     if (!needed) pass(layers[column + 1], index);
@@ -253,7 +259,8 @@ class Search {
       std::vector<int> alive;
       for (const auto& [k, index] : layers[column]) {
         const std::size_t cost = steps_[index].cost;
-        if (cost <= best + slack_ && cost <= best_of_kind[kind(steps_[index])] + move_slack_) alive.push_back(index);
+        if (cost <= best + slack_ && cost <= best_of_kind[kind(steps_[index])] + move_slack_)
+          alive.push_back(index);
       }
       for (int index : alive) {
         if (column <= last || steps_[index].erased >= 0) {

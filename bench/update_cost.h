@@ -77,10 +77,12 @@ PainterState known_state(const Screen& screen, const Pen& pen, bool autowrap_off
 // attributes they cannot make (bold, underline, reverse, ...).
 std::string minimal_update(PainterState& state, const Screen& target,
                            const Yardstick& how = xterm_yardstick());
-std::string full_repaint(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
+std::string full_repaint(PainterState& state, const Screen& target,
+                         const Yardstick& how = xterm_yardstick());
 // The cheapest update a search over the ways finds (see update_cost.cc),
 // autowrap turned off first where that is cheaper: never more than
 // minimal_update.
-std::string cheapest_update(PainterState& state, const Screen& target, const Yardstick& how = xterm_yardstick());
+std::string cheapest_update(PainterState& state, const Screen& target,
+                            const Yardstick& how = xterm_yardstick());
 
 }  // namespace qfn::bench

@@ -169,7 +169,8 @@ TEST(UpdateCost, TheMinimumReproducesEveryScreenOnEveryTerminal) {
     for (int step = 0; step < 25; ++step) {
       screen = random_screen(random, screen, step % 4 == 0 ? 1500 : 1 + step * 3);
       // Runs of one glyph and of blanks, for the repeats and erases.
-      put(screen, 1 + step % 25, 3, std::u32string(40, step % 2 ? U'\u2550' : U' '), step % 16, step % 8);
+      put(screen, 1 + step % 25, 3, std::u32string(40, step % 2 ? U'\u2550' : U' '), step % 16,
+          step % 8);
       terminal.feed(minimal_update(state, screen, how));
       ASSERT_EQ(first_difference(snapshot(terminal), screen), "") << name << " step " << step;
     }
@@ -205,11 +206,13 @@ TEST(UpdateCost, ARunGoesOutAsARepeatOrAnEraseWhereTheEntryHasThem) {
   how.repeat = true;
   Screen before = blank_screen();
   // Text elsewhere, so that erasing the whole screen is no way out.
-  for (int row = 10; row <= 20; ++row) put(before, row, 1, U"The quick brown fox jumps over the lazy dog, again and again.");
+  for (int row = 10; row <= 20; ++row)
+    put(before, row, 1, U"The quick brown fox jumps over the lazy dog, again and again.");
   Screen after = before;
   put(after, 4, 1, std::u32string(30, U'\u2550'));
   PainterState state = knowing(before);
-  EXPECT_NE(minimal_update(state, after, how).find("\u2550" + how.caps.repeat_last(29)), std::string::npos);
+  EXPECT_NE(minimal_update(state, after, how).find("\u2550" + how.caps.repeat_last(29)),
+            std::string::npos);
   Screen erased = after;
   put(erased, 4, 1, std::u32string(30, U' '));
   PainterState again = knowing(after);
@@ -242,7 +245,8 @@ TEST(UpdateCost, TheSearchReproducesEveryScreenAndNeverCostsMoreThanTheGreedyMin
     Screen screen = blank_screen();
     for (int step = 0; step < 8; ++step) {
       screen = random_screen(random, screen, step % 4 == 0 ? 600 : 1 + step * 5);
-      put(screen, 1 + step % 25, 3, std::u32string(30, step % 2 ? U'\u2550' : U' '), step % 16, step % 8);
+      put(screen, 1 + step % 25, 3, std::u32string(30, step % 2 ? U'\u2550' : U' '), step % 16,
+          step % 8);
       put(screen, 2 + step % 20, 10, U"  frame edge \u2551    ", 7, step % 8);
       if (how.monochrome) {
         for (Cell& cell : screen.cells) {
@@ -257,7 +261,8 @@ TEST(UpdateCost, TheSearchReproducesEveryScreenAndNeverCostsMoreThanTheGreedyMin
       const std::string searched = cheapest_update(state, screen, how);
       const std::string greedy = minimal_update(greedy_state, screen, how);
       terminal.feed(searched);
-      ASSERT_EQ(first_difference(snapshot(terminal, how.monochrome), screen), "") << name << " step " << step;
+      ASSERT_EQ(first_difference(snapshot(terminal, how.monochrome), screen), "")
+          << name << " step " << step;
       EXPECT_LE(searched.size(), greedy.size()) << name << " step " << step;
     }
   }

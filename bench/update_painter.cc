@@ -64,13 +64,15 @@ std::optional<std::string> plain_horizontal(const TerminalCaps& caps, int from, 
     keep_shorter(best, cap(caps.left(from - to)));
     keep_shorter(best, times(caps.backspace, from - to));
   }
-  if (const auto from_first = plain_rightward(caps, 1, to); from_first && !caps.carriage_return.empty()) {
+  if (const auto from_first = plain_rightward(caps, 1, to);
+      from_first && !caps.carriage_return.empty()) {
     keep_shorter(best, caps.carriage_return + *from_first);
   }
   return best;
 }
 
-std::optional<std::string> joined(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+std::optional<std::string> joined(const std::optional<std::string>& a,
+                                  const std::optional<std::string>& b) {
   return a && b ? std::optional<std::string>(*a + *b) : std::nullopt;
 }
 

@@ -27,7 +27,8 @@ std::optional<std::string> vertical_move(const TerminalCaps& caps, int from, int
 // Moves within a row by the cursor movements alone.
 std::optional<std::string> plain_rightward(const TerminalCaps& caps, int from, int to);
 std::optional<std::string> plain_horizontal(const TerminalCaps& caps, int from, int to);
-std::optional<std::string> joined(const std::optional<std::string>& a, const std::optional<std::string>& b);
+std::optional<std::string> joined(const std::optional<std::string>& a,
+                                  const std::optional<std::string>& b);
 
 // The SGR that gives the terminal's pen the look a cell wants.
 struct PenSetter {
@@ -50,7 +51,9 @@ struct PenSetter {
             cell.background == 7 && (!glyph || (cell.foreground != 7 && cell.foreground != 15)),
             glyph && cell.blink};
   }
-  static MonoLook pen_look(const Pen& pen) { return {pen.bold, pen.reverse, pen.blink.value_or(false)}; }
+  static MonoLook pen_look(const Pen& pen) {
+    return {pen.bold, pen.reverse, pen.blink.value_or(false)};
+  }
 
   // Whether writing the cell's glyph with `pen` shows it as wanted.
   bool paints(const Pen& pen, const Cell& want) const {
@@ -60,13 +63,17 @@ struct PenSetter {
       return !want.other_attributes && !pen.other_attributes && pen.blink.has_value() &&
              (is_blank_point(want.ch) ? current.reverse == look.reverse : current == look);
     }
-    if (want.other_attributes || pen.other_attributes || pen.background != want.background) return false;
-    return is_blank_point(want.ch) || (pen.foreground == want.foreground && pen.blink == want.blink);
+    if (want.other_attributes || pen.other_attributes || pen.background != want.background)
+      return false;
+    return is_blank_point(want.ch) ||
+           (pen.foreground == want.foreground && pen.blink == want.blink);
   }
 
   // Bold, where it makes the bright colours, is on while the pen's
   // foreground is one of them.
-  bool bold(const Pen& pen) const { return how.bright_by_bold && pen.foreground && *pen.foreground >= 8; }
+  bool bold(const Pen& pen) const {
+    return how.bright_by_bold && pen.foreground && *pen.foreground >= 8;
+  }
 
   // Without colours: bold, reverse and blink on as wanted; off only by a
   // reset.
@@ -75,8 +82,9 @@ struct PenSetter {
     const MonoLook current = pen_look(pen);
     const bool glyph = !is_blank_point(want.ch);
     const bool known = pen.blink.has_value() && !pen.other_attributes;
-    const bool must_reset = !known || (current.reverse && !look.reverse) ||
-                            (glyph && ((current.bold && !look.bold) || (current.blink && !look.blink)));
+    const bool must_reset =
+        !known || (current.reverse && !look.reverse) ||
+        (glyph && ((current.bold && !look.bold) || (current.blink && !look.blink)));
     std::vector<std::string> fields;
     if (must_reset) fields.push_back("0");
     const MonoLook from = must_reset ? MonoLook{false, false, false} : current;
@@ -99,7 +107,8 @@ struct PenSetter {
     const bool glyph = !is_blank_point(want.ch);
     const bool want_bold = glyph && how.bright_by_bold && want.foreground >= 8;
     std::vector<std::string> delta;
-    if (glyph && pen.foreground != want.foreground) delta.push_back(foreground_field(want.foreground));
+    if (glyph && pen.foreground != want.foreground)
+      delta.push_back(foreground_field(want.foreground));
     if (pen.background != want.background) delta.push_back(background_field(want.background));
     if (glyph && pen.blink != want.blink && want.blink) delta.push_back("5");
     if (want_bold && !bold(pen)) delta.push_back("1");
@@ -169,7 +178,8 @@ struct Painter {
     std::optional<std::string> best = plain_horizontal(caps(), from, to);
     if (from == to) return best;
     if (to > from) keep_shorter(best, rewrite(row, from, to));
-    if (const std::optional<std::string> from_first = rightward(row, 1, to); from_first && !caps().carriage_return.empty()) {
+    if (const std::optional<std::string> from_first = rightward(row, 1, to);
+        from_first && !caps().carriage_return.empty()) {
       keep_shorter(best, caps().carriage_return + *from_first);
     }
     return best;
@@ -181,10 +191,12 @@ struct Painter {
     if (s.cursor_known) {
       // From a pending wrap terminals agree only on what CR does.
       if (s.wrap_pending) {
-        keep_shorter(best, joined(joined(cap(caps().carriage_return), vertical_move(caps(), s.row, row)),
-                                  horizontal(row, 1, column)));
+        keep_shorter(best,
+                     joined(joined(cap(caps().carriage_return), vertical_move(caps(), s.row, row)),
+                            horizontal(row, 1, column)));
       } else {
-        keep_shorter(best, joined(vertical_move(caps(), s.row, row), horizontal(row, s.column, column)));
+        keep_shorter(best,
+                     joined(vertical_move(caps(), s.row, row), horizontal(row, s.column, column)));
       }
     }
     if (!best) throw std::invalid_argument("the terminal cannot place the cursor");
@@ -225,7 +237,8 @@ struct Painter {
   // differs.
   int run_length(int row, int column) const {
     int length = 1;
-    for (int c = column + 1; c <= kColumns && looks_same(target.at(row, c), target.at(row, column)); ++c) {
+    for (int c = column + 1; c <= kColumns && looks_same(target.at(row, c), target.at(row, column));
+         ++c) {
       if (differs(row, c)) length = c - column + 1;
     }
     return length;
@@ -269,7 +282,8 @@ struct Painter {
     }
     if (how.erase && is_blank_point(want.ch) && erases_to(want.background)) {
       const bool to_end = reaches_row_end(row, column);
-      for (const std::string& erase : {caps().erase_characters(count), to_end ? caps().erase_to_line_end : std::string()}) {
+      for (const std::string& erase :
+           {caps().erase_characters(count), to_end ? caps().erase_to_line_end : std::string()}) {
         if (erase.empty()) continue;
         Painter p = *this;
         if (!(p.cursor_at(row, column) && !p.s.wrap_pending)) p.out += p.move(row, column);
@@ -286,7 +300,8 @@ struct Painter {
         bool more = false;
         for (int c = column + count; c <= kColumns; ++c) more = more || differs(row, c);
         const std::size_t step =
-            more ? p.rightward(row, column, column + count).value_or(std::string(8, ' ')).size() : 0;
+            more ? p.rightward(row, column, column + count).value_or(std::string(8, ' ')).size()
+                 : 0;
         consider(std::move(p), step);
       }
     }

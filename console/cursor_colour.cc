@@ -8,8 +8,8 @@ constexpr std::string_view kReplyStart = "\x1b]12;";
 constexpr std::size_t kLongestColour = 64;
 
 bool colour_character(char ch) {
-  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == ':' || ch == '/' ||
-         ch == '#';
+  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+         ch == ':' || ch == '/' || ch == '#';
 }
 
 std::string osc12(const std::string& colour) { return std::string(kReplyStart) + colour + "\x07"; }
@@ -17,8 +17,8 @@ std::string osc12(const std::string& colour) { return std::string(kReplyStart) +
 }  // namespace
 
 bool asks_cursor_colour(const TerminalCaps& caps) {
-  return caps.cursor_colour_set.empty() && !caps.entry.empty() && caps.colours != ColourDepth::kNone &&
-         !caps.shows_cp437;
+  return caps.cursor_colour_set.empty() && !caps.entry.empty() &&
+         caps.colours != ColourDepth::kNone && !caps.shows_cp437;
 }
 
 std::optional<CursorColourReply> find_cursor_colour_reply(std::string_view bytes) {
@@ -35,8 +35,10 @@ std::optional<CursorColourReply> find_cursor_colour_reply(std::string_view bytes
   return std::nullopt;
 }
 
-CursorColouring cursor_colouring(const TerminalCaps& caps, const std::optional<std::string>& answered) {
-  if (!caps.cursor_colour_set.empty()) return {caps.cursor_colour(kCursorColour), caps.cursor_colour_reset};
+CursorColouring cursor_colouring(const TerminalCaps& caps,
+                                 const std::optional<std::string>& answered) {
+  if (!caps.cursor_colour_set.empty())
+    return {caps.cursor_colour(kCursorColour), caps.cursor_colour_reset};
   if (answered) return {osc12(kCursorColour), osc12(*answered)};
   return {};
 }

@@ -37,6 +37,7 @@ std::optional<CursorColourReply> find_cursor_colour_reply(std::string_view bytes
 struct CursorColouring {
   std::string set, back;
 };
-CursorColouring cursor_colouring(const TerminalCaps& caps, const std::optional<std::string>& answered);
+CursorColouring cursor_colouring(const TerminalCaps& caps,
+                                 const std::optional<std::string>& answered);
 
 }  // namespace qfn

@@ -7,7 +7,8 @@
 
 namespace qfn {
 
-void FlowOutput::glyph(std::string& out, const RenderTarget& target, std::uint8_t ch, std::uint8_t attr) {
+void FlowOutput::glyph(std::string& out, const RenderTarget& target, std::uint8_t ch,
+                       std::uint8_t attr) {
   mirror_window_scroll(out, target);
   append_pen_change(out, target, pen, attr, PenColours::kTerminalDefaults);
   pen = attr;
@@ -29,7 +30,8 @@ void FlowOutput::newline(std::string& out, const RenderTarget& target) {
   // The next line, scrolling at the bottom: "\r\n" everywhere, the CR left
   // to the terminal where its output processing adds one.
   const std::string& feed = caps.scroll_forward.empty() ? "\n" : caps.scroll_forward;
-  if (!(line_feed_returns && feed == "\n")) out += caps.carriage_return.empty() ? "\r" : caps.carriage_return;
+  if (!(line_feed_returns && feed == "\n"))
+    out += caps.carriage_return.empty() ? "\r" : caps.carriage_return;
   out += feed;
   if (row > 0) row = std::min(row + 1, target.window_rows);
 }
@@ -106,7 +108,8 @@ void FlowOutput::end_colour(std::string& out, const RenderTarget& target) {
 
 // Its cells from the first that differs, an erase where it got shorter,
 // the cursor placed.
-void FlowOutput::rewrite_line(std::string& out, const RenderTarget& target, const ScreenImage& image) {
+void FlowOutput::rewrite_line(std::string& out, const RenderTarget& target,
+                              const ScreenImage& image) {
   const int at_row = image.row;
   int first = 1;
   while (first <= kScreenColumns && looks_same(line[first - 1], image.at(at_row, first))) ++first;
@@ -120,8 +123,8 @@ void FlowOutput::rewrite_line(std::string& out, const RenderTarget& target, cons
       pen = cell.attr;
       put_glyph(out, target, cell.ch);
     }
-    const bool tail_shown =
-        std::any_of(line.begin() + length, line.end(), [](Cell cell) { return !looks_same(cell, Cell{}); });
+    const bool tail_shown = std::any_of(line.begin() + length, line.end(),
+                                        [](Cell cell) { return !looks_same(cell, Cell{}); });
     if (tail_shown) {
       end_colour(out, target);
       erase_tail(out, target, length);

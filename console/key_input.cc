@@ -107,7 +107,8 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
     enter_raw();
     // While a key is awaited Ctrl+C, Ctrl+Z and the like are keys.
     use_signal_keys(false);
-    const tty::Readiness ready = tty::wait_readable(fd_, wake_fd, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
+    const tty::Readiness ready =
+        tty::wait_readable(fd_, wake_fd, decoder_.pending.empty() ? -1 : kEscapeWaitMs);
     if (ready.failed) ended_ = true;
     if (ready.timed_out) settle_keys(decoder_, keys_);
     if (ready.woken && on_wake) on_wake();
@@ -135,7 +136,8 @@ void KeyInput::discard_typeahead() {
   decoder_.pending.clear();
 }
 
-std::string KeyInput::read_reply(int timeout_ms, const std::function<bool(std::string_view)>& complete) {
+std::string KeyInput::read_reply(int timeout_ms,
+                                 const std::function<bool(std::string_view)>& complete) {
   std::string bytes;
   if (ended_) return bytes;
   enter_raw();

@@ -65,7 +65,8 @@ class KeyInput {
   void unread(std::string_view bytes);
 
   // Where a reply starts and ends in some bytes read, if they hold one.
-  using ReplyFinder = std::function<std::optional<std::pair<std::size_t, std::size_t>>(std::string_view)>;
+  using ReplyFinder =
+      std::function<std::optional<std::pair<std::size_t, std::size_t>>(std::string_view)>;
   // Replies that did not come in time may still come: the first `count`
   // found among the keys read are taken out of them.
   void drop_late_replies(int count, ReplyFinder finder) {

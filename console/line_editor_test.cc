@@ -14,7 +14,6 @@
 namespace qfn {
 namespace {
 
-
 // Keys from a readable script: plain bytes, plus named keys.
 std::vector<int> keys(std::initializer_list<std::variant<const char*, int>> parts) {
   std::vector<int> out;
@@ -65,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"InsertTwiceIsOverwrite", keys({"abc", kKeyHome, kKeyInsert, kKeyInsert, "X"}),
                  "Xbc", 1},
         EditCase{"MovingEndsInsert", keys({"abc", kKeyHome, kKeyInsert, kKeyRight, "X"}), "aXc", 2},
-        EditCase{"EscapeEndsInsert", keys({"ab", kKeyInsert, kKeyEscape, "xy", kKeyHome, "Z"}), "Zy",
-                 1},
+        EditCase{"EscapeEndsInsert", keys({"ab", kKeyInsert, kKeyEscape, "xy", kKeyHome, "Z"}),
+                 "Zy", 1},
         EditCase{"CtrlEndEndsInsert",
                  keys({"abc", kKeyLeft, kKeyInsert, kKeyCtrlEnd, kKeyHome, "Z"}), "Zb", 1},
         EditCase{"BackspaceDeletesLeft", keys({"abc", kKeyLeft, kKeyBackspace}), "ac", 1},
@@ -92,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlRightToEnd", keys({"one two", kKeyHome, kKeyCtrlRight, kKeyCtrlRight}),
                  "one two", 7},
         EditCase{"TabToNextMultipleOfEight", keys({"ab", kKeyTab, "c"}), "ab      c", 9},
-        EditCase{"TabAtMultipleWritesFullStop", keys({"abcdefgh", kKeyTab}), "abcdefgh        ", 16},
-        EditCase{"TabOverwrites", keys({"abcdefghij", kKeyHome, kKeyRight, kKeyTab}), "a       ij", 8},
+        EditCase{"TabAtMultipleWritesFullStop", keys({"abcdefgh", kKeyTab}), "abcdefgh        ",
+                 16},
+        EditCase{"TabOverwrites", keys({"abcdefghij", kKeyHome, kKeyRight, kKeyTab}), "a       ij",
+                 8},
         EditCase{"KeysWithoutFunctionIgnored",
                  keys({"ab", kKeyUp, kKeyDown, kKeyPageUp, kKeyFunction, 1, 3, 0}), "ab", 2},
         EditCase{"HighBytesAreCharacters", keys({"\xc4\xff"}), "\xc4\xff", 2}),
@@ -173,7 +174,8 @@ TEST(LineEditor, LineFeedFinishesTheLineAsEnterDoes) {
 
 TEST(LineEditor, ACharacterWithoutAGlyphRingsAndIsNotStored) {
   int bells = 0;
-  const LineEdit edit = run_keys(keys({"ab", kKeyNoGlyph, "c", kKeyLeft, kKeyInsert, kKeyNoGlyph}), &bells);
+  const LineEdit edit =
+      run_keys(keys({"ab", kKeyNoGlyph, "c", kKeyLeft, kKeyInsert, kKeyNoGlyph}), &bells);
   EXPECT_EQ(bells, 2);
   EXPECT_EQ(edit.text, "abc");
   EXPECT_EQ(edit.cursor, 2u);

@@ -22,12 +22,14 @@ std::unique_ptr<Terminal> open_terminal() {
   if (tty::is_terminal(STDOUT_FILENO)) {
     TerminalCaps caps = environment_caps();
     const GlyphEncoding eight_bit = eight_bit_encoding(caps.shows_cp437);
-    const GlyphEncoding encoding = forced.value_or(locale == GlyphEncoding::kUtf8 ? locale : eight_bit);
+    const GlyphEncoding encoding =
+        forced.value_or(locale == GlyphEncoding::kUtf8 ? locale : eight_bit);
     // A terminal that cannot place the cursor (TERM=dumb) is written to as
     // a pipe is.
     if (caps.can_address()) {
-      return make_tty_terminal(STDIN_FILENO, STDOUT_FILENO,
-                               TerminalSetup{std::move(caps), encoding, forced.has_value(), eight_bit});
+      return make_tty_terminal(
+          STDIN_FILENO, STDOUT_FILENO,
+          TerminalSetup{std::move(caps), encoding, forced.has_value(), eight_bit});
     }
     return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
   }

@@ -136,7 +136,8 @@ class PlainTerminal final : public Terminal {
 
  private:
   void flush() {
-    if (!write_all(output_fd_, out_) && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    if (!write_all(output_fd_, out_) && output_error_ == 0)
+      output_error_ = errno != 0 ? errno : EIO;
     out_.clear();
   }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <vector>
+
 #include "testing/test_support.h"
 
 namespace qfn {
@@ -15,8 +16,9 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
     GlyphEncoding encoding;
     std::string expected;
   } cases[] = {
-      {GlyphEncoding::kUtf8, "Hi\xE2\x98\xBA\xE2\x86\x90\xE2\x80\xA2 \xE2\x95\x9A\xE2\x8C\x82\n"
-                             "x typed\xE2\x98\xBA\xC3\xA9\n"},
+      {GlyphEncoding::kUtf8,
+       "Hi\xE2\x98\xBA\xE2\x86\x90\xE2\x80\xA2 \xE2\x95\x9A\xE2\x8C\x82\n"
+       "x typed\xE2\x98\xBA\xC3\xA9\n"},
       {GlyphEncoding::kRawCp437, "Hi??? \xC8?\nx typed?\x82\n"},
   };
   for (const auto& c : cases) {
@@ -26,7 +28,8 @@ TEST(PlainTerminal, PrintsGlyphsAsPlainTextAndNothingElse) {
     {
       auto terminal = make_plain_terminal(in, out[1], c.encoding);
       // "Hi" then codes that are controls elsewhere
-      for (int ch : {72, 105, 1, 27, 7, 0, 200, 127}) terminal->flow_glyph(static_cast<std::uint8_t>(ch), 0x1E);
+      for (int ch : {72, 105, 1, 27, 7, 0, 200, 127})
+        terminal->flow_glyph(static_cast<std::uint8_t>(ch), 0x1E);
       terminal->bell();
       terminal->flow_newline();
       terminal->enter_full_screen();

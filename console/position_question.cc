@@ -34,13 +34,15 @@ std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) 
   append_utf8(glyph, kProbeGlyph);
   if (repeat) glyph += caps.repeat_last(1);
   if (place == ProbePlace::kOffScreen) {
-    return caps.alternate_screen_on + caps.carriage_return + caps.position_query + glyph + caps.position_query +
-           caps.alternate_screen_off;
+    return caps.alternate_screen_on + caps.carriage_return + caps.position_query + glyph +
+           caps.position_query + caps.alternate_screen_off;
   }
-  std::string text = caps.position_query + caps.save_cursor + glyph + caps.position_query + caps.restore_cursor;
+  std::string text =
+      caps.position_query + caps.save_cursor + glyph + caps.position_query + caps.restore_cursor;
   if (place == ProbePlace::kErased) {
     const std::string erase = caps.erase_characters(kProbeCells);
-    text += erase.empty() ? caps.save_cursor + std::string(kProbeCells, ' ') + caps.restore_cursor : erase;
+    text += erase.empty() ? caps.save_cursor + std::string(kProbeCells, ' ') + caps.restore_cursor
+                          : erase;
   }
   return text;
 }
@@ -49,7 +51,8 @@ std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) 
 // once when `repeat`) and the second query where the first answer put the
 // cursor, which is then moved back there (its cells erased after it when
 // `place` says so).
-std::string probe_after_answer(const TerminalCaps& caps, bool repeat, ProbePlace place, int row, int column) {
+std::string probe_after_answer(const TerminalCaps& caps, bool repeat, ProbePlace place, int row,
+                               int column) {
   std::string text;
   append_utf8(text, kProbeGlyph);
   if (repeat) text += caps.repeat_last(1);
@@ -68,16 +71,19 @@ struct PositionReport {
 };
 
 std::optional<PositionReport> find_position_report(std::string_view bytes) {
-  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos; i = bytes.find(codes::kCsi, i + 1)) {
+  for (std::size_t i = bytes.find(codes::kCsi); i != std::string_view::npos;
+       i = bytes.find(codes::kCsi, i + 1)) {
     std::size_t j = i + codes::kCsi.size();
     auto number = [&](int& n) {
       const std::size_t from = j;
       n = 0;
-      while (j < bytes.size() && j - from < 5 && bytes[j] >= '0' && bytes[j] <= '9') n = n * 10 + (bytes[j++] - '0');
+      while (j < bytes.size() && j - from < 5 && bytes[j] >= '0' && bytes[j] <= '9')
+        n = n * 10 + (bytes[j++] - '0');
       return j > from && j < bytes.size();
     };
     int row = 0, column = 0;
-    if (number(row) && bytes[j] == ';' && (++j, number(column)) && bytes[j] == codes::kPositionReportFinal) {
+    if (number(row) && bytes[j] == ';' && (++j, number(column)) &&
+        bytes[j] == codes::kPositionReportFinal) {
       return PositionReport{i, j + 1, row, column};
     }
   }
@@ -87,15 +93,20 @@ std::optional<PositionReport> find_position_report(std::string_view bytes) {
 // How far the probe moved the cursor tells what the terminal shows; a
 // second answer on another row means the probe wrapped at the window's edge
 // and tells nothing.
-std::optional<TerminalFindings> probe_findings(const PositionReport& first, const PositionReport& second,
-                                               bool asked_repeat) {
+std::optional<TerminalFindings> probe_findings(const PositionReport& first,
+                                               const PositionReport& second, bool asked_repeat) {
   if (second.row != first.row) return std::nullopt;
   switch (second.column - first.column) {
-    case 1: return TerminalFindings{true, false};
-    case 2: return TerminalFindings{true, asked_repeat};
-    case 3: return TerminalFindings{false, false};
-    case 4: return TerminalFindings{false, asked_repeat};
-    default: return std::nullopt;
+    case 1:
+      return TerminalFindings{true, false};
+    case 2:
+      return TerminalFindings{true, asked_repeat};
+    case 3:
+      return TerminalFindings{false, false};
+    case 4:
+      return TerminalFindings{false, asked_repeat};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -103,7 +114,8 @@ std::optional<TerminalFindings> probe_findings(const PositionReport& first, cons
 std::optional<std::pair<std::size_t, std::size_t>> find_answer(std::string_view bytes) {
   const std::optional<PositionReport> report = find_position_report(bytes);
   const std::optional<CursorColourReply> colour = find_cursor_colour_reply(bytes);
-  if (colour && (!report || colour->begin < report->begin)) return std::pair{colour->begin, colour->end};
+  if (colour && (!report || colour->begin < report->begin))
+    return std::pair{colour->begin, colour->end};
   if (report) return std::pair{report->begin, report->end};
   return std::nullopt;
 }
@@ -126,9 +138,11 @@ std::optional<PositionReport> take_report(std::string& bytes) {
 
 }  // namespace
 
-std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const TerminalCaps& caps, const Asking& asking,
-                                                    const std::function<void(std::string_view)>& send) {
-  if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered) return std::nullopt;
+std::optional<PositionAnswer> PositionQuestion::ask(
+    KeyInput& keys, const TerminalCaps& caps, const Asking& asking,
+    const std::function<void(std::string_view)>& send) {
+  if (!keys.is_terminal() || caps.position_query.empty() || state_ == State::kUnanswered)
+    return std::nullopt;
   keys.enter_raw();
   // The probe goes with the question and puts the cursor back as it was
   // saved; an entry that cannot save it (ansi) has it put back where the
@@ -144,12 +158,13 @@ std::optional<PositionAnswer> PositionQuestion::ask(KeyInput& keys, const Termin
   asked_at_ms_ = monotonic_ms();
   const int reports = together ? 2 : 1;
   const int wait_ms = asking.probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
-  std::string reply =
-      keys.read_reply(wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
+  std::string reply = keys.read_reply(
+      wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
   const std::optional<PositionReport> first = take_report(reply);
   if (first && put_back_by_answer) {
     send(probe_after_answer(caps, ask_repeat, asking.place, first->row, first->column));
-    reply += keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
+    reply +=
+        keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
   }
   const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
   std::optional<CursorColourReply> colour;
@@ -173,14 +188,15 @@ void PositionQuestion::drop_late_answers(KeyInput& keys) const {
   const int late = keys.late_replies();
   if (late == 0) return;
   const long waited = monotonic_ms() - asked_at_ms_;
-  keys.read_reply(std::max<int>(1, kLateAnswerMs - static_cast<int>(waited)), [late](std::string_view bytes) {
-    int found = 0;
-    for (auto span = find_answer(bytes); span && found < late; span = find_answer(bytes)) {
-      ++found;
-      bytes.remove_prefix(span->second);
-    }
-    return found == late;
-  });
+  keys.read_reply(
+      std::max<int>(1, kLateAnswerMs - static_cast<int>(waited)), [late](std::string_view bytes) {
+        int found = 0;
+        for (auto span = find_answer(bytes); span && found < late; span = find_answer(bytes)) {
+          ++found;
+          bytes.remove_prefix(span->second);
+        }
+        return found == late;
+      });
 }
 
 }  // namespace qfn

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "console/line_editor.h"
-#include "values/runerror.h"
 #include "platform/exit_signals.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {

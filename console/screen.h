@@ -23,8 +23,8 @@
 #pragma once
 
 #include "console/screen_model.h"
-#include "values/text.h"
 #include "terminal/terminal.h"
+#include "values/text.h"
 
 namespace qfn {
 
@@ -36,7 +36,7 @@ struct Console {
   std::uint8_t attribute = 7;
   bool full_screen = false;
   bool cursor_visible = false;
-  int scrolled = 0;                  // scrolls of rows 1-24 since the last sync
+  int scrolled = 0;                   // scrolls of rows 1-24 since the last sync
   bool start_scroll_pending = false;  // started on row 25
   // The program is ending (an error report, the break ending): a Ctrl+C
   // typed meanwhile no longer interrupts what it prints.
@@ -63,8 +63,7 @@ void start_console(Console& console, Terminal& terminal, const ScreenImage& imag
 // flowed). Without it (a program that is not of this project) every cell
 // becomes unknown and the cursor is where the terminal reports it (as it
 // was when the terminal cannot tell).
-void resume_console(Console& console, const std::optional<ScreenImage>& shown,
-                    bool full_screen);
+void resume_console(Console& console, const std::optional<ScreenImage>& shown, bool full_screen);
 
 void clear_screen(Console& console);
 void set_colour(Console& console, int foreground);
@@ -89,9 +88,9 @@ Text read_key(Console& console);
 // line (console/line_editor.h) on the cursor's row with the cursor shown: the
 // line is shown from where typing began to column 79 and scrolls sideways
 // when longer (column 80 holds at most the cursor, past the line's end; a
-// prompt reaching column 80 has the line typed on the next row). After Enter: cursor hidden, echo_line, a new line. A line
-// that is not one item gets "Redo from start" and the prompt again. Ctrl+C
-// and the end of input throw BreakRequest.
+// prompt reaching column 80 has the line typed on the next row). After Enter: cursor hidden,
+// echo_line, a new line. A line that is not one item gets "Redo from start" and the prompt again.
+// Ctrl+C and the end of input throw BreakRequest.
 Text prompt_line(Console& console, const Text& prompt);
 
 // Before another program gets the screen: a start on row 25 has its window

@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 
-#include "platform/exit_signals.h"
 #include "platform/environment.h"
+#include "platform/exit_signals.h"
 #include "platform/host_files.h"
 
 namespace qfn {
@@ -18,7 +18,8 @@ int open_handover(HostFiles& host, const std::string& path, int access, Handover
   if (fd < 0) return -1;
   FileStatus status;
   const bool regular = host.fstat(fd, status) == 0 && status.kind == FileKind::regular;
-  const bool same = !must_match || (status.device == identity->device && status.inode == identity->inode);
+  const bool same =
+      !must_match || (status.device == identity->device && status.inode == identity->inode);
   if (!regular || !same) {
     host.close(fd);
     return -1;

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -26,7 +26,8 @@ using testing::ScratchDir;
 HandedScreen sample_screen() {
   HandedScreen screen;
   for (std::size_t i = 0; i < screen.image.cells.size(); ++i) {
-    screen.image.cells[i] = Cell{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
+    screen.image.cells[i] =
+        Cell{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
   }
   screen.image.row = 25;
   screen.image.column = 81;
@@ -46,25 +47,24 @@ TEST(ScreenHandover, EncodedScreenDecodesToTheSame) {
     screen.findings = found;
     const std::string bytes = encode_screen(screen);
     EXPECT_EQ(bytes.size(), kHandoverFileSize);
-    EXPECT_EQ(decode_screen(bytes), screen) << (found ? found->utf8 * 1 + found->repeat_works * 2 + found->latin1 * 4 : -1);
+    EXPECT_EQ(decode_screen(bytes), screen)
+        << (found ? found->utf8 * 1 + found->repeat_works * 2 + found->latin1 * 4 : -1);
   }
 }
 
 TEST(ScreenHandover, DamagedBytesReadAsNone) {
   const std::string good = encode_screen(sample_screen());
   const std::function<void(std::string&)> damages[] = {
-      [](std::string& b) { b.pop_back(); },
-      [](std::string& b) { b.push_back('x'); },
-      [](std::string& b) { b.clear(); },
-      [](std::string& b) { b[0] = 'q'; },
+      [](std::string& b) { b.pop_back(); }, [](std::string& b) { b.push_back('x'); },
+      [](std::string& b) { b.clear(); },    [](std::string& b) { b[0] = 'q'; },
       [](std::string& b) { b[7] = '2'; },  // an earlier layout
-      [](std::string& b) { b[12] = 0; },   // row 0
+      [](std::string& b) { b[12] = 0; },  // row 0
       [](std::string& b) { b[12] = 26; },  // row 26
-      [](std::string& b) { b[13] = 0; },   // column 0
+      [](std::string& b) { b[13] = 0; },  // column 0
       [](std::string& b) { b[13] = 82; },  // column 82
-      [](std::string& b) { b[14] = 2; },   // full-screen flag
+      [](std::string& b) { b[14] = 2; },  // full-screen flag
       [](std::string& b) { b[4015] = 16; },  // an unknown finding
-      [](std::string& b) { b[4015] = 8; },   // findings without their known bit
+      [](std::string& b) { b[4015] = 8; },  // findings without their known bit
       [](std::string& b) { b[4015] = 11; },  // UTF-8 and Latin-1 at once
       [](std::string& b) { b[4015] = 2; },  // findings without their known bit
   };
@@ -146,7 +146,8 @@ TEST(ScreenHandover, WriteBackReplacesButNeverCreates) {
 
   testing::write_file(path, encode_screen(sample_screen()));
   const HandoverFile longer = handed_file(path);
-  testing::write_file(path, encode_screen(sample_screen()) + std::string(100, 'z'));  // the same file
+  testing::write_file(path,
+                      encode_screen(sample_screen()) + std::string(100, 'z'));  // the same file
   screen.generation = 2;
   ASSERT_TRUE(write_handover_file(posix_files(), longer, screen));
   EXPECT_EQ(read_handover_file(posix_files(), longer), screen);

@@ -1,3 +1,4 @@
+// Tests of the screen model: its ring of rows checked against a plain flat screen.
 #include "console/screen_model.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/case_name.h"
 #include "testing/fake_terminal.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 using qfn::testing::raised_code;
 
@@ -172,7 +172,9 @@ TEST_P(NewLineAtBottom, ScrollsRowsOneToTwentyFourOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, NewLineAtBottom, ::testing::Values(24, 25),
-                         [](const auto& param_info) { return "Row" + std::to_string(param_info.param); });
+                         [](const auto& param_info) {
+                           return "Row" + std::to_string(param_info.param);
+                         });
 
 TEST_F(Screen, NewLineAboveRowTwentyFourDoesNotScroll) {
   fill_rows(console);
@@ -445,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{24, 81}, 31, {24, 81}}, MoveCase{{10, 5}, 11, {1, 1}},
                       MoveCase{{25, 5}, 11, {1, 1}}),
     [](const auto& param_info) {
-      return "Code" + std::to_string(param_info.param.code) + "From" + position_name(param_info.param.from);
+      return "Code" + std::to_string(param_info.param.code) + "From" +
+             position_name(param_info.param.from);
     });
 
 // A move up or down keeps the wrap pending: the next glyph starts the row
@@ -605,7 +608,8 @@ TEST_F(Screen, CellsAreUnknownUntilWrittenAndScrollWithTheWindow) {
   EXPECT_TRUE(console.image.known(23, 1) && console.image.known(23, 2));
   EXPECT_FALSE(console.image.known(23, 3));
   EXPECT_FALSE(console.image.known(22, 1));
-  for (int c = 1; c <= kScreenColumns; ++c) EXPECT_TRUE(console.image.known(24, c)) << "the new row " << c;
+  for (int c = 1; c <= kScreenColumns; ++c)
+    EXPECT_TRUE(console.image.known(24, c)) << "the new row " << c;
   EXPECT_FALSE(console.image.known(25, 1)) << "row 25 does not scroll";
   EXPECT_EQ(cell_char(console, 10, 10), 32);
   EXPECT_EQ(cell_colour(console, 10, 10), 7);
@@ -673,7 +677,9 @@ INSTANTIATE_TEST_SUITE_P(Screen, ReadKey,
                                            KeyCase{255, "\xff"}, KeyCase{kKeyUp, Text(1, '\0')},
                                            KeyCase{kKeyFunction, Text(1, '\0')},
                                            KeyCase{kKeyCtrlEnd, Text(1, '\0')}),
-                         [](const auto& param_info) { return "Key" + std::to_string(param_info.param.key); });
+                         [](const auto& param_info) {
+                           return "Key" + std::to_string(param_info.param.key);
+                         });
 
 TEST_F(Screen, ReadKeyBreaksOnCtrlCAndOnEndOfInput) {
   terminal.press(3);

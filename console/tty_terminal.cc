@@ -67,8 +67,10 @@ class TtyTerminal final : public Terminal {
     const std::optional<CursorPosition> at = ask_position(true);
     if (!at) return std::nullopt;
     // The console works on row 24 when the cursor stood on row 25.
-    if (FlowOutput* flow = flowing()) flow->model_row = std::min(std::clamp(at->row, 1, kScreenRows), kScrollRows);
-    return CursorPosition{std::clamp(at->row, 1, kScreenRows), std::clamp(at->column, 1, kScreenColumns)};
+    if (FlowOutput* flow = flowing())
+      flow->model_row = std::min(std::clamp(at->row, 1, kScreenRows), kScrollRows);
+    return CursorPosition{std::clamp(at->row, 1, kScreenRows),
+                          std::clamp(at->column, 1, kScreenColumns)};
   }
 
   std::optional<TerminalFindings> findings() const override { return findings_; }
@@ -92,7 +94,8 @@ class TtyTerminal final : public Terminal {
   // once something else was written.
   void before_glyphs(int count) override {
     FlowOutput* flow = flowing();
-    if (probe_wanted_ && flow && count >= kProbeCells && flow->column + kProbeCells - 1 <= target_.window_columns) {
+    if (probe_wanted_ && flow && count >= kProbeCells &&
+        flow->column + kProbeCells - 1 <= target_.window_columns) {
       // The probe goes where the glyphs go: after the model's scroll of a
       // start on row 25.
       flow->mirror_window_scroll(out_, target_);
@@ -135,7 +138,8 @@ class TtyTerminal final : public Terminal {
   void screen_cleared(std::uint8_t attr) override {
     clear_attr_ = attr;
     const bool probed = probe_wanted_ && probe();
-    clear_pending_ = probed || target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
+    clear_pending_ =
+        probed || target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
   }
 
   void sync(const ScreenImage& image, int scrolled, bool cursor_visible) override {
@@ -197,7 +201,8 @@ class TtyTerminal final : public Terminal {
   void before_child() override {
     if (probe_wanted_ && !target_.caps.alternate_screen_on.empty()) {
       probe(ProbePlace::kOffScreen);
-    } else if (probe_wanted_ && flowing() && flowing()->column + kProbeCells - 1 <= target_.window_columns) {
+    } else if (probe_wanted_ && flowing() &&
+               flowing()->column + kProbeCells - 1 <= target_.window_columns) {
       probe(ProbePlace::kErased);
     }
     probe_wanted_ = false;
@@ -275,7 +280,9 @@ class TtyTerminal final : public Terminal {
   // with what the terminal is sent. Nothing while the terminal is lent to
   // a child or given back for good.
   void flush() {
-    set_exit_text(output_fd_, lent_ || finished_ ? std::string() : full_screen_use() ? leave_text() : flowing_exit_text());
+    set_exit_text(output_fd_, lent_ || finished_  ? std::string()
+                              : full_screen_use() ? leave_text()
+                                                  : flowing_exit_text());
     write_out(output_fd_, out_);
   }
 
@@ -300,9 +307,11 @@ class TtyTerminal final : public Terminal {
                         .place = ProbePlace::kCovered,
                         .probe_decides = probe_wanted_ && !locale_utf8_,
                         .cursor_colour = at_start && asks_cursor_colour(target_.caps)};
-    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, asking, send_now());
+    const std::optional<PositionAnswer> answer =
+        question_.ask(answer_input(), target_.caps, asking, send_now());
     if (!answer) return std::nullopt;
-    if (answer->cursor_colour) cursor_colouring_ = cursor_colouring(target_.caps, answer->cursor_colour);
+    if (answer->cursor_colour)
+      cursor_colouring_ = cursor_colouring(target_.caps, answer->cursor_colour);
     if (FlowOutput* flow = flowing()) {
       know_row(answer->at.row);
       // A program that starts on row 25 (or takes the screen back there
@@ -334,8 +343,10 @@ class TtyTerminal final : public Terminal {
   bool probe(ProbePlace place = ProbePlace::kCovered) {
     probe_wanted_ = false;
     if (findings_ || encoding_forced_) return false;
-    const Asking asking{.probe = true, .place = place, .probe_decides = !locale_utf8_, .cursor_colour = false};
-    const std::optional<PositionAnswer> answer = question_.ask(answer_input(), target_.caps, asking, send_now());
+    const Asking asking{
+        .probe = true, .place = place, .probe_decides = !locale_utf8_, .cursor_colour = false};
+    const std::optional<PositionAnswer> answer =
+        question_.ask(answer_input(), target_.caps, asking, send_now());
     if (answer && answer->findings) {
       TerminalFindings found = *answer->findings;
       found.latin1 = !found.utf8 && eight_bit_ == GlyphEncoding::kLatin1;
@@ -481,7 +492,8 @@ class TtyTerminal final : public Terminal {
   // writes with the terminal's own output processing.
   bool line_feeds_return() const {
     termios modes{};
-    return tty::get_modes(output_fd_, modes) && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+    return tty::get_modes(output_fd_, modes) && (modes.c_oflag & OPOST) != 0 &&
+           (modes.c_oflag & ONLCR) != 0;
   }
 
   std::string cursor_colour_back() const { return cursor_coloured_ ? cursor_colouring_.back : ""; }
@@ -509,7 +521,7 @@ class TtyTerminal final : public Terminal {
   std::variant<FlowOutput, FullScreenUse> use_;
   bool last_cursor_visible_ = false;
   bool keep_keys_ = false;
-  bool clear_pending_ = false;  // the next full-screen sync erases the whole window
+  bool clear_pending_ = false;   // the next full-screen sync erases the whole window
   std::uint8_t clear_attr_ = 7;  // in the colour of the clear
   // What the terminal shows is still to be probed: from the start question
   // until anything but the output that covers the probe is written.
@@ -522,7 +534,8 @@ class TtyTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, const TerminalSetup& setup) {
+std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd,
+                                            const TerminalSetup& setup) {
   return std::make_unique<TtyTerminal>(input_fd, output_fd, setup);
 }
 

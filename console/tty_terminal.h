@@ -37,6 +37,7 @@ struct TerminalSetup {
 // one (neither owned). Installs the process's exit handlers and a SIGWINCH
 // handler. start_position() probes the encoding and REP along with the
 // cursor position (unless forced or handed findings).
-std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd, const TerminalSetup& setup);
+std::unique_ptr<Terminal> make_tty_terminal(int input_fd, int output_fd,
+                                            const TerminalSetup& setup);
 
 }  // namespace qfn

@@ -17,8 +17,8 @@
 
 #include "terminal/terminal_codes.h"
 #include "testing/emulated_terminal.h"
-#include "testing/terminal_targets.h"
 #include "testing/terminal_replies.h"
+#include "testing/terminal_targets.h"
 
 namespace qfn {
 namespace {
@@ -54,12 +54,14 @@ void close_pty(Pty& pty) {
 }
 
 // What the master side receives until `marker` shows up (or the time runs out).
-std::string read_until(int fd, std::string_view marker, int timeout_ms, std::string* seen = nullptr) {
+std::string read_until(int fd, std::string_view marker, int timeout_ms,
+                       std::string* seen = nullptr) {
   std::string bytes;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while ((marker.empty() || bytes.find(marker) == std::string::npos) && Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) break;
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -215,7 +217,8 @@ ScreenImage menu_image() {
   ScreenImage image;
   for (Cell& cell : image.cells) cell = Cell{32, 0x17};
   const std::string title = "Settings";
-  for (std::size_t i = 0; i < title.size(); ++i) image.at(2, 10 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
+  for (std::size_t i = 0; i < title.size(); ++i)
+    image.at(2, 10 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
   image.row = 20;
   image.column = 5;
   return image;
@@ -230,8 +233,8 @@ const TerminalCaps& xterm_caps() {
 
 TerminalSetup xterm_setup() { return TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}; }
 
-const std::string kLeftAsItWas =
-    xterm_caps().sgr_reset + xterm_caps().autowrap_on + xterm_caps().cursor_shown + xterm_caps().move_to(20, 5);
+const std::string kLeftAsItWas = xterm_caps().sgr_reset + xterm_caps().autowrap_on +
+                                 xterm_caps().cursor_shown + xterm_caps().move_to(20, 5);
 
 // In the child: asks where the cursor is, takes two keys, draws the menu.
 int start_and_draw(Terminal& terminal, int report) {
@@ -310,8 +313,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
     EXPECT_EQ(child.wait(), 128 + signal_number) << strsignal(signal_number);
     read_until(child.master(), codes::cursor_to(20, 5), 1000, &output);
     EXPECT_TRUE(same_modes(child.modes(), child.original_modes())) << strsignal(signal_number);
-    EXPECT_NE(output.find(kLeftAsItWas, output.rfind("Settings")),
-              std::string::npos)
+    EXPECT_NE(output.find(kLeftAsItWas, output.rfind("Settings")), std::string::npos)
         << strsignal(signal_number);
   }
 }
@@ -332,7 +334,8 @@ TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
   const TerminalCaps urxvt = qfn::testing::caps_for("rxvt-unicode-256color");
   ASSERT_TRUE(urxvt.cursor_colour_set.empty());
   const std::vector<CursorColourCase> cases = {
-      {"xterm-256color", "", xterm_caps().cursor_colour(kCursorColour), xterm_caps().cursor_colour_reset},
+      {"xterm-256color", "", xterm_caps().cursor_colour(kCursorColour),
+       xterm_caps().cursor_colour_reset},
       {"rxvt-unicode-256color", "\x1b]12;rgb:0000/0000/0000\x07", "\x1b]12;#aaaaaa\x07",
        "\x1b]12;rgb:0000/0000/0000\x07"},
       {"rxvt-unicode-256color", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", "\x1b]12;#aaaaaa\x07",
@@ -374,12 +377,14 @@ TEST(TtyTerminal, TheCursorColourIsSetWhileShownAndPutBackAtEveryEnding) {
         const std::size_t stopped = output.size();
         kill(child.pid(), SIGCONT);
         read_until(child.master(), set, 3000, &output);
-        EXPECT_NE(output.find(set, stopped), std::string::npos) << name << ": coloured again after the continue";
+        EXPECT_NE(output.find(set, stopped), std::string::npos)
+            << name << ": coloured again after the continue";
         send(child.master(), "x");
       }
       child.wait();
       read_until(child.master(), "", 200, &output);
-      EXPECT_GT(output.rfind(back), output.rfind(set)) << name << ": " << ::testing::PrintToString(output);
+      EXPECT_GT(output.rfind(back), output.rfind(set))
+          << name << ": " << ::testing::PrintToString(output);
     }
   }
 }
@@ -400,12 +405,14 @@ TEST(TtyTerminal, NoCursorColourWhereTheEntryHasNone) {
     });
     std::string output;
     read_until(child.master(), codes::kPositionQuery, 3000, &output);
-    EXPECT_NE(output.find("\x1b]12;?\x07"), std::string::npos) << entry << ": the question is asked";
+    EXPECT_NE(output.find("\x1b]12;?\x07"), std::string::npos)
+        << entry << ": the question is asked";
     send(child.master(), qfn::testing::position_report(1, 1));
     EXPECT_EQ(child.report(), "done\n");
     child.wait();
     read_until(child.master(), "", 200, &output);
-    EXPECT_EQ(output.find("\x1b]12;#"), std::string::npos) << entry << ": " << ::testing::PrintToString(output);
+    EXPECT_EQ(output.find("\x1b]12;#"), std::string::npos)
+        << entry << ": " << ::testing::PrintToString(output);
   }
   EXPECT_TRUE(conservative_caps().cursor_colour(kCursorColour).empty());
 }
@@ -414,7 +421,8 @@ TEST(TtyTerminal, NoAnswerToThePositionQueryMeansNoStartPosition) {
   TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
     const auto started = Clock::now();
     const bool none = !terminal.start_position().has_value();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     tell(report, std::string(none ? "none" : "some") + (waited < 1000 ? " quick" : " slow"));
     terminal.finish();
     return 0;
@@ -434,7 +442,8 @@ TEST(TtyTerminal, ALateAnswerToThePositionQueryIsNoKey) {
     return 0;
   });
   EXPECT_EQ(child.report(), "none\n");
-  send(child.master(), qfn::testing::position_report(4, 1) + qfn::testing::position_report(4, 2) + "x");
+  send(child.master(),
+       qfn::testing::position_report(4, 1) + qfn::testing::position_report(4, 2) + "x");
   EXPECT_EQ(child.report(), "120\n");
   EXPECT_EQ(child.wait(), 0);
 }
@@ -515,19 +524,24 @@ class StartUpProbe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
   // The locale says UTF-8, so the answer is waited for briefly; what the
   // probe finds still goes.
-  TerminalChild child(TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}, [](Terminal& terminal, int report) {
-    const auto at = terminal.start_position();
-    const auto started = Clock::now();
-    terminal.before_glyphs(4);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    const auto found = terminal.findings();
-    tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column) : std::string("nowhere")) + " " +
-                     (found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
-                            : std::string("unknown")) +
-                     (waited < 1000 ? " quick" : " slow"));
-    terminal.finish();
-    return 0;
-  });
+  TerminalChild child(
+      TerminalSetup{xterm_caps(), GlyphEncoding::kUtf8, false}, [](Terminal& terminal, int report) {
+        const auto at = terminal.start_position();
+        const auto started = Clock::now();
+        terminal.before_glyphs(4);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        const auto found = terminal.findings();
+        tell(report, (at ? std::to_string(at->row) + "," + std::to_string(at->column)
+                         : std::string("nowhere")) +
+                         " " +
+                         (found ? std::string(found->utf8 ? "utf8" : "bytes") +
+                                      (found->repeat_works ? "+rep" : "")
+                                : std::string("unknown")) +
+                         (waited < 1000 ? " quick" : " slow"));
+        terminal.finish();
+        return 0;
+      });
   std::string output;
   read_until(child.master(), xterm_caps().position_query, 3000, &output);
   EXPECT_EQ(output, xterm_caps().position_query) << "the start question alone";
@@ -537,7 +551,8 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
   // The query, the glyph, REP once, the second query; then the cursor put
   // back, nothing erased: the text that follows covers it.
   const std::string probe = xterm_caps().position_query + xterm_caps().save_cursor + "\u28FF" +
-                            xterm_caps().repeat_last(1) + xterm_caps().position_query + xterm_caps().restore_cursor;
+                            xterm_caps().repeat_last(1) + xterm_caps().position_query +
+                            xterm_caps().restore_cursor;
   EXPECT_EQ(output, probe) << ::testing::PrintToString(output);
   send(child.master(), GetParam().answer);
   EXPECT_EQ(child.report(), std::string(GetParam().found) + " quick\n");
@@ -547,11 +562,21 @@ TEST_P(StartUpProbe, TellsTheEncodingAndRepeatWithinTheQueryTime) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, StartUpProbe,
     ::testing::Values(
-        ProbeCase{"Utf8WithRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 9), "3,7 utf8+rep"},
-        ProbeCase{"Utf8WithoutRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 8), "3,7 utf8"},
-        ProbeCase{"BytesWithoutRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 10), "3,7 bytes"},
-        ProbeCase{"BytesWithRepeat", qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 11), "3,7 bytes+rep"},
-        ProbeCase{"WrappedAtTheEdge", qfn::testing::position_report(3, 79) + qfn::testing::position_report(4, 2), "3,7 unknown"},
+        ProbeCase{"Utf8WithRepeat",
+                  qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 9),
+                  "3,7 utf8+rep"},
+        ProbeCase{"Utf8WithoutRepeat",
+                  qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 8),
+                  "3,7 utf8"},
+        ProbeCase{"BytesWithoutRepeat",
+                  qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 10),
+                  "3,7 bytes"},
+        ProbeCase{"BytesWithRepeat",
+                  qfn::testing::position_report(3, 7) + qfn::testing::position_report(3, 11),
+                  "3,7 bytes+rep"},
+        ProbeCase{"WrappedAtTheEdge",
+                  qfn::testing::position_report(3, 79) + qfn::testing::position_report(4, 2),
+                  "3,7 unknown"},
         ProbeCase{"OneAnswerOnly", qfn::testing::position_report(3, 7), "3,7 unknown"},
         ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
@@ -642,7 +667,8 @@ class TtyOutput : public ::testing::Test {
 
 ScreenImage image_with_line(int row, std::string_view text, int column) {
   ScreenImage image;
-  for (std::size_t i = 0; i < text.size(); ++i) image.at(row, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    image.at(row, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(text[i]);
   image.row = row;
   image.column = column;
   return image;
@@ -654,8 +680,9 @@ TEST_F(TtyOutput, FlowingTextIsOrdinaryTerminalOutput) {
   terminal_->flow_newline();
   flow("ok");
   terminal_->bell();
-  EXPECT_EQ(sent_after_sync(image_with_line(2, "ok", 3)),
-            "Hi " + codes::sgr({93, 44}) + "there" + codes::sgr({49}) + "\r\n" + codes::sgr({39}) + "ok\a");
+  EXPECT_EQ(sent_after_sync(image_with_line(2, "ok", 3)), "Hi " + codes::sgr({93, 44}) + "there" +
+                                                              codes::sgr({49}) + "\r\n" +
+                                                              codes::sgr({39}) + "ok\a");
   terminal_->finish();
   EXPECT_EQ(read_until(pty_.master, "", 100), "");  // colours already back to the terminal's own
 }
@@ -667,9 +694,10 @@ TEST_F(TtyOutput, ColumnEightyOfAnEightyColumnTerminalNeverWrapsByItself) {
     flow(row);
     terminal_->flow_newline();
     flow("B");
-    const std::string wrapped =
-        row.substr(0, 79) + std::string(codes::kAutowrapOff) + "A" + std::string(codes::kAutowrapOn) + "\r\nB";
-    EXPECT_EQ(sent_after_sync(image_with_line(2, "B", 2)), columns == 80 ? wrapped : row + "\r\nB") << columns;
+    const std::string wrapped = row.substr(0, 79) + std::string(codes::kAutowrapOff) + "A" +
+                                std::string(codes::kAutowrapOn) + "\r\nB";
+    EXPECT_EQ(sent_after_sync(image_with_line(2, "B", 2)), columns == 80 ? wrapped : row + "\r\nB")
+        << columns;
   }
 }
 
@@ -677,7 +705,8 @@ TEST_F(TtyOutput, FlowingSyncRewritesOnlyWhatChangedOnTheCursorRow) {
   flow("Name? ");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ", 7)), "Name? ");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? ab", 9)), "ab");
-  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)), "\b"s + std::string(codes::kEraseToLineEnd));
+  EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? a", 8)),
+            "\b"s + std::string(codes::kEraseToLineEnd));
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 8)), "\bxa\b");
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), codes::cursor_left(5));
   EXPECT_EQ(sent_after_sync(image_with_line(1, "Name? xa", 3)), "");
@@ -700,7 +729,8 @@ TEST_F(TtyOutput, AStartOnTheLastRowNeverWritesOverIt) {
     const std::string name = c.caps.entry.empty() ? "no scroll region" : c.caps.entry;
     terminal_.reset();
     send(pty_.master, qfn::testing::position_report(25, 7));  // answered before it is asked
-    terminal_ = make_tty_terminal(pty_.slave, pty_.slave, TerminalSetup{c.caps, GlyphEncoding::kUtf8, true});
+    terminal_ = make_tty_terminal(pty_.slave, pty_.slave,
+                                  TerminalSetup{c.caps, GlyphEncoding::kUtf8, true});
     ASSERT_TRUE(terminal_->start_position().has_value()) << name;
     flow("abcd");
     terminal_->flow_newline();

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,9 @@ constexpr char kAnsilove[] = "/usr/bin/ansilove";
 struct Image {
   int width = 0, height = 0;
   std::vector<std::array<int, 3>> pixels;
-  const std::array<int, 3>& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  const std::array<int, 3>& at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
 };
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
@@ -63,7 +65,8 @@ Image read_png(const std::string& file) {
   const std::size_t unit = std::max(1, bits / 8);  // the filters' "byte to the left"
   std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(image.height));
   uLongf size = raw.size();
-  EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()), Z_OK);
+  EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()),
+            Z_OK);
   std::vector<unsigned char> previous(stride, 0), line(stride);
   for (int y = 0; y < image.height; ++y) {
     const unsigned char* row = &raw[static_cast<std::size_t>(y) * (stride + 1)];
@@ -73,15 +76,22 @@ Image read_png(const std::string& file) {
       const int c = i >= unit ? previous[i - unit] : 0;
       int predicted = 0;
       switch (row[0]) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
         case 4: {
           const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
           predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
           break;
         }
-        default: break;
+        default:
+          break;
       }
       line[i] = static_cast<unsigned char>(row[1 + i] + predicted);
     }
@@ -105,13 +115,14 @@ Image read_png(const std::string& file) {
 int brightness(const std::array<int, 3>& rgb) { return rgb[0] + rgb[1] + rgb[2]; }
 
 TEST(AnsiloveRendering, ARawCodePage437CaptureShowsTheBrightColours) {
-  if (access(kAnsilove, X_OK) != 0) GTEST_SKIP() << "ansilove is not installed (Debian package ansilove)";
+  if (access(kAnsilove, X_OK) != 0)
+    GTEST_SKIP() << "ansilove is not installed (Debian package ansilove)";
   ScratchDir dir;
   // Row k + 1: a full block in colour k, for the 16 colours.
   std::string lines = "1\r\n";
   for (int colour = 0; colour < 16; ++colour) {
-    lines += (colour < 10 ? "0" : "") + std::to_string(colour) + "\xDB\xDB\xDB\xDB colour " + std::to_string(colour) +
-             "\r\n";
+    lines += (colour < 10 ? "0" : "") + std::to_string(colour) + "\xDB\xDB\xDB\xDB colour " +
+             std::to_string(colour) + "\r\n";
   }
   write_file(dir.file("colours.vls"), lines);
 
@@ -128,7 +139,8 @@ TEST(AnsiloveRendering, ARawCodePage437CaptureShowsTheBrightColours) {
   ASSERT_EQ(child.wait_exit(10000), std::optional<int>(0));
   write_file(dir.file("capture.ans"), child.output());
 
-  const RunResult rendered = run(kAnsilove, {"-q", "-o", dir.file("capture.png"), dir.file("capture.ans")}, {});
+  const RunResult rendered =
+      run(kAnsilove, {"-q", "-o", dir.file("capture.png"), dir.file("capture.ans")}, {});
   ASSERT_EQ(rendered.status, 0) << rendered.output;
   const Image image = read_png(read_file(dir.file("capture.png")));
   ASSERT_GE(image.width, 80 * 8);

@@ -89,7 +89,8 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
   // Among other files, with the generator's upper-case names and an
   // upper-case save path, neither the run nor the menu's start lists a
   // directory.
-  for (const char* name : {"Truncation among 2000 other files", "Menu's first screen among 2000 other files"}) {
+  for (const char* name :
+       {"Truncation among 2000 other files", "Menu's first screen among 2000 other files"}) {
     const std::vector<std::string> row = row_of(table, name);
     ASSERT_FALSE(row.empty()) << "no row " << name << " in\n" << table;
     EXPECT_TRUE(row[2].ends_with("(0 directory listings)")) << row[2];

@@ -36,17 +36,21 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kDefaults =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 // Keys for the menu: add_pause set to N (or MONTHLY.ANS to N), then save.
 const std::string kSaveWithoutPause = "1\rnQ\ry";
 const std::string kWithoutPause =
-    " 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 const std::string kSaveWithoutMonthly = "2\rnQ\ry";
 const std::string kWithoutMonthly =
-    " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 // Both, when the second menu read the settings after the first had saved.
 const std::string kWithoutEither =
-    " 0 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 0 \r\n 0 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 const std::vector<std::string> kOutputs{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
 
 double seconds_since(Clock::time_point start) {
@@ -55,7 +59,8 @@ double seconds_since(Clock::time_point start) {
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -78,7 +83,8 @@ TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
       const std::optional<int> status = run->wait_exit(10000);
       ASSERT_TRUE(status.has_value());
       // The loser of a long wait fails with 70 before it touches a file.
-      EXPECT_TRUE(*status == 0 || (*status == 75 && run->output().find("70 Permission denied") != std::string::npos))
+      EXPECT_TRUE(*status == 0 || (*status == 75 &&
+                                   run->output().find("70 Permission denied") != std::string::npos))
           << "pair " << pair << ": " << run->output();
     }
     for (const std::string& name : kOutputs) {
@@ -101,7 +107,8 @@ class LockedBoard : public ::testing::Test {
 // The save's report is the default one, the truncation's its own: each log
 // line has its report's text, and the truncation's the time too.
 const char kBusyLogLine[] =
-    "rnkshr: error 70: Permission denied (the board is busy: another truncation or settings save holds it)\n";
+    "rnkshr: error 70: Permission denied (the board is busy: another truncation or settings save "
+    "holds it)\n";
 const std::regex kBusyRunLogLine(
     "rnkshr: error 70: Permission denied - Check to see if program files are read only \\(the "
     "board is busy: "
@@ -139,7 +146,8 @@ TEST_F(LockedBoard, ASaveWaitsThenFailsWith70AndExits75LeavingTheSettings) {
   options.output_file = elsewhere.file("out");
   const RunResult result = run(board_.file("rnkshr"), {"/C"}, options);
   EXPECT_EQ(result.status, 75);
-  EXPECT_NE(read_file(elsewhere.file("out")).find("Permission denied in line No line number in module RNKSHR"),
+  EXPECT_NE(read_file(elsewhere.file("out"))
+                .find("Permission denied in line No line number in module RNKSHR"),
             std::string::npos);
   EXPECT_EQ(result.output, kBusyLogLine);
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")), kDefaults);
@@ -197,9 +205,8 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
     std::set<std::string> names = board.names();
     // A killed save's new file is its own, under a name no later save
     // takes: it stays until it is an hour old (files/whole_file.h).
-    const int left = static_cast<int>(std::erase_if(names, [](const std::string& name) {
-      return name.starts_with(".rnkshr.cfg.new.");
-    }));
+    const int left = static_cast<int>(std::erase_if(
+        names, [](const std::string& name) { return name.starts_with(".rnkshr.cfg.new."); }));
     ASSERT_EQ(names, files) << "pair " << pair;
     left_behind = left;
   }
@@ -210,8 +217,10 @@ TEST(SettingsSave, ConcurrentSavesAndKillsLeaveOneWholeVersionAndNoOtherFile) {
   const ChildRun last = run_child(board.program("rnkshr", {"/C"}), kSaveWithoutPause);
   EXPECT_EQ(last.status, 0);
   std::set<std::string> names = board.names();
-  EXPECT_EQ(std::erase_if(names, [](const std::string& name) { return name.starts_with(".rnkshr.cfg.new."); }),
-            static_cast<std::size_t>(left_behind));
+  EXPECT_EQ(
+      std::erase_if(names,
+                    [](const std::string& name) { return name.starts_with(".rnkshr.cfg.new."); }),
+      static_cast<std::size_t>(left_behind));
   EXPECT_EQ(names, files);
 }
 
@@ -247,7 +256,8 @@ TEST(SettingsSave, ASymlinkedSettingsFileStaysALinkAndItsTargetGetsTheSettings) 
   EXPECT_TRUE(fs::is_symlink(board.file("rnkshr.cfg")));
   EXPECT_EQ(read_file(elsewhere.file("shared.cfg")), kWithoutPause);
   std::set<std::string> there;
-  for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(elsewhere.path()))
+    there.insert(entry.path().filename());
   EXPECT_EQ(there, std::set<std::string>{"shared.cfg"});
 }
 
@@ -255,9 +265,12 @@ TEST(SettingsSave, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the save as another user";
   Board board;
   write_file(board.file("rnkshr.cfg"), kDefaults);
-  fs::permissions(board.file("rnkshr.cfg"), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-  fs::permissions(board.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(
+      board.file("rnkshr.cfg"),
+      fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(board.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
   const std::set<std::string> before = board.names();
   ChildSetup setup = board.program("rnkshr", {"/C"});
   setup.unprivileged = true;  // cannot write the directory, can write the file
@@ -277,14 +290,17 @@ struct AliasCase {
 
 void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
 
-std::string alias_case_name(const ::testing::TestParamInfo<AliasCase>& param_info) { return param_info.param.name; }
+std::string alias_case_name(const ::testing::TestParamInfo<AliasCase>& param_info) {
+  return param_info.param.name;
+}
 
 class LongNamesBesideTheOutputs : public ::testing::TestWithParam<AliasCase> {};
 
 TEST_P(LongNamesBesideTheOutputs, AreLeftUntouched) {
   const AliasCase& c = GetParam();
   Board board;
-  for (const std::string& name : c.long_names) write_file(board.file(name), "the sysop's own " + name);
+  for (const std::string& name : c.long_names)
+    write_file(board.file(name), "the sysop's own " + name);
   const RunResult run = board.run_program("rnkshr", {});
   EXPECT_EQ(run.status, 0) << run.output;
   for (const std::string& name : c.long_names) {
@@ -299,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
     Names, LongNamesBesideTheOutputs,
     ::testing::Values(AliasCase{"LongerExtension", {"trnyrly.ansi"}, "TRNYRLY.ANS"},
                       AliasCase{"CopyOfTheFile", {"TRNMON.ASC (copy)"}, "TRNMON.ASC"},
-                      AliasCase{"EditorBackupBesideTheFile", {"trnmon.ans", "TRNMON.ANS~"}, "trnmon.ans"},
+                      AliasCase{
+                          "EditorBackupBesideTheFile", {"trnmon.ans", "TRNMON.ANS~"}, "trnmon.ans"},
                       AliasCase{"EditorBackupAlone", {"TRNYRLY.ASC~"}, "TRNYRLY.ASC"}),
     alias_case_name);
 
@@ -329,11 +346,12 @@ TEST_P(KeptCopies, NeverStandInForAMissingBoardFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, KeptCopies,
-    ::testing::Values(StandInCase{"YearWithUnderscore", "yearly.ans", "yearly.ans_2024", "53 File not found"},
-                      StandInCase{"EditorBackup", "yearly.ans", "yearly.ans~", "53 File not found"},
-                      StandInCase{"LongerExtension", "yearly.ans", "yearly.ansi", "53 File not found"},
-                      StandInCase{"SettingsBackup", "rnkshr.cfg", "rnkshr.cfg~",
-                                  "File not found in line No line number in module RNKSHR"}),
+    ::testing::Values(
+        StandInCase{"YearWithUnderscore", "yearly.ans", "yearly.ans_2024", "53 File not found"},
+        StandInCase{"EditorBackup", "yearly.ans", "yearly.ans~", "53 File not found"},
+        StandInCase{"LongerExtension", "yearly.ans", "yearly.ansi", "53 File not found"},
+        StandInCase{"SettingsBackup", "rnkshr.cfg", "rnkshr.cfg~",
+                    "File not found in line No line number in module RNKSHR"}),
     [](const ::testing::TestParamInfo<StandInCase>& param_info) { return param_info.param.name; });
 
 TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
@@ -343,14 +361,29 @@ TEST(LetterCaseVariants, TheOneUsedIsNamedOnStandardError) {
     std::string stored, variant;  // the board's file, and its copy in another letter case
     std::string logged;
   } cases[] = {
-      {"rnkshr", {}, "yearly.asc", "YEARLY.ASC",
-       "rnkshr: yearly.asc: using yearly.asc, not YEARLY.ASC (the same name in another letter case)\n"},
-      {"vs.qfn", {"qfnbox.vls"}, "qfnbox.vls", "QFNBOX.VLS",  // the reader as the kit stores it
-       "vell: QFNBOX.VLS: using QFNBOX.VLS, not qfnbox.vls (the same name in another letter case)\n"},
-      {"qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, "vs.qfn", "VS.QFN",
+      {"rnkshr",
+       {},
+       "yearly.asc",
+       "YEARLY.ASC",
+       "rnkshr: yearly.asc: using yearly.asc, not YEARLY.ASC (the same name in another letter "
+       "case)\n"},
+      {"vs.qfn",
+       {"qfnbox.vls"},
+       "qfnbox.vls",
+       "QFNBOX.VLS",  // the reader as the kit stores it
+       "vell: QFNBOX.VLS: using QFNBOX.VLS, not qfnbox.vls (the same name in another letter "
+       "case)\n"},
+      {"qfncmd",
+       {"/C", "rename", "vs.qfn", "vell.exe"},
+       "vs.qfn",
+       "VS.QFN",
        "qfncmd: vs.qfn: using vs.qfn, not VS.QFN (the same name in another letter case)\n"},
-      {"rnkshr", {}, "TRNMON.ASC", "trnmon.asc",
-       "rnkshr: TRNMON.ASC: using TRNMON.ASC, not trnmon.asc (the same name in another letter case)\n"},
+      {"rnkshr",
+       {},
+       "TRNMON.ASC",
+       "trnmon.asc",
+       "rnkshr: TRNMON.ASC: using TRNMON.ASC, not trnmon.asc (the same name in another letter "
+       "case)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -389,10 +422,10 @@ TEST(WrittenPathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
   if (!other) GTEST_SKIP() << kNoOtherAccount;
   struct Case {
     std::string what;
-    bool directory_link;       // MENU on the save path, else TRNYRLY.ASC itself
-    bool link_by_other;        // else by root
+    bool directory_link;  // MENU on the save path, else TRNYRLY.ASC itself
+    bool link_by_other;   // else by root
     bool board_owned_by_other;
-    bool run_by_nobody;        // else by root
+    bool run_by_nobody;  // else by root
     bool followed;
   };
   const Case cases[] = {
@@ -408,13 +441,15 @@ TEST(WrittenPathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
     SCOPED_TRACE(c.what);
     Board board;
     const ScratchDir menu;
-    fs::permissions(board.path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    fs::permissions(board.path(),
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     fs::permissions(menu.path(), fs::perms::all);
     std::string link = board.file("TRNYRLY.ASC");
     if (c.directory_link) {
       link = board.file("MENU");
-      write_file(board.file("rnkshr.cfg"), " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
-                                           "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+      write_file(board.file("rnkshr.cfg"),
+                 " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+                 "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
       fs::create_symlink(menu.path(), link);
     } else {
       write_file(menu.file("TRNYRLY.ASC"), "the menu's own copy");
@@ -460,7 +495,9 @@ struct NotAFileCase {
 
 void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
 
-std::string not_a_file_name(const ::testing::TestParamInfo<NotAFileCase>& param_info) { return param_info.param.name; }
+std::string not_a_file_name(const ::testing::TestParamInfo<NotAFileCase>& param_info) {
+  return param_info.param.name;
+}
 
 class NotARegularFile : public ::testing::TestWithParam<NotAFileCase> {};
 
@@ -486,15 +523,65 @@ const std::string kReport68 = "68 Device unavailable";
 INSTANTIATE_TEST_SUITE_P(
     Names, NotARegularFile,
     ::testing::Values(
-        NotAFileCase{"StatisticsFifo", "yearly.ans", true, testing::Device::null, "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"StatisticsZeroDevice", "yearly.asc", false, testing::Device::zero, "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"SettingsFifo", "rnkshr.cfg", true, testing::Device::null, "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
-        NotAFileCase{"SettingsFifoForTheMenu", "rnkshr.cfg", true, testing::Device::null, "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
-        NotAFileCase{"OutputFifo", "TRNYRLY.ANS", true, testing::Device::null, "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"OutputNullDevice", "TRNYRLY.ASC", false, testing::Device::null, "rnkshr", {}, 1, kReport68},
-        NotAFileCase{"ColourFileFifo", "qfnbox.vls", true, testing::Device::null, "vs.qfn", {"qfnbox.vls"}, 1, "Invalid Vell File!"},
+        NotAFileCase{"StatisticsFifo",
+                     "yearly.ans",
+                     true,
+                     testing::Device::null,
+                     "rnkshr",
+                     {},
+                     1,
+                     kReport68},
+        NotAFileCase{"StatisticsZeroDevice",
+                     "yearly.asc",
+                     false,
+                     testing::Device::zero,
+                     "rnkshr",
+                     {},
+                     1,
+                     kReport68},
+        NotAFileCase{"SettingsFifo",
+                     "rnkshr.cfg",
+                     true,
+                     testing::Device::null,
+                     "rnkshr",
+                     {},
+                     1,
+                     kDefault68 + "RNKSHR"},
+        NotAFileCase{"SettingsFifoForTheMenu",
+                     "rnkshr.cfg",
+                     true,
+                     testing::Device::null,
+                     "rnkshr",
+                     {"/C"},
+                     1,
+                     kDefault68 + "RNKSHR"},
+        NotAFileCase{
+            "OutputFifo", "TRNYRLY.ANS", true, testing::Device::null, "rnkshr", {}, 1, kReport68},
+        NotAFileCase{"OutputNullDevice",
+                     "TRNYRLY.ASC",
+                     false,
+                     testing::Device::null,
+                     "rnkshr",
+                     {},
+                     1,
+                     kReport68},
+        NotAFileCase{"ColourFileFifo",
+                     "qfnbox.vls",
+                     true,
+                     testing::Device::null,
+                     "vs.qfn",
+                     {"qfnbox.vls"},
+                     1,
+                     "Invalid Vell File!"},
         // Then asks for a name; the input is gone, so it takes the break ending.
-        NotAFileCase{"DropFileFifo", "BIG.VLS", true, testing::Device::null, "vs.qfn", {}, 130, "USAGE: vell vellfile.vls"}),
+        NotAFileCase{"DropFileFifo",
+                     "BIG.VLS",
+                     true,
+                     testing::Device::null,
+                     "vs.qfn",
+                     {},
+                     130,
+                     "USAGE: vell vellfile.vls"}),
     not_a_file_name);
 
 TEST(NotARegularFile, AHandOverFileThatIsAFifoCountsAsNone) {
@@ -520,7 +607,9 @@ struct StartSignal {
 
 void PrintTo(const StartSignal& c, std::ostream* out) { *out << c.name; }
 
-std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& param_info) { return param_info.param.name; }
+std::string start_signal_name(const ::testing::TestParamInfo<StartSignal>& param_info) {
+  return param_info.param.name;
+}
 
 // Each trial starts three programs through the interpreter: 100 take about
 // 15 s, several times that with sanitizers.
@@ -548,7 +637,8 @@ TEST_P(SignalDuringTheMenusStart, EndsTheMenuWithTheReaderUnderItsStoredName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheMenusStart,
-                         ::testing::Values(StartSignal{"Interrupt", SIGINT, 100}, StartSignal{"Terminate", SIGTERM, 50},
+                         ::testing::Values(StartSignal{"Interrupt", SIGINT, 100},
+                                           StartSignal{"Terminate", SIGTERM, 50},
                                            StartSignal{"HangUp", SIGHUP, 50}),
                          start_signal_name);
 
@@ -578,7 +668,8 @@ TEST_P(GroupSignalDuringTheMenusStart, LeavesTheReaderUnderItsStoredName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GroupSignalDuringTheMenusStart,
-                         ::testing::Values(StartSignal{"HangUp", SIGHUP, 100}, StartSignal{"Terminate", SIGTERM, 50}),
+                         ::testing::Values(StartSignal{"HangUp", SIGHUP, 100},
+                                           StartSignal{"Terminate", SIGTERM, 50}),
                          start_signal_name);
 
 // An interpreter that runs every command but the rename back, as one ended
@@ -588,8 +679,9 @@ TEST(MenusStart, PutsTheReaderBackWhereTheRenameBackDidNotRun) {
   const std::set<std::string> files = board.names();
   const ScratchDir elsewhere;
   const std::string interpreter = elsewhere.file("cut-interpreter");
-  write_file(interpreter, "#!/bin/sh\ncase \"$2\" in 'rename vell.exe vs.qfn') exit 0;; esac\nexec " +
-                              board.file("qfncmd") + " \"$@\"\n");
+  write_file(interpreter,
+             "#!/bin/sh\ncase \"$2\" in 'rename vell.exe vs.qfn') exit 0;; esac\nexec " +
+                 board.file("qfncmd") + " \"$@\"\n");
   fs::permissions(interpreter, fs::perms::owner_all);
   ChildSetup setup = board.program("rnkshr", {"/C"});
   setup.env["COMSPEC"] = interpreter;
@@ -621,15 +713,17 @@ TEST(MenusStart, KeysTypedWhileTheFrameIsPaintedReachTheMenuAsTyped) {
   const std::string settings = read_file(board.file("rnkshr.cfg"));
   const ScratchDir elsewhere;
   const std::string interpreter = elsewhere.file("slow-interpreter");
-  write_file(interpreter, "#!/bin/sh\ncase \"$2\" in 'vell.exe qfnbox.vls') touch " + elsewhere.file("painting") +
-                              "; while [ ! -e " + elsewhere.file("typed") + " ]; do sleep 0.01; done;; esac\nexec " +
+  write_file(interpreter, "#!/bin/sh\ncase \"$2\" in 'vell.exe qfnbox.vls') touch " +
+                              elsewhere.file("painting") + "; while [ ! -e " +
+                              elsewhere.file("typed") + " ]; do sleep 0.01; done;; esac\nexec " +
                               board.file("qfncmd") + " \"$@\"\n");
   fs::permissions(interpreter, fs::perms::owner_all);
   ChildSetup setup = board.program("rnkshr", {"/C"});
   setup.env["COMSPEC"] = interpreter;
   setup.terminal = true;
   Child menu(setup);
-  for (int wait = 0; wait < 1000 && !file_exists(elsewhere.file("painting")); ++wait) menu.wait_quiet(10, 10);
+  for (int wait = 0; wait < 1000 && !file_exists(elsewhere.file("painting")); ++wait)
+    menu.wait_quiet(10, 10);
   ASSERT_TRUE(file_exists(elsewhere.file("painting"))) << menu.output();
   const termios modes = menu.terminal_modes();
   EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u);
@@ -661,7 +755,8 @@ int run_into_a_closed_pipe(const Board& board) {
 TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithStatus1) {
   Board board;
   EXPECT_EQ(run_into_a_closed_pipe(board), 1);
-  for (const std::string& name : kOutputs) EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
+  for (const std::string& name : kOutputs)
+    EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
   fs::remove(board.file("yearly.asc"));
   EXPECT_EQ(run_into_a_closed_pipe(board), 1);  // its error report unread
 }
@@ -708,8 +803,8 @@ TEST_P(DeletedWorkingDirectory, IsReportedAndNeverEndsTheProgramBySignal) {
   const DeletedDirectoryCase& c = GetParam();
   const ScratchDir scratch;
   const std::string board = scratch.file("board");
-  std::vector<std::string> args{"-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", board,
-                                bin_path(c.program)};
+  std::vector<std::string> args{"-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"",
+                                board, bin_path(c.program)};
   args.insert(args.end(), c.args.begin(), c.args.end());
   RunOptions options;
   options.cwd = scratch.path();
@@ -724,10 +819,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeletedDirectoryCase{"TruncationRun", "rnkshr", {}, 1, kDefault68 + "RNKSHR"},
         DeletedDirectoryCase{"ConfigurationMenu", "rnkshr", {"/C"}, 1, kDefault68 + "RNKSHR"},
-        DeletedDirectoryCase{"InterpreterRename", "qfncmd", {"/C", "rename", "vs.qfn", "vell.exe"}, 1,
+        DeletedDirectoryCase{"InterpreterRename",
+                             "qfncmd",
+                             {"/C", "rename", "vs.qfn", "vell.exe"},
+                             1,
                              kDefault68 + "QFNCMD"},
         DeletedDirectoryCase{"InterpreterPrompt", "qfncmd", {}, 1, kDefault68 + "QFNCMD"},
-        DeletedDirectoryCase{"ReaderWithAFileName", "vell", {"frame.vls"}, 1, "Invalid Vell File!"}),
+        DeletedDirectoryCase{
+            "ReaderWithAFileName", "vell", {"frame.vls"}, 1, "Invalid Vell File!"}),
     program_case);
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(BoardKit, LaysOutARunnableBoardInANewDirectory) {
     EXPECT_TRUE(is_executable(board + "/" + program)) << program;
   }
   // The programs are copied stripped: no symbol table, smaller than built.
-  for (const auto& [copy, built] : {std::pair{"rnkshr", "rnkshr"}, {"qfncmd", "qfncmd"}, {"vs.qfn", "vell"}}) {
+  for (const auto& [copy, built] :
+       {std::pair{"rnkshr", "rnkshr"}, {"qfncmd", "qfncmd"}, {"vs.qfn", "vell"}}) {
     const std::string bytes = read_file(board + "/" + copy);
     EXPECT_EQ(bytes.find(".symtab"), std::string::npos) << copy;
     EXPECT_LT(bytes.size(), read_file(bin_path(built)).size()) << copy;
@@ -95,7 +96,8 @@ TEST(BoardKit, OwnerGetsTheDirectoryAndEveryFileLaidOut) {
   struct stat nobody {};
   ASSERT_EQ(stat(board.c_str(), &nobody), 0);
   EXPECT_NE(nobody.st_uid, 0u);
-  for (const char* name : {"rnkshr", "qfncmd", "vs.qfn", "qfnbox.vls", "README.TXT", "rnkshr.cfg"}) {
+  for (const char* name :
+       {"rnkshr", "qfncmd", "vs.qfn", "qfnbox.vls", "README.TXT", "rnkshr.cfg"}) {
     struct stat info {};
     ASSERT_EQ(stat((board + "/" + name).c_str(), &info), 0) << name;
     EXPECT_EQ(info.st_uid, nobody.st_uid) << name;

@@ -33,7 +33,8 @@ class OwnedBoard : public SampleBoard {
     give(path(), owner);
   }
   static void give(const fs::path& entry, const Account& owner) {
-    if (lchown(entry.c_str(), owner.uid, owner.gid) != 0) throw std::runtime_error("lchown " + entry.string());
+    if (lchown(entry.c_str(), owner.uid, owner.gid) != 0)
+      throw std::runtime_error("lchown " + entry.string());
   }
   RunResult run_as_root(const std::vector<std::string>& args, const std::string& input = "") const {
     return run_program("rnkshr", args, input);
@@ -73,7 +74,8 @@ TEST_F(RootInAnotherAccountsBoard, TheCopiesBelongToTheBoardsAccount) {
   const OwnedBoard board(*other_);
   const RunResult run = board.run_as_root({});
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(board.file(name)), other_->uid) << name;
+  for (const std::string& name : kOutputs)
+    EXPECT_EQ(owner_of(board.file(name)), other_->uid) << name;
 }
 
 // An owner with no entry in the user database: its user id, the
@@ -93,8 +95,9 @@ TEST_F(RootInAnotherAccountsBoard, AnUnknownOwnerIsTakenWithTheDirectorysGroup) 
 TEST_F(RootInAnotherAccountsBoard, ASavePathLinkIntoARootOnlyDirectoryWritesNothingThere) {
   const OwnedBoard board(*other_);
   const RootOnly root_only;
-  write_file(board.file("rnkshr.cfg"), " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
-                                       "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+  write_file(board.file("rnkshr.cfg"),
+             " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n"
+             "TRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
   fs::create_symlink(root_only.dir().path(), board.file("MENU"));
   OwnedBoard::give(board.file("MENU"), *other_);
   OwnedBoard::give(board.file("rnkshr.cfg"), *other_);
@@ -102,7 +105,8 @@ TEST_F(RootInAnotherAccountsBoard, ASavePathLinkIntoARootOnlyDirectoryWritesNoth
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
   std::set<std::string> there;
-  for (const auto& entry : fs::directory_iterator(root_only.dir().path())) there.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(root_only.dir().path()))
+    there.insert(entry.path().filename());
   EXPECT_EQ(there, std::set<std::string>{"secret"});
 }
 
@@ -129,7 +133,9 @@ TEST_F(RootInAnotherAccountsBoard, APlantedReaderRunsAsTheBoardsAccount) {
   EXPECT_EQ(menu.status, 0) << menu.output;
   // The account's user, group and supplementary groups, as id tells them.
   RunOptions options;
-  const std::string account = run("/bin/sh", {"-c", "id -u \"$0\"; id -g \"$0\"; id -G \"$0\"", other_->name}, options).output;
+  const std::string account =
+      run("/bin/sh", {"-c", "id -u \"$0\"; id -g \"$0\"; id -G \"$0\"", other_->name}, options)
+          .output;
   EXPECT_EQ(read_file(board.file("ran_as")), account);
   EXPECT_EQ(owner_of(board.file("ran_as")), other_->uid);
 }
@@ -155,13 +161,16 @@ TEST_P(RootOwnedWritableBoard, IsRefusedWith75AndOneLineOnStandardError) {
   const std::string settings = read_file(board.file("rnkshr.cfg"));
   RunOptions options = board.run_options("Q\rn");
   options.output_file = board.file("../" + fs::path(board.path()).filename().string() + ".out");
-  const RunResult run = ::qfn::testing::run(board.file(GetParam().program), GetParam().args, options);
+  const RunResult run =
+      ::qfn::testing::run(board.file(GetParam().program), GetParam().args, options);
   const std::string output = read_file(options.output_file);
   fs::remove(options.output_file);
   EXPECT_EQ(run.status, 1) << output;
-  EXPECT_NE(output.find("Path/File access error in line No line number"), std::string::npos) << output;
+  EXPECT_NE(output.find("Path/File access error in line No line number"), std::string::npos)
+      << output;
   // Standard error is the log: the one line says why.
-  EXPECT_EQ(run.output, std::string(GetParam().log_name) + ": error 75: Path/File access error (not run as root in " +
+  EXPECT_EQ(run.output, std::string(GetParam().log_name) +
+                            ": error 75: Path/File access error (not run as root in " +
                             board.path() + ": root owns it, but other accounts may write to it)\n");
   EXPECT_EQ(board.names(), before);
   EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
@@ -175,10 +184,12 @@ TEST(RootOwnedWritableBoardReport, SaysWhyWithTheReportWhereStandardErrorIsStand
   fs::permissions(board.path(), fs::perms::others_write, fs::perm_options::add);
   const RunResult run = board.run_program("rnkshr", {});
   EXPECT_EQ(run.status, 1);
-  const std::string why = "rnkshr: not run as root in " + board.path() + ": root owns it, but other accounts may write to it\n";
+  const std::string why = "rnkshr: not run as root in " + board.path() +
+                          ": root owns it, but other accounts may write to it\n";
   EXPECT_EQ(run.output.find(why), run.output.rfind(why)) << run.output;
   EXPECT_NE(run.output.find(why), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Path/File access error in line No line number"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Path/File access error in line No line number"), std::string::npos)
+      << run.output;
 }
 
 // A truncation starts no command, so an interpreter others may write does
@@ -203,11 +214,16 @@ TEST(RootOwnedBoardWithAWritableInterpreter, TruncatesAsRootAndRefusesTheMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, RootOwnedWritableBoard,
-    ::testing::Values(RefusedCase{"TruncationGroupWritable", "rnkshr", "rnkshr", {}, fs::perms::group_write},
-                      RefusedCase{"TruncationWorldWritable", "rnkshr", "rnkshr", {}, fs::perms::others_write},
-                      RefusedCase{"Menu", "rnkshr", "rnkshr", {"/C"}, fs::perms::others_write},
-                      RefusedCase{"Reader", "vs.qfn", "vell", {"qfnbox.vls"}, fs::perms::others_write},
-                      RefusedCase{"Interpreter", "qfncmd", "qfncmd", {"/C", "rename vs.qfn vell.exe"}, fs::perms::others_write}),
+    ::testing::Values(
+        RefusedCase{"TruncationGroupWritable", "rnkshr", "rnkshr", {}, fs::perms::group_write},
+        RefusedCase{"TruncationWorldWritable", "rnkshr", "rnkshr", {}, fs::perms::others_write},
+        RefusedCase{"Menu", "rnkshr", "rnkshr", {"/C"}, fs::perms::others_write},
+        RefusedCase{"Reader", "vs.qfn", "vell", {"qfnbox.vls"}, fs::perms::others_write},
+        RefusedCase{"Interpreter",
+                    "qfncmd",
+                    "qfncmd",
+                    {"/C", "rename vs.qfn vell.exe"},
+                    fs::perms::others_write}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -36,8 +36,10 @@ TEST_P(ExitScreenClear, TakesTheConsolesColourAndLeavesTheDefaultPen) {
   const ShownCell blank = shown.cell(12, 40);
   EXPECT_EQ(blank.ch, U' ');
   // Black: as itself, or as the terminal's own where its erases need that.
-  EXPECT_TRUE(blank.background == ansi_index(0) || blank.background == kDefaultColour) << blank.background;
-  EXPECT_TRUE(blank.foreground == ansi_index(14) || (blank.foreground == ansi_index(6) && blank.bold))
+  EXPECT_TRUE(blank.background == ansi_index(0) || blank.background == kDefaultColour)
+      << blank.background;
+  EXPECT_TRUE(blank.foreground == ansi_index(14) ||
+              (blank.foreground == ansi_index(6) && blank.bold))
       << "foreground " << blank.foreground << (blank.bold ? " bold" : "");
   const ShownCell pen = shown.pen();
   EXPECT_EQ(pen.foreground, kDefaultColour);
@@ -45,10 +47,12 @@ TEST_P(ExitScreenClear, TakesTheConsolesColourAndLeavesTheDefaultPen) {
   EXPECT_FALSE(pen.bold || pen.blink || pen.reverse || pen.underline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, ExitScreenClear, ::testing::Values("xterm-256color", "screen-256color", "linux"),
+INSTANTIATE_TEST_SUITE_P(Terms, ExitScreenClear,
+                         ::testing::Values("xterm-256color", "screen-256color", "linux"),
                          [](const auto& param_info) {
                            std::string name;
-                           for (const char ch : std::string(param_info.param)) name += ch == '-' ? '_' : ch;
+                           for (const char ch : std::string(param_info.param))
+                             name += ch == '-' ? '_' : ch;
                            return name;
                          });
 

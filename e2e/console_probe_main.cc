@@ -26,7 +26,8 @@ void child(Runtime& rt) {
   std::string command;
   for (std::size_t i = 1; i < rt.args.size(); ++i) command += (i > 1 ? " " : "") + rt.args[i];
   if (command.empty()) {
-    command = rt.program_path.substr(0, rt.program_path.find_last_of('/') + 1) + "console_probe paint2";
+    command =
+        rt.program_path.substr(0, rt.program_path.find_last_of('/') + 1) + "console_probe paint2";
   }
   set_colour(rt.console, 15, 4);
   locate(rt.console, 1, 1);
@@ -58,7 +59,7 @@ void probe(Runtime& rt) {
     print_line(rt.console, "Got: " + prompt_line(rt.console, "Name? "));
   } else if (mode == "error") {
     raise_error(rt.args.size() > 1 ? static_cast<ErrorCode>(std::atoi(rt.args[1].c_str()))
-                                : ErrorCode::kFileNotFound);
+                                   : ErrorCode::kFileNotFound);
   } else {
     print_line(rt.console, "usage: console_probe paint|paint2|child [CMD]|prompt|error [CODE]");
     end_program_after_error(rt);

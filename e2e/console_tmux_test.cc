@@ -26,9 +26,11 @@ class ConsoleInTmux : public ::testing::Test {
   ScreenImage model_of(const std::string& program, const std::vector<std::string>& args) {
     const std::string screen = dir_.file("model.screen");
     write_screen_file(screen);
-    const RunResult result =
-        run(program, args, {.cwd = dir_.path(), .input = {}, .env = {{"QFN_SCREEN", screen}},
-                            .unset_env = {"COMSPEC"}});
+    const RunResult result = run(program, args,
+                                 {.cwd = dir_.path(),
+                                  .input = {},
+                                  .env = {{"QFN_SCREEN", screen}},
+                                  .unset_env = {"COMSPEC"}});
     EXPECT_EQ(result.status, 0) << result.output;
     return read_screen_file(screen).image;
   }
@@ -73,7 +75,8 @@ TEST_F(ConsoleInTmux, ColourFileShowsTheModelCellByCell) {
 TEST_F(ConsoleInTmux, TheQuestionGoesThroughTheTerminalWhenInputIsRedirected) {
   write_file(dir_.file("qfnbox.vls"), read_file(source_path("data/qfnbox.vls")));
   const SeenScreen expected = top_rows(model_of(bin_path("vell"), {"qfnbox.vls"}), 20);
-  TmuxPane pane(80, 25, dir_.path(), in_pane("LANG=C " + bin_path("vell") + " qfnbox.vls </dev/null"));
+  TmuxPane pane(80, 25, dir_.path(),
+                in_pane("LANG=C " + bin_path("vell") + " qfnbox.vls </dev/null"));
   ASSERT_TRUE(pane.wait_for_text("[exit 0]")) << pane.text();
   expect_seen(pane.capture(), expected, "LANG=C vell qfnbox.vls </dev/null");
   expect_modes_restored();

@@ -62,7 +62,8 @@ TEST_P(EightBitTerminal, ShowsTheFrameInItsOwnCharacterSet) {
   }
   // The start-up probe's glyph (U+28FF in UTF-8, erased again) aside.
   std::string drawn = output;
-  if (const auto probe = drawn.find("\xE2\xA3\xBF"); probe != std::string::npos) drawn.erase(probe, 3);
+  if (const auto probe = drawn.find("\xE2\xA3\xBF"); probe != std::string::npos)
+    drawn.erase(probe, 3);
   std::size_t high = 0;
   for (const char b : drawn) high += static_cast<unsigned char>(b) >= 0x80;
   // Every frame glyph is a line the DEC set draws: nothing above 0x7F, so
@@ -75,15 +76,17 @@ TEST_P(EightBitTerminal, ShowsTheFrameInItsOwnCharacterSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, EightBitTerminal,
-    ::testing::Values(EncodingCase{"xterm_locale_C", {{"TERM", "xterm-256color"}, {"LANG", "C"}}, false},
-                      EncodingCase{"linux_locale_C", {{"TERM", "linux"}, {"LANG", "C"}}, false},
-                      EncodingCase{"latin1_asked_for_in_a_utf8_locale",
-                                   {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"QFN_ENCODING", "latin1"}},
-                                   false},
-                      EncodingCase{"cp437_asked_for", {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"QFN_ENCODING", "cp437"}},
-                                   true},
-                      EncodingCase{"pc_terminal_entry", {{"TERM", "pcansi"}, {"LANG", "C"}}, true},
-                      EncodingCase{"cp437_locale", {{"TERM", "xterm-256color"}, {"LANG", "en_US.IBM437"}}, true}),
+    ::testing::Values(
+        EncodingCase{"xterm_locale_C", {{"TERM", "xterm-256color"}, {"LANG", "C"}}, false},
+        EncodingCase{"linux_locale_C", {{"TERM", "linux"}, {"LANG", "C"}}, false},
+        EncodingCase{"latin1_asked_for_in_a_utf8_locale",
+                     {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"QFN_ENCODING", "latin1"}},
+                     false},
+        EncodingCase{"cp437_asked_for",
+                     {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"QFN_ENCODING", "cp437"}},
+                     true},
+        EncodingCase{"pc_terminal_entry", {{"TERM", "pcansi"}, {"LANG", "C"}}, true},
+        EncodingCase{"cp437_locale", {{"TERM", "xterm-256color"}, {"LANG", "en_US.IBM437"}}, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

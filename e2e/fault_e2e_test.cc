@@ -31,10 +31,12 @@ namespace qfn::testing {
 namespace {
 
 constexpr char kDefaults[] =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 // From the menu: add_pause set to N, then leave and save.
 constexpr char kDefaultsThenEndOfFile[] =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n\x1a";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n\x1a";
 constexpr char kChangeAndSave[] = "1\rnQ\ry";
 
 class Board : public SampleBoard {
@@ -48,8 +50,12 @@ class Board : public SampleBoard {
   void open_to_everyone() const {
     namespace fs = std::filesystem;
     for (const auto& entry : fs::recursive_directory_iterator(path())) {
-      const bool runs = entry.is_directory() || (fs::status(entry).permissions() & fs::perms::owner_exec) != fs::perms::none;
-      fs::permissions(entry, fs::perms::all & ~(runs ? fs::perms::none : fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+      const bool runs = entry.is_directory() || (fs::status(entry).permissions() &
+                                                 fs::perms::owner_exec) != fs::perms::none;
+      fs::permissions(entry,
+                      fs::perms::all & ~(runs ? fs::perms::none
+                                              : fs::perms::owner_exec | fs::perms::group_exec |
+                                                    fs::perms::others_exec));
     }
     fs::permissions(path(), fs::perms::all);
   }
@@ -72,7 +78,8 @@ TEST_P(DiskFullDuringTruncation, Reports61AndKeepsThePreviousCopies) {
   const std::string settings = read_file(board.file("rnkshr.cfg"));
   const ChildRun clean = run_child(board.program("rnkshr"), "");
   ASSERT_EQ(clean.status, 0) << clean.output;
-  ASSERT_LT(GetParam().bytes, static_cast<long long>(read_file(board.file("TRNYRLY.ANS")).find("Generated on")));
+  ASSERT_LT(GetParam().bytes,
+            static_cast<long long>(read_file(board.file("TRNYRLY.ANS")).find("Generated on")));
   const std::vector<std::string> outputs{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
   for (const std::string& name : outputs) write_file(board.file(name), "previous " + name + "\r\n");
   const std::set<std::string> before = board.names();
@@ -118,7 +125,8 @@ TEST_P(DiskFullDuringSave, Reports61AndLeavesTheOldSettingsWhole) {
   limited.file_size_limit = GetParam().bytes;
   const ChildRun save = run_child(limited, kChangeAndSave);
   EXPECT_EQ(save.status, 1) << save.output;
-  EXPECT_NE(save.output.find("Disk full in line No line number in module RNKSHR"), std::string::npos)
+  EXPECT_NE(save.output.find("Disk full in line No line number in module RNKSHR"),
+            std::string::npos)
       << save.output;
   EXPECT_EQ(save.output.find("Thanks for using"), std::string::npos);
   EXPECT_EQ(read_file(board.file("rnkshr.cfg")), GetParam().settings);
@@ -127,10 +135,12 @@ TEST_P(DiskFullDuringSave, Reports61AndLeavesTheOldSettingsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DiskFullDuringSave,
-    ::testing::Values(SaveCase{"NoRoomAtAll", kDefaults, 0}, SaveCase{"InTheFlagLines", kDefaults, 12},
+    ::testing::Values(SaveCase{"NoRoomAtAll", kDefaults, 0},
+                      SaveCase{"InTheFlagLines", kDefaults, 12},
                       SaveCase{"InTheLastName", kDefaults, 70},
-                      SaveCase{"AfterALongerFile", " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\SBBS\\DATA\\TEXT\\\r\n"
-                                                   "TRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n",
+                      SaveCase{"AfterALongerFile",
+                               " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nC:\\SBBS\\DATA\\TEXT\\\r\n"
+                               "TRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n",
                                90},
                       // What follows a Ctrl-Z is never read, but a failed save keeps it too.
                       SaveCase{"AfterAnEndOfFileByte", kDefaultsThenEndOfFile, 30}),
@@ -178,7 +188,8 @@ TEST(WriteProtected, AReadOnlyOutputFileIsReportedAs75AndKeptAsItWas) {
   setup.unprivileged = true;
   const ChildRun truncation = run_child(setup, "");
   EXPECT_EQ(truncation.status, 1) << truncation.output;
-  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos) << truncation.output;
+  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos)
+      << truncation.output;
   EXPECT_EQ(read_file(board.file("TRNYRLY.ANS")), "the sysop's own copy\r\n");
 }
 
@@ -193,7 +204,8 @@ TEST(WriteProtected, AReadOnlyOutputDirectoryIsReportedAs75AndGetsNoFile) {
   setup.unprivileged = true;
   const ChildRun truncation = run_child(setup, "");
   EXPECT_EQ(truncation.status, 1) << truncation.output;
-  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos) << truncation.output;
+  EXPECT_NE(truncation.output.find("75 Path/file access error"), std::string::npos)
+      << truncation.output;
   EXPECT_TRUE(std::filesystem::is_empty(board.file("out")));
 }
 
@@ -254,7 +266,9 @@ struct KillCase {
   const char* name;
   int signal_number;
 };
-void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name << " (signal " << c.signal_number << ")"; }
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name << " (signal " << c.signal_number << ")";
+}
 
 class SignalDuringTruncation : public ::testing::TestWithParam<KillCase> {};
 
@@ -273,7 +287,8 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
   int previous = 0;
   int renewed = 0;
   for (int run = 0; run < runs; ++run) {
-    for (const std::string& name : kCopies) write_file(board.file(name), "previous " + name + "\r\n");
+    for (const std::string& name : kCopies)
+      write_file(board.file(name), "previous " + name + "\r\n");
     Child child(board.program("rnkshr"));
     const double at = moment(random);
     usleep(static_cast<useconds_t>(at * 1e6));
@@ -282,7 +297,8 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
     for (const std::string& name : kCopies) {
       const std::string copy = read_file(board.file(name));
       const bool kept = copy == "previous " + name + "\r\n";
-      EXPECT_TRUE(kept || whole_new_copy(copy, reference[name])) << "run " << run << " after " << at << " s, " << name;
+      EXPECT_TRUE(kept || whole_new_copy(copy, reference[name]))
+          << "run " << run << " after " << at << " s, " << name;
       previous += kept;
       renewed += !kept;
     }
@@ -295,7 +311,8 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
   // Both outcomes were met, so the signals did land during the runs.
   EXPECT_GT(previous, 0);
   EXPECT_GT(renewed, 0);
-  std::printf("[ figures  ] %d copies kept, %d renewed; a whole run %.1f ms\n", previous, renewed, whole.wall_seconds * 1e3);
+  std::printf("[ figures  ] %d copies kept, %d renewed; a whole run %.1f ms\n", previous, renewed,
+              whole.wall_seconds * 1e3);
   ASSERT_EQ(run_child(board.program("rnkshr"), "").status, 0);
   std::set<std::string> left = board.names();
   if (GetParam().signal_number == SIGKILL) std::erase_if(left, is_new_copy_name);
@@ -304,7 +321,8 @@ TEST_P(SignalDuringTruncation, LeavesEachCopyThePreviousOneOrAWholeNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SignalDuringTruncation,
                          ::testing::Values(KillCase{"Term", SIGTERM}, KillCase{"HangUp", SIGHUP},
-                                           KillCase{"Interrupt", SIGINT}, KillCase{"Kill", SIGKILL}),
+                                           KillCase{"Interrupt", SIGINT},
+                                           KillCase{"Kill", SIGKILL}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The board shows the copies to callers while the nightly run rewrites them.
@@ -376,14 +394,10 @@ void PrintTo(const Ending& e, std::ostream* os) {
 }
 
 const Prompt kPrompts[] = {
-    {"MainMenu", "rnkshr", {"/C"}, ""},
-    {"FlagQuestion", "rnkshr", {"/C"}, "1\r"},
-    {"SavePath", "rnkshr", {"/C"}, "6\r"},
-    {"OutputName", "rnkshr", {"/C"}, "7\r"},
-    {"RestoreDefaults", "rnkshr", {"/C"}, "R\r"},
-    {"SaveChanges", "rnkshr", {"/C"}, "Q\r"},
-    {"ErrorReportKey", "rnkshr", {}, "", true},
-    {"ReaderFileName", "vs.qfn", {}, ""},
+    {"MainMenu", "rnkshr", {"/C"}, ""},           {"FlagQuestion", "rnkshr", {"/C"}, "1\r"},
+    {"SavePath", "rnkshr", {"/C"}, "6\r"},        {"OutputName", "rnkshr", {"/C"}, "7\r"},
+    {"RestoreDefaults", "rnkshr", {"/C"}, "R\r"}, {"SaveChanges", "rnkshr", {"/C"}, "Q\r"},
+    {"ErrorReportKey", "rnkshr", {}, "", true},   {"ReaderFileName", "vs.qfn", {}, ""},
 };
 
 const Ending kEndings[] = {
@@ -400,7 +414,8 @@ bool left_off(const std::string& output, std::string_view off, std::string_view 
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+         a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 class EndingAtAPrompt : public ::testing::TestWithParam<std::tuple<Prompt, Ending>> {};
@@ -434,9 +449,11 @@ TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
     EXPECT_EQ(*status, 128 + ending.signal_number);
   }
 
-  EXPECT_TRUE(same_modes(child.terminal_modes(), child.initial_modes())) << "terminal modes changed";
+  EXPECT_TRUE(same_modes(child.terminal_modes(), child.initial_modes()))
+      << "terminal modes changed";
   const std::string& shown = child.output();
-  EXPECT_FALSE(left_off(shown, codes::kCursorHidden, codes::kCursorShown)) << "the cursor is left hidden";
+  EXPECT_FALSE(left_off(shown, codes::kCursorHidden, codes::kCursorShown))
+      << "the cursor is left hidden";
   EXPECT_FALSE(left_off(shown, codes::kAutowrapOff, codes::kAutowrapOn)) << "autowrap is left off";
   const std::size_t scroll_region = shown.rfind(codes::scroll_region(1, 24));
   EXPECT_TRUE(scroll_region == std::string::npos ||
@@ -449,9 +466,11 @@ TEST_P(EndingAtAPrompt, LeavesTheTerminalTheSettingsAndTheBoardAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingAtAPrompt,
-                         ::testing::Combine(::testing::ValuesIn(kPrompts), ::testing::ValuesIn(kEndings)),
+                         ::testing::Combine(::testing::ValuesIn(kPrompts),
+                                            ::testing::ValuesIn(kEndings)),
                          [](const auto& param_info) {
-                           return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
+                           return std::string(std::get<0>(param_info.param).name) +
+                                  std::get<1>(param_info.param).name;
                          });
 
 // --- Input that goes away while a program waits ------------------------------
@@ -483,7 +502,8 @@ TEST_P(InputGoneWhileWaiting, UsesNoCpuWhileWaitingAndEndsWithinASecond) {
   // clock ticks a loaded machine (sanitizers, parallel tests) charges anyway.
   EXPECT_LE(child.cpu_seconds() - waiting_since, 0.1) << "CPU used in a second of waiting";
   child.close_input();
-  EXPECT_TRUE(child.wait_exit(1000).has_value()) << "still running a second after the input went away";
+  EXPECT_TRUE(child.wait_exit(1000).has_value())
+      << "still running a second after the input went away";
   EXPECT_EQ(read_file(board.file("rnkshr.cfg")), settings);
 }
 

@@ -39,14 +39,16 @@ constexpr char kFusermount[] = "/usr/bin/fusermount3";
 constexpr char kSftpServer[] = "/usr/lib/openssh/sftp-server";
 
 const std::string kDefaults =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 const std::vector<std::string> kCopies{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS", "TRNMON.ASC"};
 const char kBusyReport[] = "70 Permission denied";
 const char kBusySave[] = "Permission denied in line";
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -58,9 +60,11 @@ bool whole_copy(const std::string& copy) {
 
 // Why the mounts cannot be made here; empty when they can.
 std::string missing_tools() {
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return "FUSE is unavailable here (/dev/fuse missing or closed)";
+  if (access("/dev/fuse", R_OK | W_OK) != 0)
+    return "FUSE is unavailable here (/dev/fuse missing or closed)";
   for (const char* tool : {kSshfs, kFusermount, kSftpServer}) {
-    if (access(tool, X_OK) != 0) return std::string(tool) + " is not installed (packages sshfs, fuse3, openssh-sftp-server)";
+    if (access(tool, X_OK) != 0)
+      return std::string(tool) + " is not installed (packages sshfs, fuse3, openssh-sftp-server)";
   }
   return "";
 }
@@ -126,7 +130,8 @@ class FileServer : public ::testing::Test {
     for (const char* name : {"node1", "node2"}) {
       nodes_.push_back(std::make_unique<NodeMount>(scratch_, name, board_.path()));
       // With FUSE and the tools there, a mount that fails is a fault.
-      ASSERT_TRUE(nodes_.back()->mounted()) << "sshfs cannot mount here: " << nodes_.back()->why_not();
+      ASSERT_TRUE(nodes_.back()->mounted())
+          << "sshfs cannot mount here: " << nodes_.back()->why_not();
     }
   }
   void TearDown() override { nodes_.clear(); }
@@ -195,7 +200,8 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
       } else if (status == 75 && child.output().find(step.busy_text) != std::string::npos) {
         ++counts[n].busy;
       } else {
-        counts[n].other.push_back("status " + std::to_string(status.value_or(-1)) + ": " + child.output());
+        counts[n].other.push_back("status " + std::to_string(status.value_or(-1)) + ": " +
+                                  child.output());
       }
     }
   };
@@ -224,7 +230,8 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
       const std::string settings = read_to_end(fd);
       close(fd);
       ++reads;
-      if (settings != kDefaults && bad_reads.size() < 5) bad_reads.push_back("rnkshr.cfg: " + settings);
+      if (settings != kDefaults && bad_reads.size() < 5)
+        bad_reads.push_back("rnkshr.cfg: " + settings);
     }
   });
   // The copies exist before the reader looks for them.
@@ -238,14 +245,16 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
 
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE("node " + std::to_string(n + 1));
-    EXPECT_TRUE(counts[n].other.empty()) << counts[n].other.size() << " runs, the first: " << counts[n].other[0];
+    EXPECT_TRUE(counts[n].other.empty())
+        << counts[n].other.size() << " runs, the first: " << counts[n].other[0];
   }
   EXPECT_GT(counts[0].done, 10);
   // Most of node 2's runs are killed (a save takes longer than the
   // truncation the moments are drawn for); some end first.
   EXPECT_GT(counts[1].killed, 10);
   EXPECT_GT(counts[1].done + counts[1].busy, 0);
-  EXPECT_TRUE(bad_reads.empty()) << bad_reads.size() << " of " << reads << " reads, the first: " << bad_reads[0];
+  EXPECT_TRUE(bad_reads.empty()) << bad_reads.size() << " of " << reads
+                                 << " reads, the first: " << bad_reads[0];
   EXPECT_GT(reads, 200);
   // What a killed run left does not hold the board: a run on each node
   // takes the lock (whatever the kill left is provably gone) and is done.
@@ -253,12 +262,14 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
     const ChildRun last = run_child(rnkshr(node(n)), "");
     EXPECT_EQ(last.status, 0) << last.output;
   }
-  for (const std::string& name : kCopies) EXPECT_TRUE(whole_copy(read_file(board_.file(name)))) << name;
+  for (const std::string& name : kCopies)
+    EXPECT_TRUE(whole_copy(read_file(board_.file(name)))) << name;
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")), kDefaults);
   EXPECT_FALSE(file_exists(board_.file(".rnkshr.lock")));
-  std::cout << "node 1: " << counts[0].done << " done, " << counts[0].busy << " busy; node 2: " << counts[1].done
-            << " done, " << counts[1].busy << " busy, " << counts[1].killed << " killed; " << reads
-            << " reads checked, " << missing << " found the name missing\n";
+  std::cout << "node 1: " << counts[0].done << " done, " << counts[0].busy
+            << " busy; node 2: " << counts[1].done << " done, " << counts[1].busy << " busy, "
+            << counts[1].killed << " killed; " << reads << " reads checked, " << missing
+            << " found the name missing\n";
 }
 
 // A run on one node holds the board (stopped while it holds it): a run on
@@ -272,7 +283,9 @@ TEST_F(FileServer, ARunOnTheOtherNodeWaitsForTheHolderThenReportsABusyBoard) {
     auto run = std::make_unique<Child>(rnkshr(node(0)));
     // Stopped once its record is in the lock file: a lock file without one
     // is taken over after a second, its maker's record then refused.
-    auto recorded = [&] { return file_exists(lock) && read_file(lock).find("\nsince ") != std::string::npos; };
+    auto recorded = [&] {
+      return file_exists(lock) && read_file(lock).find("\nsince ") != std::string::npos;
+    };
     for (int polled = 0; polled < 20000 && !recorded() && !run->wait_exit(0); ++polled) usleep(50);
     kill(run->pid(), SIGSTOP);
     if (recorded() && !run->wait_exit(0)) {
@@ -284,7 +297,8 @@ TEST_F(FileServer, ARunOnTheOtherNodeWaitsForTheHolderThenReportsABusyBoard) {
   }
   ASSERT_TRUE(holder) << "no run was caught holding the board";
   std::set<std::string> before;
-  for (const auto& entry : fs::directory_iterator(board_.path())) before.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(board_.path()))
+    before.insert(entry.path().filename());
   const std::string copy = read_file(board_.file("TRNYRLY.ANS"));
 
   const Clock::time_point start = Clock::now();
@@ -322,7 +336,8 @@ TEST_F(FileServer, TheInterpreterRenamesOnTheMountAndNeverOverAnotherFile) {
   write_file(node(1).file("vs.qfn"), "another file");
   const RunResult over = run(qfncmd, {"/C", "rename", "vell.exe", "vs.qfn"}, options);
   EXPECT_EQ(over.status, 1);
-  EXPECT_NE(over.output.find("Duplicate file name or file not found"), std::string::npos) << over.output;
+  EXPECT_NE(over.output.find("Duplicate file name or file not found"), std::string::npos)
+      << over.output;
   EXPECT_EQ(read_file(board_.file("vs.qfn")), "another file");
   fs::remove(node(1).file("vs.qfn"));
   const RunResult back = run(qfncmd, {"/C", "rename", "vell.exe", "vs.qfn"}, options);
@@ -335,9 +350,10 @@ TEST_F(FileServer, TheInterpreterRenamesOnTheMountAndNeverOverAnotherFile) {
 
 // The menu's start on the mount paints the frame, as on a local disk.
 TEST_F(FileServer, TheMenusStartPaintsTheFrameOnTheMount) {
-  TmuxPane pane(80, 25, node(1).path(),
-                "unset COMSPEC QFN_SCREEN QFN_ENCODING LC_ALL LC_CTYPE; TERM=xterm-256color LANG=C.UTF-8 " +
-                    bin_path("rnkshr") + " /C; echo \"[exit $?]\"; sleep 60");
+  TmuxPane pane(
+      80, 25, node(1).path(),
+      "unset COMSPEC QFN_SCREEN QFN_ENCODING LC_ALL LC_CTYPE; TERM=xterm-256color LANG=C.UTF-8 " +
+          bin_path("rnkshr") + " /C; echo \"[exit $?]\"; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("Enter item number to modify")) << pane.text();
   const std::string shown = pane.text();
   EXPECT_TRUE(shown.starts_with("\u2554\u2550\u2550")) << shown;  // the frame's top left corner
@@ -359,7 +375,8 @@ TEST_F(FileServer, ACtrlCWhileTheMountIsHeldUpEndsTheRunWith130) {
   Child run(setup);
   // Held up right after it took the board, as it reads the settings.
   const std::string lock = board_.file(".rnkshr.lock");
-  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled) usleep(20);
+  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled)
+    usleep(20);
   node(1).hold_up();
   ASSERT_FALSE(run.wait_exit(300)) << run.output();
   run.send("\x03");
@@ -372,14 +389,16 @@ TEST_F(FileServer, ACtrlCWhileTheMountIsHeldUpEndsTheRunWith130) {
   EXPECT_EQ(status, 130) << run.output();
   EXPECT_NE(run.output().find("*Break*"), std::string::npos) << run.output();
   EXPECT_EQ(run.output().find("Device I/O error"), std::string::npos) << run.output();
-  EXPECT_EQ(run.output().find("ASC/ANS files created successfully."), std::string::npos) << run.output();
+  EXPECT_EQ(run.output().find("ASC/ANS files created successfully."), std::string::npos)
+      << run.output();
   for (const std::string& name : kCopies) EXPECT_FALSE(file_exists(board_.file(name))) << name;
 }
 
 // The lock file is made where flock does not reach other machines: on the
 // mount, not on the local disk the scratch directories are on.
 TEST_F(FileServer, TheMountIsNoLocalDiskTheScratchDirectoryIs) {
-  for (const auto& [path, local] : {std::pair{node(0).path(), false}, std::pair{scratch_.path(), true}}) {
+  for (const auto& [path, local] :
+       {std::pair{node(0).path(), false}, std::pair{scratch_.path(), true}}) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0) << path;
     EXPECT_EQ(posix_files().is_local_file_system(fd), local) << path;
@@ -392,7 +411,8 @@ TEST_F(FileServer, TheMountIsNoLocalDiskTheScratchDirectoryIs) {
 TEST_F(FileServer, ASignalWhileTheMountIsHeldUpEndsTheRunByIt) {
   Child run(rnkshr(node(1)));
   const std::string lock = board_.file(".rnkshr.lock");
-  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled) usleep(20);
+  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled)
+    usleep(20);
   node(1).hold_up();
   ASSERT_FALSE(run.wait_exit(300)) << run.output();
   kill(run.pid(), SIGTERM);
@@ -426,7 +446,8 @@ TEST_F(FileServer, ALinkLostInTheMiddleOfARunReports57Or68AndKeepsTheCopies) {
   EXPECT_TRUE(run.output().find("Device I/O error") != std::string::npos ||
               run.output().find("Device unavailable") != std::string::npos)
       << run.output();
-  for (std::size_t i = 0; i < kCopies.size(); ++i) EXPECT_EQ(read_file(board_.file(kCopies[i])), copies[i]);
+  for (std::size_t i = 0; i < kCopies.size(); ++i)
+    EXPECT_EQ(read_file(board_.file(kCopies[i])), copies[i]);
 }
 
 // What sshfs cannot keep: a second name of rnkshr.cfg, split by the save.
@@ -440,11 +461,15 @@ TEST_F(FileServer, ASaveOnTheMountSplitsAHardLinkedSettingsFile) {
 
 // The kit laid out on a mount says where the programs belong.
 TEST_F(FileServer, TheKitLaidOutOnAMountSaysToRunTheProgramsFromLocalDisk) {
-  const RunResult there = run(source_path("tools/install-board.sh"), {bin_path(""), node(1).file("kit")}, {});
+  const RunResult there =
+      run(source_path("tools/install-board.sh"), {bin_path(""), node(1).file("kit")}, {});
   EXPECT_EQ(there.status, 0) << there.output;
-  EXPECT_NE(there.output.find("is on a network or FUSE file system (fuse"), std::string::npos) << there.output;
-  EXPECT_NE(there.output.find("Run rnkshr and qfncmd from local disk on each node"), std::string::npos);
-  const RunResult here = run(source_path("tools/install-board.sh"), {bin_path(""), scratch_.file("kit")}, {});
+  EXPECT_NE(there.output.find("is on a network or FUSE file system (fuse"), std::string::npos)
+      << there.output;
+  EXPECT_NE(there.output.find("Run rnkshr and qfncmd from local disk on each node"),
+            std::string::npos);
+  const RunResult here =
+      run(source_path("tools/install-board.sh"), {bin_path(""), scratch_.file("kit")}, {});
   EXPECT_EQ(here.status, 0) << here.output;
   EXPECT_EQ(here.output.find("Note:"), std::string::npos) << here.output;
 }

@@ -42,7 +42,8 @@ std::set<std::string> named_paths(const std::string& text, const std::string& pr
   // A manual page writes a hyphen in a name as \-.
   const std::regex path(std::regex_replace(prefix, std::regex("[/.]"), "\\$&") +
                         "(/(?:[A-Za-z0-9_./@-]|\\\\-)*[A-Za-z0-9_])");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator();
+       ++it) {
     paths.insert(std::regex_replace((*it)[1].str(), std::regex("\\\\-"), "-"));
   }
   return paths;
@@ -83,7 +84,9 @@ class Install : public ::testing::Test {
     const RunResult result = install_build(dest.path(), kPrefix, work.file("manifest"));
     ASSERT_EQ(result.status, 0) << result.output;
   }
-  std::string installed(const std::string& relative) const { return dest.path() + kPrefix + relative; }
+  std::string installed(const std::string& relative) const {
+    return dest.path() + kPrefix + relative;
+  }
 
   ScratchDir dest;
   ScratchDir work;
@@ -96,7 +99,8 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
     const std::string text = read_file(installed(std::string("/share/man/") + page));
     // The source with the install's directories written in, and nothing
     // else changed (the pages name the board's @PAUSE@ code too).
-    std::string source = read_file(source_path("man/" + std::filesystem::path(page).filename().string() + ".in"));
+    std::string source =
+        read_file(source_path("man/" + std::filesystem::path(page).filename().string() + ".in"));
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"@PREFIX@", kPrefix},
                                       {"@BINDIR@", kPrefix + "/bin"},
                                       {"@SYSCONFDIR@", kPrefix + "/etc"}}) {
@@ -107,7 +111,8 @@ TEST_F(Install, PutsEveryFileTheManPagesAndTheReadmeName) {
     EXPECT_EQ(text, source) << page;
     for (const std::string& path : named_paths(text, kPrefix)) named.insert(path);
   }
-  const std::set<std::string> in_readme = named_paths(read_file(source_path("README.md")), "PREFIX");
+  const std::set<std::string> in_readme =
+      named_paths(read_file(source_path("README.md")), "PREFIX");
   named.insert(in_readme.begin(), in_readme.end());
   EXPECT_GE(in_readme.size(), 8u);  // the README's install section lists the files
   for (const char* path :
@@ -196,15 +201,17 @@ TEST_F(Install, TheManPagesBoardRecipeGivesTheDirectoryToTheBoardsUser) {
 }
 
 TEST_F(Install, ManPagesReadWithoutWarnings) {
-  if (!have("man")) GTEST_SKIP() << "man (man-db) is not installed: the manual pages are not checked";
+  if (!have("man"))
+    GTEST_SKIP() << "man (man-db) is not installed: the manual pages are not checked";
   for (const char* page : {"man1/rnkshr.1", "man1/vell.1", "man1/qfncmd.1", "man5/rnkshr.cfg.5",
                            "man8/rnkshr-nightly.8"}) {
     const std::string path = installed(std::string("/share/man/") + page);
-    const RunResult result =
-        shell("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + path + "' 2>&1 >/dev/null");
+    const RunResult result = shell("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" +
+                                   path + "' 2>&1 >/dev/null");
     EXPECT_EQ(result.status, 0) << page;
     EXPECT_EQ(result.output, "") << page;
-    EXPECT_NE(shell("MANWIDTH=80 man -l '" + path + "'").output.find("SEE ALSO"), std::string::npos) << page;
+    EXPECT_NE(shell("MANWIDTH=80 man -l '" + path + "'").output.find("SEE ALSO"), std::string::npos)
+        << page;
   }
 }
 

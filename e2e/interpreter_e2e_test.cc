@@ -40,7 +40,8 @@ TEST_F(InterpreterE2eTest, RenameIgnoresLetterCaseKeepsTheStoredOneAndNeverOverw
   std::remove(dir.file("VS.QFN").c_str());
   result = qfncmd("rename vell.exe vs.qfn");
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "reader") << "the menu's rename back keeps the stored case";
+  EXPECT_EQ(testing::read_file(dir.file("VS.QFN")), "reader")
+      << "the menu's rename back keeps the stored case";
 }
 
 // As the menu's start renames the reader: the screen goes back as it came,
@@ -128,7 +129,8 @@ TEST_F(InterpreterE2eTest, AProgramsOwnExitStatusIsTheInterpretersStatus) {
 
 TEST_F(InterpreterE2eTest, MessagesLandOnTheSharedScreen) {
   hand_over_screen();
-  const RunResult result = testing::run(bin_path("console_probe"), {"child", "rename nosuch other"}, options);
+  const RunResult result =
+      testing::run(bin_path("console_probe"), {"child", "rename nosuch other"}, options);
   EXPECT_EQ(result.status, 0) << result.output;
   const HandedScreen screen = final_screen();
   EXPECT_EQ(text_at(screen.image, 1, 1, 20), "PARENTFile not found");

@@ -43,13 +43,20 @@ TEST_P(LineEnds, NoCarriageReturnGoesBeforeALineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, LineEnds,
-    ::testing::Values(LineEndCase{"ReaderLines", "xterm-256color", "vs.qfn", {"lines.vls"}, "", "three"},
-                      LineEndCase{"ReaderInvalidFile", "xterm-256color", "vs.qfn", {"missing.vls"}, "",
-                                  "Invalid Vell File!"},
-                      LineEndCase{"ReaderUsageBlock", "xterm-256color", "vs.qfn", {}, "", "dislpayed: "},
-                      LineEndCase{"MenuWithoutFrame", "xterm-256color", "rnkshr", {"/C"}, "Q\rn", "Thanks for using"},
-                      LineEndCase{"MenuWithoutFrameOnLinux", "linux", "rnkshr", {"/C"}, "Q\rn", "Thanks for using"},
-                      LineEndCase{"ReaderOnADumbTerminal", "dumb", "vs.qfn", {"lines.vls"}, "", "three"}),
+    ::testing::Values(
+        LineEndCase{"ReaderLines", "xterm-256color", "vs.qfn", {"lines.vls"}, "", "three"},
+        LineEndCase{"ReaderInvalidFile",
+                    "xterm-256color",
+                    "vs.qfn",
+                    {"missing.vls"},
+                    "",
+                    "Invalid Vell File!"},
+        LineEndCase{"ReaderUsageBlock", "xterm-256color", "vs.qfn", {}, "", "dislpayed: "},
+        LineEndCase{
+            "MenuWithoutFrame", "xterm-256color", "rnkshr", {"/C"}, "Q\rn", "Thanks for using"},
+        LineEndCase{
+            "MenuWithoutFrameOnLinux", "linux", "rnkshr", {"/C"}, "Q\rn", "Thanks for using"},
+        LineEndCase{"ReaderOnADumbTerminal", "dumb", "vs.qfn", {"lines.vls"}, "", "three"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

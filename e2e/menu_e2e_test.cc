@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "values/maker_notice.h"
 #include "testing/screen_file.h"
 #include "testing/test_support.h"
+#include "values/maker_notice.h"
 
 namespace qfn::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "testing/screen_file.h"
-#include "testing/tmux_pane.h"
 #include "testing/test_support.h"
+#include "testing/tmux_pane.h"
 
 namespace qfn::testing {
 namespace {
@@ -62,7 +62,8 @@ class MenuInTmux : public ::testing::TestWithParam<PaneCase> {
     for (int row = 1; row <= std::min(kScreenRows, GetParam().height); ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
       if (at == std::string::npos) continue;
-      for (std::size_t i = 0; i < 7 && at + i < seen[row - 1].size(); ++i) seen[row - 1][at + i].glyph.clear();
+      for (std::size_t i = 0; i < 7 && at + i < seen[row - 1].size(); ++i)
+        seen[row - 1][at + i].glyph.clear();
     }
     if (GetParam().too_small()) {
       for (Seen& cell : seen.back()) cell.glyph.clear();  // the notice
@@ -92,15 +93,17 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
   for (int i = 0; i < 8; ++i) exit_screen[1][i] = Seen{std::string(1, "[exit 0]"[i])};  // the shell
 
   TmuxPane pane(pane_case.width, pane_case.height, board_.path(),
-                std::string("unset COMSPEC QFN_SCREEN QFN_ENCODING LC_ALL LC_CTYPE; TERM=") + pane_case.term +
-                    " LANG=" + pane_case.lang + " ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
+                std::string("unset COMSPEC QFN_SCREEN QFN_ENCODING LC_ALL LC_CTYPE; TERM=") +
+                    pane_case.term + " LANG=" + pane_case.lang +
+                    " ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
   for (std::size_t step = 0; step < models.size(); ++step) {
     pane.send_literal(kSteps[step]);
     expect_seen(
         pane.wait_for(models[step]), models[step],
         "after typing \"" + std::string(kSteps[step]) + "\" (step " + std::to_string(step) + ")");
     if (step == 0) {
-      EXPECT_EQ(pane.text().find("these programs need 80 x 25") != std::string::npos, pane_case.too_small())
+      EXPECT_EQ(pane.text().find("these programs need 80 x 25") != std::string::npos,
+                pane_case.too_small())
           << pane.text();
     }
   }
@@ -109,24 +112,23 @@ TEST_P(MenuInTmux, EveryScreenShowsWhatTheModelHolds) {
             "b.ans\r\nTRNYRLY.ASC\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Panes, MenuInTmux,
-                         ::testing::Values(PaneCase{80, 25, "xterm-256color", "C.UTF-8"},
-                                           PaneCase{100, 30, "xterm-256color", "C.UTF-8"},
-                                           PaneCase{60, 20, "xterm-256color", "C.UTF-8"},
-                                           PaneCase{80, 24, "xterm-256color", "C.UTF-8"},
-                                           PaneCase{120, 40, "xterm-256color", "C.UTF-8"},
-                                           PaneCase{80, 25, "screen-256color", "C.UTF-8"},
-                                           PaneCase{80, 25, "linux", "C.UTF-8"},
-                                           PaneCase{80, 25, "xterm-256color", "C"},
-                                           PaneCase{80, 25, "screen-256color", "C"},
-                                           PaneCase{80, 25, "linux", "C"}),
-                         [](const auto& param_info) {
-                           std::string name = std::to_string(param_info.param.width) + "x" +
-                                              std::to_string(param_info.param.height) + "_" + param_info.param.term + "_" +
-                                              (std::string(param_info.param.lang) == "C" ? "locale_C" : "utf8");
-                           for (char& c : name) c = c == '-' ? '_' : c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Panes, MenuInTmux,
+    ::testing::Values(PaneCase{80, 25, "xterm-256color", "C.UTF-8"},
+                      PaneCase{100, 30, "xterm-256color", "C.UTF-8"},
+                      PaneCase{60, 20, "xterm-256color", "C.UTF-8"},
+                      PaneCase{80, 24, "xterm-256color", "C.UTF-8"},
+                      PaneCase{120, 40, "xterm-256color", "C.UTF-8"},
+                      PaneCase{80, 25, "screen-256color", "C.UTF-8"},
+                      PaneCase{80, 25, "linux", "C.UTF-8"}, PaneCase{80, 25, "xterm-256color", "C"},
+                      PaneCase{80, 25, "screen-256color", "C"}, PaneCase{80, 25, "linux", "C"}),
+    [](const auto& param_info) {
+      std::string name = std::to_string(param_info.param.width) + "x" +
+                         std::to_string(param_info.param.height) + "_" + param_info.param.term +
+                         "_" + (std::string(param_info.param.lang) == "C" ? "locale_C" : "utf8");
+      for (char& c : name) c = c == '-' ? '_' : c;
+      return name;
+    });
 
 }  // namespace
 }  // namespace qfn::testing

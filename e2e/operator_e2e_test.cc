@@ -24,7 +24,8 @@ namespace qfn::testing {
 namespace {
 
 const std::string kSettings =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
 // A board directory: the four sample statistics files and the settings.
 void lay_out_board(const ScratchDir& dir) {
@@ -50,13 +51,13 @@ struct ErrorCase {
   // Standard error's one line; @TIME@ stands for the time of the truncator's
   // own report.
   const char* logged;
-  const char* on_output;   // a line the report on standard output still holds
+  const char* on_output;  // a line the report on standard output still holds
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
   *os << c.name << ": " << c.program << ' ' << ::testing::PrintToString(c.args) << ", files {";
   for (const auto& [name, bytes] : c.files) *os << ' ' << name << " (" << bytes.size() << " bytes)";
-  *os << " } removed " << ::testing::PrintToString(c.removed) << ", env " << ::testing::PrintToString(c.env)
-      << ", logs "
+  *os << " } removed " << ::testing::PrintToString(c.removed) << ", env "
+      << ::testing::PrintToString(c.env) << ", logs "
       << ::testing::PrintToString(std::string(c.logged));
 }
 

@@ -46,7 +46,8 @@ std::string left_for_the_shell(int fd) {
   tcsetattr(fd, TCSANOW, &modes);
   std::string bytes;
   char buffer[256];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
   return bytes;
 }
 

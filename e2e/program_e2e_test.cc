@@ -36,8 +36,9 @@ TEST_F(ProgramE2eTest, ParentReadsBackWhatTheChildPainted) {
   const HandedScreen screen = final_screen();
   EXPECT_TRUE(testing::written_back(screen));
   EXPECT_EQ(text_at(screen.image, 1, 1, 6), "PARENT");
-  EXPECT_EQ(text_at(screen.image, 10, 20, 10), "CHILDAFTER");  // output goes on at the child's cursor
-  EXPECT_EQ(screen.image.at(10, 25).attr, 79);                 // in the parent's own colour
+  EXPECT_EQ(text_at(screen.image, 10, 20, 10),
+            "CHILDAFTER");                      // output goes on at the child's cursor
+  EXPECT_EQ(screen.image.at(10, 25).attr, 79);  // in the parent's own colour
   EXPECT_TRUE(temp_dir_empty());
 }
 
@@ -51,8 +52,10 @@ TEST_F(ProgramE2eTest, ForeignChildMakesTheParentsScreenUnknown) {
     options.env["COMSPEC"] = comspec;
     const RunResult result = probe({"child", "anything"});
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("cell 10,20 = 32 7\n"), std::string::npos) << comspec << result.output;
-    EXPECT_NE(result.output.find("cell 1,1 = 32 7\n"), std::string::npos) << comspec << result.output;
+    EXPECT_NE(result.output.find("cell 10,20 = 32 7\n"), std::string::npos)
+        << comspec << result.output;
+    EXPECT_NE(result.output.find("cell 1,1 = 32 7\n"), std::string::npos)
+        << comspec << result.output;
     const ScreenImage screen = final_screen().image;
     EXPECT_EQ(text_at(screen, 1, 1, 11), "      AFTER") << comspec;
     EXPECT_FALSE(screen.known(1, 6)) << comspec;
@@ -131,7 +134,10 @@ TEST_F(ProgramE2eTest, EveryEndingHandsTheScreenBackWithItsStatus) {
       {{"prompt"}, "Bob\n", 0, "Got: Bob\n"},
       {{"prompt"}, "", 130, "Name? *Break*"},
       {{"error"}, "", 1, "\nFile not found in line No line number in module PROBE    at address "},
-      {{"error", "200"}, "", 1, "\nUnprintable error in line No line number in module PROBE    at address "},
+      {{"error", "200"},
+       "",
+       1,
+       "\nUnprintable error in line No line number in module PROBE    at address "},
   };
   for (const auto& c : cases) {
     options.input = c.input;

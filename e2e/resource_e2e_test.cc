@@ -53,8 +53,8 @@ void write_long_file(const std::string& path, const std::string& head, char fill
 }
 
 // "<prefix><n>" CR LF for n from 0 to count - 1, after `head`.
-void write_numbered_lines(const std::string& path, const std::string& head, const std::string& prefix,
-                          long count) {
+void write_numbered_lines(const std::string& path, const std::string& head,
+                          const std::string& prefix, long count) {
   std::ofstream out(path, std::ios::binary);
   out << head;
   std::string chunk;
@@ -97,7 +97,8 @@ ChildSetup program_in(const std::string& dir, const std::string& program,
 class Board {
  public:
   Board() {
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
     if (kit.status != 0) throw std::runtime_error(kit.output);
     install(bin_path("vell"), "vell");
   }
@@ -110,7 +111,8 @@ class Board {
   // Only yearly.asc is truncated.
   void yearly_asc_only() const {
     write_file(file("rnkshr.cfg"),
-               " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+               " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 "
+               "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
   }
 
  private:
@@ -129,8 +131,8 @@ long count_of(const std::string& text, char c) { return std::count(text.begin(),
 
 void print_figure(const std::string& what, const ChildRun& run, unsigned long long count,
                   const char* unit) {
-  std::printf("[ figures  ] %s: %llu %s, %.2f s CPU, %.2f s wall, %ld KB peak\n", what.c_str(), count,
-              unit, run.cpu_seconds, run.wall_seconds, run.max_rss_kb);
+  std::printf("[ figures  ] %s: %llu %s, %.2f s CPU, %.2f s wall, %ld KB peak\n", what.c_str(),
+              count, unit, run.cpu_seconds, run.wall_seconds, run.max_rss_kb);
 }
 
 // A line just short of the 1 MiB an item may take.
@@ -153,7 +155,8 @@ TEST(ResourceUse, TheReaderCutsALongLineAtTheTextLimitAndEndsAHugeOneAtOnce) {
   EXPECT_EQ(long_line.output.substr(long_line.output.size() - 5), "\nend\n");
   EXPECT_LE(long_line.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
 
-  if (free_bytes(board.path()) < huge_line() + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
+  if (free_bytes(board.path()) < huge_line() + (512ull << 20))
+    GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
   write_long_file(board.file("huge.vls"), "1\r\n07", 'x', huge_line(), "\r\n14end\r\n");
   const ChildRun huge = run_vell(board, "huge.vls");
   print_figure("vell, one line", huge, huge_line(), "bytes");
@@ -182,7 +185,8 @@ TEST(ResourceUse, TheTruncatorReadsPastALongItemAndEndsAtAHugeOneWithTheCopyKept
   EXPECT_EQ(copy.size(), expected.size());
   EXPECT_LE(long_item.max_rss_kb, small.max_rss_kb + kMemoryAllowanceKb);
 
-  if (free_bytes(board.path()) < huge_line() + (512ull << 20)) GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
+  if (free_bytes(board.path()) < huge_line() + (512ull << 20))
+    GTEST_SKIP() << "not enough disk for " << huge_line() << " bytes";
   write_long_file(board.file("yearly.asc"), "", 'T', huge_line(), rest);
   const ChildRun huge = run_rnkshr(board);
   print_figure("rnkshr, one line", huge, huge_line(), "bytes");
@@ -259,7 +263,8 @@ TEST(ResourceUse, RandomBytesEndInTheUsualResultWithinTheUsualMemory) {
   if (truncated.status == 0) {
     EXPECT_NE(truncated.output.find("ASC/ANS files created successfully."), std::string::npos);
   } else {
-    EXPECT_NE(truncated.output.find("The following error(s) have been detected:"), std::string::npos)
+    EXPECT_NE(truncated.output.find("The following error(s) have been detected:"),
+              std::string::npos)
         << truncated.output;
   }
   EXPECT_LE(truncated.max_rss_kb, small_truncation.max_rss_kb + kMemoryAllowanceKb);

@@ -4,8 +4,8 @@
 // board and the board's parent while root runs gets nothing written where
 // it could not write itself. Needs root and a second account.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -64,8 +64,8 @@ struct LoggedRun {
   std::string log;
   std::string output;
 };
-LoggedRun run_as_root(const std::string& board, const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input = "") {
+LoggedRun run_as_root(const std::string& board, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& input = "") {
   const ScratchDir elsewhere;
   RunOptions options;
   options.cwd = board;
@@ -99,12 +99,13 @@ TEST_F(RootLayout, ARootOwnedBoardInTheAccountsHomeRunsAsTheAccount) {
   lay_out_board(sample_, at("home/board"));
   const LoggedRun run = run_as_root(at("home/board"), "rnkshr", {});
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " + at("home/board") +
-                         ": that account may write to " + at("home")),
+  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " +
+                         at("home/board") + ": that account may write to " + at("home")),
             std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("error 75"), std::string::npos) << run.log;
-  for (const std::string& name : kOutputs) EXPECT_FALSE(fs::exists(at("home/board/" + name))) << name;
+  for (const std::string& name : kOutputs)
+    EXPECT_FALSE(fs::exists(at("home/board/" + name))) << name;
 }
 
 // The same board with only root above it up to "/" (a sticky /tmp
@@ -116,7 +117,8 @@ TEST_F(RootLayout, ARootOwnedBoardWithOnlyRootAboveItRunsAsRoot) {
   const LoggedRun run = run_as_root(at("shared/board"), "rnkshr", {});
   EXPECT_EQ(run.status, 0) << run.output << run.log;
   EXPECT_EQ(run.log, "");
-  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(at("shared/board/" + name)), 0u) << name;
+  for (const std::string& name : kOutputs)
+    EXPECT_EQ(owner_of(at("shared/board/" + name)), 0u) << name;
 }
 
 // A root-owned board whose rnkshr.cfg the account owns: the save path it
@@ -130,11 +132,13 @@ TEST_F(RootLayout, AnAccountsSettingsInARootOwnedBoardWriteNowhereTheAccountMayN
   std::string save_path = "C:" + at("rootonly") + "\\";
   for (char& ch : save_path) ch = ch == '/' ? '\\' : ch;
   write_file(at("board/rnkshr.cfg"),
-             " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" + save_path + "\r\nPAYLOAD\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+             " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" + save_path +
+                 "\r\nPAYLOAD\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
   give(at("board/rnkshr.cfg"), other_->uid, other_->gid);
   const LoggedRun run = run_as_root(at("board"), "rnkshr", {});
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.log.find("acting as uid " + std::to_string(other_->uid)), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("acting as uid " + std::to_string(other_->uid)), std::string::npos)
+      << run.log;
   EXPECT_EQ(names_in(at("rootonly")), std::set<std::string>{"secret"});
 }
 
@@ -145,11 +149,13 @@ TEST_F(RootLayout, TwoAccountsThatCouldSteerTheRunAreRefusedNamingTheFile) {
   give(at("board/rnkshr.cfg"), other_->uid, other_->gid);
   give(at("board/vs.qfn"), kNobody, kNobody);
   const std::set<std::string> before = names_in(at("board"));
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"/C"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"/C"}}) {
     const LoggedRun run = run_as_root(at("board"), "rnkshr", args, "Q\rn");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_EQ(run.log, "rnkshr: error 75: Path/File access error (not run as root in " + at("board") +
-                           ": root owns it, but other accounts may write to " + at("board/vs.qfn") + ")\n");
+    EXPECT_EQ(run.log, "rnkshr: error 75: Path/File access error (not run as root in " +
+                           at("board") + ": root owns it, but other accounts may write to " +
+                           at("board/vs.qfn") + ")\n");
     EXPECT_EQ(names_in(at("board")), before);
   }
 }
@@ -159,15 +165,17 @@ TEST_F(RootLayout, TwoAccountsThatCouldSteerTheRunAreRefusedNamingTheFile) {
 TEST_F(RootLayout, AnACLEntryOfTheAccountMakesTheRunTheAccounts) {
   lay_out_board(sample_, at("board"));
   RunOptions plain;
-  const RunResult acl = run("/usr/bin/setfacl", {"-m", "u:" + other_->name + ":rwx", at("board")}, plain);
+  const RunResult acl =
+      run("/usr/bin/setfacl", {"-m", "u:" + other_->name + ":rwx", at("board")}, plain);
   if (acl.status != 0) GTEST_SKIP() << "no ACLs here: " << acl.output;
   const LoggedRun run = run_as_root(at("board"), "rnkshr", {});
-  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " + at("board") +
-                         ": that account may write to it"),
+  EXPECT_NE(run.log.find("rnkshr: acting as uid " + std::to_string(other_->uid) + " in " +
+                         at("board") + ": that account may write to it"),
             std::string::npos)
       << run.log;
   EXPECT_EQ(run.status, 0) << run.output;  // the account may write the board: its copies
-  for (const std::string& name : kOutputs) EXPECT_EQ(owner_of(at("board/" + name)), other_->uid) << name;
+  for (const std::string& name : kOutputs)
+    EXPECT_EQ(owner_of(at("board/" + name)), other_->uid) << name;
 }
 
 // The account's identity with its supplementary groups, and none of root's:
@@ -185,7 +193,8 @@ TEST_F(RootLayout, TheAccountsIdentityCarriesItsSupplementaryGroupsAndNoneOfRoot
   options.unset_env = {"QFN_SCREEN", "COMSPEC"};
   options.output_file = at("out");
   // Root with the groups 0 and 4747 alone.
-  const RunResult menu = run("/usr/bin/setpriv", {"--groups=4747", "--", at("board/rnkshr"), "/C"}, options);
+  const RunResult menu =
+      run("/usr/bin/setpriv", {"--groups=4747", "--", at("board/rnkshr"), "/C"}, options);
   EXPECT_EQ(menu.status, 0) << menu.output;
   const std::string groups = read_file(at("board/ran_as"));
   RunOptions plain;
@@ -199,7 +208,8 @@ TEST_F(RootLayout, TheAccountsIdentityCarriesItsSupplementaryGroupsAndNoneOfRoot
 // the copies still whole.
 TEST_F(RootLayout, AFullStandardOutputIsToldAndEndsWithStatus1) {
   lay_out_board(sample_, at("board"));
-  if (mknod(at("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a full device";
+  if (mknod(at("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a full device";
   RunOptions options;
   options.cwd = at("board");
   options.unset_env = {"QFN_SCREEN", "COMSPEC"};
@@ -234,7 +244,8 @@ pid_t start_swapping(const Account& account, const std::string& home, const std:
   symlink(rootonly.c_str(), (board + ".link").c_str());
   for (int turn = 0;; ++turn) {
     renameat2(AT_FDCWD, board.c_str(), AT_FDCWD, (board + ".link").c_str(), RENAME_EXCHANGE);
-    if (turn % 2) renameat2(AT_FDCWD, mid.c_str(), AT_FDCWD, (home + "/mid.link").c_str(), RENAME_EXCHANGE);
+    if (turn % 2)
+      renameat2(AT_FDCWD, mid.c_str(), AT_FDCWD, (home + "/mid.link").c_str(), RENAME_EXCHANGE);
     usleep(200);
   }
 }
@@ -250,7 +261,8 @@ TEST_F(RootLayout, AnAccountSwappingItsBoardAndItsParentGetsNothingWrittenAsRoot
   give_all(at("home"), other_->uid, other_->gid);
   // The programs where root keeps them, as a cron job of root's runs them.
   fs::create_directory(at("bin"));
-  for (const char* program : {"rnkshr", "qfncmd"}) fs::copy(at("home/mid/board/") + program, at("bin"));
+  for (const char* program : {"rnkshr", "qfncmd"})
+    fs::copy(at("home/mid/board/") + program, at("bin"));
   // Root-only directories that look like a board: the links lead here.
   fs::create_directories(at("rootonly/board"));
   write_file(at("rootonly/secret"), "root's\r\n");
@@ -264,7 +276,8 @@ TEST_F(RootLayout, AnAccountSwappingItsBoardAndItsParentGetsNothingWrittenAsRoot
     options.input = "Q\rn";
     options.unset_env = {"QFN_SCREEN", "COMSPEC"};
     options.output_file = at("out");
-    const std::vector<std::string> args = i % 6 == 0 ? std::vector<std::string>{"/C"} : std::vector<std::string>{};
+    const std::vector<std::string> args =
+        i % 6 == 0 ? std::vector<std::string>{"/C"} : std::vector<std::string>{};
     run(at("bin/rnkshr"), args, options);  // a run may fail; what it leaves is checked below
     ++runs;
   }

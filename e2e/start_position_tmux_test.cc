@@ -43,16 +43,19 @@ class StartAnywhere : public ::testing::TestWithParam<Start> {
  protected:
   void SetUp() override {
     if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
     ASSERT_EQ(kit.status, 0) << kit.output;
     write_file(dir_.file("plain.vls"), "0\r\n14abcdefgh\r\n12zz\r\n");
     write_file(dir_.file("clears.vls"), "1\r\n14abcdefgh\r\n12zz\r\n");
     if (GetParam().shows == Shows::kMenuWithoutFrame) std::remove(dir_.file("qfnbox.vls").c_str());
-    if (GetParam().shows == Shows::kMenuOnShortFrame) write_file(dir_.file("qfnbox.vls"), "0\r\n14ab\r\n");
+    if (GetParam().shows == Shows::kMenuOnShortFrame)
+      write_file(dir_.file("qfnbox.vls"), "0\r\n14ab\r\n");
   }
 
   bool menu() const {
-    return GetParam().shows != Shows::kFileWithoutClear && GetParam().shows != Shows::kFileWithClear;
+    return GetParam().shows != Shows::kFileWithoutClear &&
+           GetParam().shows != Shows::kFileWithClear;
   }
 
   std::vector<std::string> args() const {
@@ -68,14 +71,19 @@ class StartAnywhere : public ::testing::TestWithParam<Start> {
     const std::string settings = read_file(dir_.file("rnkshr.cfg"));
     write_screen_file(screen, start);
     const std::string program = menu() ? dir_.file("rnkshr") : dir_.file("vs.qfn");
-    run(program, args(), {.cwd = dir_.path(), .input = "", .env = {{"QFN_SCREEN", screen}}, .unset_env = {"COMSPEC"}});
+    run(program, args(),
+        {.cwd = dir_.path(),
+         .input = "",
+         .env = {{"QFN_SCREEN", screen}},
+         .unset_env = {"COMSPEC"}});
     const ScreenImage image = read_screen_file(screen).image;
     std::remove(screen.c_str());
     write_file(dir_.file("rnkshr.cfg"), settings);
     SeenScreen seen = seen_from_model(image, kScreenColumns, kScreenRows);
     for (int row = 1; row <= kScreenRows; ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
-      for (std::size_t i = 0; at != std::string::npos && i < 7; ++i) seen[row - 1][at + i].glyph.clear();
+      for (std::size_t i = 0; at != std::string::npos && i < 7; ++i)
+        seen[row - 1][at + i].glyph.clear();
     }
     return seen;
   }
@@ -88,9 +96,10 @@ TEST_P(StartAnywhere, ChangesOnlyWhatTheModelWritesAndKeepsRow25) {
   std::string command = "./vs.qfn " + args()[0];
   if (menu()) command = "./rnkshr /C";
   TmuxPane pane(80, 25, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=" + std::string(start.term) + " LANG=C.UTF-8; " +
-                    kShellLines + "printf '" + start.cursor + "'; : > ready; while [ ! -e go ]; do sleep 0.05; done; " +
-                    command + "; echo $? > status; sleep 60");
+                "unset COMSPEC QFN_SCREEN; export TERM=" + std::string(start.term) +
+                    " LANG=C.UTF-8; " + kShellLines + "printf '" + start.cursor +
+                    "'; : > ready; while [ ! -e go ]; do sleep 0.05; done; " + command +
+                    "; echo $? > status; sleep 60");
   ASSERT_TRUE(wait_for_file(dir_.file("ready"))) << pane.text();
   // The shell has written it all; tmux has shown it all once it stays.
   std::string cursor, shown;
@@ -143,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"XtermMidRowFile", "xterm-256color", kMidRow, Shows::kFileWithoutClear},
         Start{"XtermMidRowMenuWithoutFrame", "xterm-256color", kMidRow, Shows::kMenuWithoutFrame},
         Start{"XtermFullLastRowFile", "xterm-256color", kFullLastRow, Shows::kFileWithoutClear},
-        Start{"XtermFullLastRowMenuWithoutFrame", "xterm-256color", kFullLastRow, Shows::kMenuWithoutFrame},
+        Start{"XtermFullLastRowMenuWithoutFrame", "xterm-256color", kFullLastRow,
+              Shows::kMenuWithoutFrame},
         Start{"XtermFullMidRowFile", "xterm-256color", kFullMidRow, Shows::kFileWithoutClear},
         Start{"ScreenFullMidRowFile", "screen-256color", kFullMidRow, Shows::kFileWithoutClear}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

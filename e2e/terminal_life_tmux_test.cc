@@ -33,7 +33,8 @@ const char kPrefill[] =
 constexpr int kStartColumn = 14;
 
 // The screen modes tmux keeps for the pane, as "cursor wrap top bottom".
-const char kScreenModes[] = "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}";
+const char kScreenModes[] =
+    "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}";
 
 class TerminalLife : public ::testing::Test {
  protected:
@@ -44,7 +45,8 @@ class TerminalLife : public ::testing::Test {
   // A pane that shows the shell's lines, waits for the test to say go, runs
   // `command` and records its status and the terminal's modes after it.
   std::string prefilled(const std::string& command) {
-    return "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
+    return "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > "
+           "before.txt; " +
            std::string(kPrefill) + "while [ ! -e go ]; do sleep 0.05; done; " + command +
            "; status=$?; stty -a > after.txt; echo $status > status; sleep 60";
   }
@@ -54,7 +56,11 @@ class TerminalLife : public ::testing::Test {
                        const ScreenImage& start, const std::string& input = "") {
     const std::string screen = dir_.file("model.screen");
     write_screen_file(screen, start);
-    run(program, args, {.cwd = dir_.path(), .input = input, .env = {{"QFN_SCREEN", screen}}, .unset_env = {"COMSPEC"}});
+    run(program, args,
+        {.cwd = dir_.path(),
+         .input = input,
+         .env = {{"QFN_SCREEN", screen}},
+         .unset_env = {"COMSPEC"}});
     const ScreenImage image = read_screen_file(screen).image;
     std::remove(screen.c_str());
     return image;
@@ -87,7 +93,8 @@ struct CursorCode {
 
 std::ostream& operator<<(std::ostream& out, const CursorCode& c) { return out << c.name; }
 
-class CursorCodeOnAShellScreen : public TerminalLife, public ::testing::WithParamInterface<CursorCode> {};
+class CursorCodeOnAShellScreen : public TerminalLife,
+                                 public ::testing::WithParamInterface<CursorCode> {};
 
 TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
   const std::string before_code = GetParam().after_full_row ? std::string(80, 'A') : "AB";
@@ -119,9 +126,11 @@ TEST_P(CursorCodeOnAShellScreen, LeavesEveryCellItDoesNotWriteAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCode, CursorCodeOnAShellScreen,
-                         ::testing::Values(CursorCode{"Home11", '\x0b'}, CursorCode{"ClearWindow12", '\x0c'},
-                                           CursorCode{"Right28", '\x1c'}, CursorCode{"Left29", '\x1d'},
-                                           CursorCode{"Up30", '\x1e'}, CursorCode{"Down31", '\x1f'},
+                         ::testing::Values(CursorCode{"Home11", '\x0b'},
+                                           CursorCode{"ClearWindow12", '\x0c'},
+                                           CursorCode{"Right28", '\x1c'},
+                                           CursorCode{"Left29", '\x1d'}, CursorCode{"Up30", '\x1e'},
+                                           CursorCode{"Down31", '\x1f'},
                                            CursorCode{"LeftAfterAFullRow29", '\x1d', true},
                                            CursorCode{"UpAfterAFullRow30", '\x1e', true},
                                            CursorCode{"DownAfterAFullRow31", '\x1f', true}),
@@ -141,32 +150,35 @@ struct MidRowStart {
 
 std::ostream& operator<<(std::ostream& out, const MidRowStart& c) { return out << c.name; }
 
-class StartInTheMiddleOfARow : public TerminalLife, public ::testing::WithParamInterface<MidRowStart> {};
+class StartInTheMiddleOfARow : public TerminalLife,
+                               public ::testing::WithParamInterface<MidRowStart> {};
 
 TEST_P(StartInTheMiddleOfARow, ChangesNoCellTheProgramDoesNotWrite) {
   const MidRowStart& c = GetParam();
   write_file(dir_.file("mid.vls"), std::string("0\r\n14") + c.text + "\r\n");
-  TmuxPane pane(80, 25, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=" + std::string(c.term) +
-                    " LANG=C.UTF-8; for i in $(seq 1 10); do echo \"shell history line $i\"; done; "
-                    "printf 'shell history line 11\\r\\033[4C'; while [ ! -e go ]; do sleep 0.05; done; " +
-                    bin_path("vell") + " mid.vls; echo $? > status; sleep 60");
+  TmuxPane pane(
+      80, 25, dir_.path(),
+      "unset COMSPEC QFN_SCREEN; export TERM=" + std::string(c.term) +
+          " LANG=C.UTF-8; for i in $(seq 1 10); do echo \"shell history line $i\"; done; "
+          "printf 'shell history line 11\\r\\033[4C'; while [ ! -e go ]; do sleep 0.05; done; " +
+          bin_path("vell") + " mid.vls; echo $? > status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("shell history line 11")) << pane.text();
   const ScreenImage before = image_from_seen(pane.capture(), 11, 5);
-  const SeenScreen expected = seen_from_model(model_of(bin_path("vell"), {"mid.vls"}, before), 80, 25);
+  const SeenScreen expected =
+      seen_from_model(model_of(bin_path("vell"), {"mid.vls"}, before), 80, 25);
   go();
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
   SeenScreen shown = pane.wait_for(expected);
   expect_seen(shown, expected, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terms, StartInTheMiddleOfARow,
-    ::testing::Values(MidRowStart{"XtermShortText", "xterm-256color", "ab"},
-                      MidRowStart{"XtermLongText", "xterm-256color", "ab CD"},
-                      MidRowStart{"ScreenShortText", "screen-256color", "ab"},
-                      MidRowStart{"ScreenLongText", "screen-256color", "ab CD"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terms, StartInTheMiddleOfARow,
+                         ::testing::Values(MidRowStart{"XtermShortText", "xterm-256color", "ab"},
+                                           MidRowStart{"XtermLongText", "xterm-256color", "ab CD"},
+                                           MidRowStart{"ScreenShortText", "screen-256color", "ab"},
+                                           MidRowStart{"ScreenLongText", "screen-256color",
+                                                       "ab CD"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- A program of another kind run through run_command -----------------------
 
@@ -175,10 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerminalLife, AForeignChildsOutputStaysAndTheParentGoesOnWhereItEnded) {
   write_file(dir_.file("noisy"), "#!/bin/sh\necho drawn by a stranger\n");
   ASSERT_EQ(chmod(dir_.file("noisy").c_str(), 0755), 0);
-  TmuxPane pane(80, 25, dir_.path(),
-                "unset QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8 COMSPEC=./noisy; stty -a > before.txt; " +
-                    bin_path("console_probe") +
-                    " child anything; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
+  TmuxPane pane(
+      80, 25, dir_.path(),
+      "unset QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8 COMSPEC=./noisy; stty -a > "
+      "before.txt; " +
+          bin_path("console_probe") +
+          " child anything; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
   ASSERT_TRUE(wait_for_file(dir_.file("status"))) << pane.text();
   EXPECT_EQ(read_file(dir_.file("status")), "0\n");
   ASSERT_TRUE(pane.wait_for_text("cell 1,1 = 32 7")) << pane.text();
@@ -200,7 +214,8 @@ class MenuInATerminal : public TerminalLife {
   void SetUp() override {
     TerminalLife::SetUp();
     if (IsSkipped()) return;
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, dir_.path()}, {});
     ASSERT_EQ(kit.status, 0) << kit.output;
   }
 
@@ -213,7 +228,8 @@ class MenuInATerminal : public TerminalLife {
     SeenScreen seen = seen_from_model(image, 80, 25);
     for (int row = 1; row <= kScreenRows; ++row) {
       const std::size_t at = row_text(image, row).find("*Break*");
-      for (std::size_t i = 0; at != std::string::npos && i < 7; ++i) seen[row - 1][at + i].glyph.clear();
+      for (std::size_t i = 0; at != std::string::npos && i < 7; ++i)
+        seen[row - 1][at + i].glyph.clear();
     }
     return seen;
   }
@@ -230,7 +246,8 @@ TEST_F(MenuInATerminal, WithoutItsFrameIsDrawnOverTheShellAndWhatTheCommandsPrin
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   const SeenScreen shown = pane.wait_for(expected);
   expect_seen(shown, expected, "menu without its frame");
-  EXPECT_NE(pane.text().find("             Invalid Vell File!\n"), std::string::npos) << pane.text();
+  EXPECT_NE(pane.text().find("             Invalid Vell File!\n"), std::string::npos)
+      << pane.text();
   EXPECT_NE(pane.text().find("shell line 5"), std::string::npos) << pane.text();
   EXPECT_NE(pane.text().find("\nshell line 25"), std::string::npos) << pane.text();
 }
@@ -255,8 +272,10 @@ TEST_F(MenuInATerminal, ADialogClosedWithoutItsFrameLeavesEveryCellOutsideTheBox
 TEST_F(MenuInATerminal, AWindowGrownTo80By25ShowsTheWholeMenu) {
   ScreenImage blank;
   const SeenScreen expected = menu_model(blank, "");
-  TmuxPane pane(60, 20, dir_.path(), "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; sleep 60");
-  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25")) << pane.text();
+  TmuxPane pane(60, 20, dir_.path(),
+                "unset COMSPEC QFN_SCREEN; TERM=xterm-256color LANG=C.UTF-8 ./rnkshr /C; sleep 60");
+  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25"))
+      << pane.text();
   pane.resize(80, 25);
   expect_seen(pane.wait_for(expected), expected, "grown to 80 x 25");
   EXPECT_EQ(pane.text().find("these programs need"), std::string::npos) << pane.text();
@@ -270,11 +289,13 @@ TEST_F(MenuInATerminal, AWindowShrunkAndGrownShowsTheMenuAndNothingElse) {
   ScreenImage blank;
   const SeenScreen expected = menu_model(blank, "");
   TmuxPane pane(80, 25, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; seq 1 30; ./rnkshr /C; sleep 60");
+                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; seq 1 30; "
+                "./rnkshr /C; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   expect_seen(pane.wait_for(expected), expected, "at 80 x 25");
   pane.resize(60, 20);
-  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25")) << pane.text();
+  ASSERT_TRUE(pane.wait_for_text("This window is 60 x 20; these programs need 80 x 25"))
+      << pane.text();
   pane.resize(100, 32);
   SeenScreen grown = expected;
   for (auto& row : grown) row.resize(100, Seen{" ", 7, 0, false, false});
@@ -294,15 +315,18 @@ struct ExitWindow {
 
 std::ostream& operator<<(std::ostream& out, const ExitWindow& window) { return out << window.name; }
 
-class ExitScreenInAWindow : public MenuInATerminal, public ::testing::WithParamInterface<ExitWindow> {};
+class ExitScreenInAWindow : public MenuInATerminal,
+                            public ::testing::WithParamInterface<ExitWindow> {};
 
 TEST_P(ExitScreenInAWindow, LeavesNothingOldAndNoNotice) {
   const ExitWindow& window = GetParam();
   const std::string wide_line(100, '#');
-  TmuxPane pane(window.width, window.height, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; for i in $(seq 1 " +
-                    std::to_string(window.height - 1) + "); do echo \"shell line $i " + wide_line +
-                    "\" | cut -c1-" + std::to_string(window.width) + "; done; ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
+  TmuxPane pane(
+      window.width, window.height, dir_.path(),
+      "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; for i in $(seq 1 " +
+          std::to_string(window.height - 1) + "); do echo \"shell line $i " + wide_line +
+          "\" | cut -c1-" + std::to_string(window.width) +
+          "; done; ./rnkshr /C; echo \"[exit $?]\"; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("\xE2\x95\x91")) << pane.text();  // the frame
   pane.send_literal("Q\r");
   ASSERT_TRUE(pane.wait_for_text("Save Changes?")) << pane.text();
@@ -312,16 +336,20 @@ TEST_P(ExitScreenInAWindow, LeavesNothingOldAndNoNotice) {
   std::istringstream lines(pane.text());
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   ASSERT_GE(rows.size(), 2u) << pane.text();
-  std::string first_row = std::string("Thanks for using Quillfen Systems       software!").substr(0, window.width);
+  std::string first_row =
+      std::string("Thanks for using Quillfen Systems       software!").substr(0, window.width);
   first_row.erase(first_row.find_last_not_of(' ') + 1);
   EXPECT_EQ(rows[0], first_row) << pane.text();
   EXPECT_EQ(rows[1], "[exit 0]") << pane.text();
-  for (std::size_t row = 2; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << "row " << row + 1 << "\n" << pane.text();
+  for (std::size_t row = 2; row < rows.size(); ++row)
+    EXPECT_EQ(rows[row], "") << "row " << row + 1 << "\n" << pane.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExitScreenInAWindow,
-                         ::testing::Values(ExitWindow{"Large120x40", 120, 40}, ExitWindow{"Narrow60x20", 60, 20},
-                                           ExitWindow{"Narrow40x20", 40, 20}, ExitWindow{"Flat50x10", 50, 10}),
+                         ::testing::Values(ExitWindow{"Large120x40", 120, 40},
+                                           ExitWindow{"Narrow60x20", 60, 20},
+                                           ExitWindow{"Narrow40x20", 40, 20},
+                                           ExitWindow{"Flat50x10", 50, 10}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A stop from outside at `keys` (the menu prompt, an open dialog): the
@@ -330,9 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ExitScreenInAWindow,
 // the keys work, and at the end the terminal is as before.
 struct StopPlace {
   const char* name;
-  const char* keys;     // brings the menu there
-  const char* shows;    // then on the screen
-  const char* answer;   // goes on from there
+  const char* keys;    // brings the menu there
+  const char* shows;   // then on the screen
+  const char* answer;  // goes on from there
 };
 
 std::ostream& operator<<(std::ostream& out, const StopPlace& place) { return out << place.name; }
@@ -356,9 +384,11 @@ bool wait_for_state(pid_t pid, char state) {
 
 TEST_P(StopFromOutside, GivesTheTerminalBackThenTakesItAgainAndRepaints) {
   const StopPlace& place = GetParam();
-  TmuxPane pane(80, 25, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; "
-                "sh -c 'echo $$ > pid; exec ./rnkshr /C'; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
+  TmuxPane pane(
+      80, 25, dir_.path(),
+      "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; "
+      "sh -c 'echo $$ > pid; exec ./rnkshr /C'; status=$?; stty -a > after.txt; echo $status > "
+      "status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("Enter item number")) << pane.text();
   ASSERT_TRUE(wait_for_file(dir_.file("pid")));
   const pid_t pid = std::stoi(read_file(dir_.file("pid")));
@@ -376,7 +406,8 @@ TEST_P(StopFromOutside, GivesTheTerminalBackThenTakesItAgainAndRepaints) {
 
   ASSERT_EQ(kill(pid, SIGCONT), 0);
   expect_seen(pane.wait_for(menu), menu, std::string(place.name) + " after the continue");
-  EXPECT_NE(run("/bin/stty", {"-a", "-F", tty}, {}).output, shell_modes) << "the menu's modes again";
+  EXPECT_NE(run("/bin/stty", {"-a", "-F", tty}, {}).output, shell_modes)
+      << "the menu's modes again";
   pane.send_literal(place.answer);
   ASSERT_TRUE(pane.wait_for_text("Save Changes?")) << pane.text();
   pane.send_literal("n");
@@ -386,11 +417,11 @@ TEST_P(StopFromOutside, GivesTheTerminalBackThenTakesItAgainAndRepaints) {
   expect_modes_restored();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, StopFromOutside,
-    ::testing::Values(StopPlace{"AtTheMenuPrompt", "", "Enter item number", "Q\r"},
-                      StopPlace{"InADialog", "1\r", "Insert @PAUSE@", "nQ\r"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, StopFromOutside,
+                         ::testing::Values(StopPlace{"AtTheMenuPrompt", "", "Enter item number",
+                                                     "Q\r"},
+                                           StopPlace{"InADialog", "1\r", "Insert @PAUSE@", "nQ\r"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Ctrl+C while no key is awaited ------------------------------------------
 
@@ -399,9 +430,11 @@ TEST_F(TerminalLife, CtrlCWhileTheReaderIsBusyIsTheBreakEnding) {
   std::string lines = "0\r\n";
   for (int i = 0; i < 400000; ++i) lines += "07a line of the long file\r\n";
   write_file(dir_.file("long.vls"), lines);
-  TmuxPane pane(80, 25, dir_.path(),
-                "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
-                    bin_path("vell") + " long.vls; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
+  TmuxPane pane(
+      80, 25, dir_.path(),
+      "unset COMSPEC QFN_SCREEN; export TERM=xterm-256color LANG=C.UTF-8; stty -a > before.txt; " +
+          bin_path("vell") +
+          " long.vls; status=$?; stty -a > after.txt; echo $status > status; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("a line of the long file")) << pane.text();
   pane.send_key("C-c");
   ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system")) << pane.text();

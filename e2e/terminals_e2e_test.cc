@@ -44,9 +44,11 @@ std::vector<TermCase> term_cases() {
 // The first line feed without a carriage return before it, with what
 // came before it; empty when there is none.
 std::string bare_line_feed(const std::string& output) {
-  for (std::size_t at = output.find('\n'); at != std::string::npos; at = output.find('\n', at + 1)) {
+  for (std::size_t at = output.find('\n'); at != std::string::npos;
+       at = output.find('\n', at + 1)) {
     if (at == 0 || output[at - 1] != '\r') {
-      return ::testing::PrintToString(output.substr(at < 60 ? 0 : at - 60, std::min<std::size_t>(at, 60) + 1));
+      return ::testing::PrintToString(
+          output.substr(at < 60 ? 0 : at - 60, std::min<std::size_t>(at, 60) + 1));
     }
   }
   return "";
@@ -55,7 +57,8 @@ std::string bare_line_feed(const std::string& output) {
 class ProgramsOnTerminal : public ::testing::TestWithParam<TermCase> {
  protected:
   void SetUp() override {
-    const RunResult kit = run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, board_.path()}, {});
+    const RunResult kit =
+        run(source_path("tools/install-board.sh"), {QFN_BIN_DIR, board_.path()}, {});
     ASSERT_EQ(kit.status, 0) << kit.output;
   }
 
@@ -104,10 +107,12 @@ TEST_P(ProgramsOnTerminal, SendOnlyTheSequencesOfTheirTerminfoEntry) {
   const std::string reader = output_of("vs.qfn", {"qfnbox.vls"}, {});
   const TerminalCaps caps = expected_caps();
   if (!caps.can_address()) {
-    EXPECT_EQ(menu.find('\x1b'), std::string::npos) << ::testing::PrintToString(menu.substr(0, 200));
+    EXPECT_EQ(menu.find('\x1b'), std::string::npos)
+        << ::testing::PrintToString(menu.substr(0, 200));
     EXPECT_EQ(bare_line_feed(menu), "") << "the menu";
     EXPECT_EQ(bare_line_feed(reader), "") << "the reader";
-    EXPECT_EQ(reader.find('\x1b'), std::string::npos) << ::testing::PrintToString(reader.substr(0, 200));
+    EXPECT_EQ(reader.find('\x1b'), std::string::npos)
+        << ::testing::PrintToString(reader.substr(0, 200));
     EXPECT_NE(menu.find("Configuration"), std::string::npos);
     return;
   }
@@ -130,11 +135,13 @@ TEST(DumbTerminal, ShowsTheKeyPromptWithEveryLineEndedByCrLf) {
   setup.env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
   setup.unset_env = {"QFN_SCREEN", "COMSPEC", "QFN_ENCODING", "LC_ALL", "LC_CTYPE"};
   Child child(setup);
-  for (int waits = 0; waits < 100 && child.output().find("dislpayed: ") == std::string::npos; ++waits) {
+  for (int waits = 0; waits < 100 && child.output().find("dislpayed: ") == std::string::npos;
+       ++waits) {
     child.wait_quiet(100, 1000);
   }
   child.send("\x03");
-  for (int waits = 0; waits < 100 && child.output().find("Hit any key to return to system") == std::string::npos;
+  for (int waits = 0;
+       waits < 100 && child.output().find("Hit any key to return to system") == std::string::npos;
        ++waits) {
     child.wait_quiet(100, 1000);
   }
@@ -235,7 +242,8 @@ TEST(DumbTerminal, ShowsEveryLineOfAColourFileLongerThanTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ProgramsOnTerminal, ::testing::ValuesIn(term_cases()),
                          [](const auto& param_info) {
-                           std::string name = param_info.param.term.empty() ? "unset" : param_info.param.term;
+                           std::string name =
+                               param_info.param.term.empty() ? "unset" : param_info.param.term;
                            name += param_info.param.lang == "C" ? "_locale_C" : "_utf8";
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "values/maker_notice.h"
 #include "testing/case_name.h"
 #include "testing/test_support.h"
+#include "values/maker_notice.h"
 
 namespace qfn::testing {
 namespace {
@@ -322,7 +322,8 @@ TEST_P(Failure, EndsInTheErrorReportWithNothingWritten) {
   for (const auto& [name, bytes] : c.files) write_file(dir_.file(name), bytes);
   write_file(dir_.file("TRNYRLY.ASC"), "previous copy\r\n");
   std::set<std::string> before;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) before.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    before.insert(entry.path().filename());
 
   const RunResult result = run_rnkshr();
 
@@ -330,7 +331,8 @@ TEST_P(Failure, EndsInTheErrorReportWithNothingWritten) {
   EXPECT_EQ(without_cr(result.output), text_lines(kBanner + report(c.message)));
   EXPECT_EQ(read_file(dir_.file("TRNYRLY.ASC")), "previous copy\r\n");
   std::set<std::string> after;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) after.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    after.insert(entry.path().filename());
   EXPECT_EQ(after, before);
 }
 
@@ -406,7 +408,8 @@ TEST_F(Board, SettingsWithLineFeedsAloneEndInTheDefaultReportOf62) {
   write_file(dir_.file("rnkshr.cfg"), without_cr(settings_file({})));
   const RunResult result = run_rnkshr();
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(without_cr(result.output).starts_with("\nInput past end of file in line No line number in module RNKSHR"))
+  EXPECT_TRUE(without_cr(result.output)
+                  .starts_with("\nInput past end of file in line No line number in module RNKSHR"))
       << result.output;
 }
 

@@ -62,7 +62,8 @@ std::string short_part(std::string_view part) {
 
 // The working directory's answer, asked once per set of listings.
 int working_directory(HostFiles& host, DirectoryListings& listings, std::string& path) {
-  if (listings.working_result > 0) listings.working_result = host.working_directory(listings.working);
+  if (listings.working_result > 0)
+    listings.working_result = host.working_directory(listings.working);
   path = listings.working;
   return listings.working_result;
 }
@@ -80,13 +81,18 @@ std::vector<std::string_view> split_at(std::string_view text, std::string_view s
 }
 
 std::vector<std::string_view> split_parts(std::string_view name) { return split_at(name, "\\/"); }
-std::vector<std::string_view> path_parts(std::string_view host_path) { return split_at(host_path, "/"); }
+std::vector<std::string_view> path_parts(std::string_view host_path) {
+  return split_at(host_path, "/");
+}
 
-char lower_case(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
+char lower_case(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
 
 bool same_but_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper_case(x) == upper_case(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upper_case(x) == upper_case(y);
+         });
 }
 
 // A part as spelled, in upper case and in lower case, each once: the
@@ -124,7 +130,8 @@ std::string listed_entry(HostFiles& host, DirectoryListings& listings, const std
                          const std::string& part, bool aliases) {
   const DirectoryListings::Listing& listing = directory_listing(host, listings, dir);
   if (listing.result < 0) {
-    if (listing.result == -ENOENT || listing.result == -ENOTDIR) raise_error(ErrorCode::kPathNotFound);
+    if (listing.result == -ENOENT || listing.result == -ENOTDIR)
+      raise_error(ErrorCode::kPathNotFound);
     return part;
   }
   const std::string* same_name = nullptr;
@@ -160,7 +167,8 @@ std::string entry_for(HostFiles& host, DirectoryListings& listings, const std::s
 std::vector<std::string> other_spellings(HostFiles& host, const DirectoryListings& listings,
                                          const std::string& dir, const std::string& used) {
   std::vector<std::string> others;
-  if (const auto listed = listings.held.find(dir); listed != listings.held.end() && listed->second.result == 0) {
+  if (const auto listed = listings.held.find(dir);
+      listed != listings.held.end() && listed->second.result == 0) {
     for (const std::string& name : listed->second.names) {
       if (name != used && same_but_case(name, used)) others.push_back(name);
     }
@@ -202,8 +210,10 @@ bool exists(HostFiles& host, const std::string& path) {
 }
 
 Text in_stored_case(const std::string& stored_path, const Text& old_name, const Text& new_name) {
-  const std::string_view stored = std::string_view(stored_path).substr(stored_path.find_last_of('/') + 1);
-  const std::string_view typed = std::string_view(old_name).substr(old_name.find_last_of("\\/:") + 1);
+  const std::string_view stored =
+      std::string_view(stored_path).substr(stored_path.find_last_of('/') + 1);
+  const std::string_view typed =
+      std::string_view(old_name).substr(old_name.find_last_of("\\/:") + 1);
   const std::size_t own = new_name.find_last_of("\\/:") + 1;
   const bool to_upper = !has_lower(stored) && has_lower(typed);
   const bool to_lower = !has_upper(stored) && has_upper(typed);
@@ -312,7 +322,8 @@ std::vector<std::string> spellings_beside(HostFiles& host, const DirectoryListin
   return other_spellings(host, listings, directory_of(path), base_name(path));
 }
 
-HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use) {
+HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path,
+                          NameUse use) {
   if (path.other_drive) raise_error(ErrorCode::kDeviceUnavailable);
   // From the working directory (""), or from the root.
   const std::string start = path.from_working ? "" : "/";
@@ -322,7 +333,8 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
   }
   // The name as spelled, with one stat: the usual case, and nothing to list.
   std::string spelled = found;
-  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i) spelled = below(spelled, path.parts[i]);
+  for (std::size_t i = path.host_parts; i < path.parts.size(); ++i)
+    spelled = below(spelled, path.parts[i]);
   FileStatus status;
   const bool found_as_spelled = host.stat(spelled.empty() ? "." : spelled.c_str(), status) == 0;
   if (!found_as_spelled) {
@@ -330,7 +342,8 @@ HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const Do
       const std::string& part = path.parts[i];
       const bool last = i + 1 == path.parts.size();
       const std::string dir = found.empty() ? "." : found;
-      std::string entry = entry_for(host, listings, dir, part, !last || use == NameUse::existing, !last);
+      std::string entry =
+          entry_for(host, listings, dir, part, !last || use == NameUse::existing, !last);
       if (entry.empty()) {
         if (!last) raise_error(ErrorCode::kPathNotFound);
         entry = part;
@@ -412,7 +425,8 @@ WrittenPlace written_place(HostFiles& host, const std::string& path) {
   std::vector<std::string> pending;  // the parts still to walk, last part first
   const auto push_parts = [&pending](const std::string& text) {
     const std::vector<std::string_view> pieces = path_parts(text);
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) pending.emplace_back(*piece);
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+      pending.emplace_back(*piece);
   };
   const auto restart_at_root = [&place, &host] {
     WrittenPlace root;

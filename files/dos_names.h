@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "values/text.h"
 #include "platform/host_files.h"
+#include "values/text.h"
 
 namespace qfn {
 
@@ -112,7 +112,8 @@ DosPath parse_dos_name(HostFiles& host, const Text& name);
 
 // Walks `path` down the host's directories. Raises 76 when a directory on
 // the way does not exist (or is not a directory), 68 for another drive.
-HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path, NameUse use);
+HostEntry find_host_entry(HostFiles& host, DirectoryListings& listings, const DosPath& path,
+                          NameUse use);
 
 // The host path `path` names when every part is taken as spelled (relative
 // from the working directory where the name lies in it): what the look-up
@@ -144,9 +145,9 @@ Text spelling_note(const Text& name, const HostEntry& entry);
 // does not exist (or a dangling link's target) is the file to create.
 struct WrittenPlace {
   HostFiles* host = nullptr;
-  int dir = kWorkingDirectory;  // closed with the place unless the working directory
-  std::string name;             // the file's name in `dir`
-  std::string path;             // the same for messages and listings
+  int dir = kWorkingDirectory;       // closed with the place unless the working directory
+  std::string name;                  // the file's name in `dir`
+  std::string path;                  // the same for messages and listings
   std::optional<FileStatus> status;  // the file as the walk found it; none when missing
 
   WrittenPlace() = default;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 using qfn::testing::raised_code;
 
@@ -94,7 +94,8 @@ TEST(DosNames, AbsoluteNamesBecomeTheirFullName) {
       {"C:\\SBBS\\TEXT\\TRNYRLY.ANS", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"c:/sbbs/text//trnyrly.ans", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
       {"C:\\SBBS\\TEXT\\\\TRNYRLY.ANS", "C:\\SBBS\\TEXT\\TRNYRLY.ANS"},
-      {"\\\\SERVER\\SHARE\\TRNMON.ANS", "C:\\SERVER\\SHARE\\TRNMON.ANS"},  // no shares: a path on C:
+      {"\\\\SERVER\\SHARE\\TRNMON.ANS",
+       "C:\\SERVER\\SHARE\\TRNMON.ANS"},  // no shares: a path on C:
       {"\\abcdefghij", "C:\\ABCDEFGH.IJ"},
       {"C:\\READ.MEXX", "C:\\READ.MEX"},
       {"C:\\A\\.\\B\\..\\C.TXT", "C:\\A\\C.TXT"},
@@ -139,7 +140,7 @@ TEST(DosNames, BrokenRulesDevicesAndOtherDrivesAreRejected) {
       {"C:\\A\"B", 64},
       {"C:\\A\tB", 64},
       {"C:\\A\0B"s, 64},
-      {"C:\\READ.ME+", 64},  // dropped extension characters are still checked
+      {"C:\\READ.ME+", 64},            // dropped extension characters are still checked
       {"C:\\SBBS\\TRNMON.ANS\\", 64},  // an empty last part names no file
       {"C:\\SBBS\\", 64},
       {"MENU\\", 64},
@@ -216,7 +217,8 @@ TEST(DosNames, AMissingDirectoryOnThePathRaises76) {
   for (const Case& c : cases) {
     const ShortDir dir;
     for (const std::string& entry : c.entries) dir.add(entry);
-    EXPECT_EQ(raised_code([&] { look_up(posix_files(), dir.dos() + "\\" + c.name); }), 76) << c.name;
+    EXPECT_EQ(raised_code([&] { look_up(posix_files(), dir.dos() + "\\" + c.name); }), 76)
+        << c.name;
   }
 }
 
@@ -232,7 +234,8 @@ TEST(DosNames, RelativeNamesStartAtTheWorkingDirectoryWhateverItsName) {
   EXPECT_EQ(look_up(posix_files(), "yearly.ans").path, "YEARLY.ANS");
   EXPECT_EQ(look_up(posix_files(), "c:Yearly.Ans").path, "YEARLY.ANS");
   EXPECT_EQ(look_up(posix_files(), "sub\\..\\new.txt").path, "new.txt");
-  EXPECT_EQ(look_up(posix_files(), "..\\..\\..\\sbbs-3.20").path, scratch.path() + "/home/sysop/sbbs-3.20");
+  EXPECT_EQ(look_up(posix_files(), "..\\..\\..\\sbbs-3.20").path,
+            scratch.path() + "/home/sysop/sbbs-3.20");
   std::string spelled_out = "C:" + board + "\\yearly.ans";
   std::replace(spelled_out.begin(), spelled_out.end(), '/', '\\');
   EXPECT_EQ(look_up(posix_files(), spelled_out).path, "YEARLY.ANS");
@@ -322,7 +325,9 @@ TEST(DosNames, AFileIsFoundByItsOwnNameOnlyAndADirectoryAlsoByAnUnsharedAlias) {
       {{"trnmon.ans", "TRNMON.ANS~"}, "TRNMON.ANS", "trnmon.ans"},
       {{"vell.exe~"}, "vell.exe", "vell.exe"},
       {{"Yearly.Ans", "YEARLY.ANS"}, "yearly.ans", "YEARLY.ANS"},
-      {{"Yearly.Ans", "YEARLY.ans"}, "yearly.ans", "YEARLY.ans"},  // neither plain: the first in byte order
+      {{"Yearly.Ans", "YEARLY.ans"},
+       "yearly.ans",
+       "YEARLY.ans"},  // neither plain: the first in byte order
       {{"synchronet/x.txt"}, "SYNCHRON.ET\\X.TXT", "synchronet/x.txt"},
       {{"synchronet/x.txt"}, "SYNCHRON.ET\\NEW.TXT", "synchronet/NEW.TXT"},
       {{"synchronet/x.txt", "SynchroNet/y.txt"}, "SYNCHRON.ET\\X.TXT", ""},  // two: neither
@@ -383,7 +388,10 @@ TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
       {{"yearly.asc", "YEARLY.ASC"}, "yearly.asc", "yearly.asc", {"YEARLY.ASC"}},
       {{"yearly.asc", "YEARLY.ASC"}, "Yearly.Asc", "YEARLY.ASC", {"yearly.asc"}},
       {{"Yearly.Asc", "YEARLY.asc", "yearly.ans"}, "yearly.asc", "YEARLY.asc", {"Yearly.Asc"}},
-      {{"TRNYRLY.ANS", "trnyrly.ans"}, "C:\\BOARD\\TRNYRLY.ANS", "/board/TRNYRLY.ANS", {"trnyrly.ans"}},
+      {{"TRNYRLY.ANS", "trnyrly.ans"},
+       "C:\\BOARD\\TRNYRLY.ANS",
+       "/board/TRNYRLY.ANS",
+       {"trnyrly.ans"}},
       {{}, "trnyrly.ans", "trnyrly.ans", {}},
   };
   for (const Case& c : cases) {
@@ -397,8 +405,10 @@ TEST(DosNames, OtherSpellingsOfTheFileUsedAreNamed) {
 }
 
 TEST(DosNames, TheSpellingNoteNamesTheFileUsedAndTheOthers) {
-  EXPECT_EQ(spelling_note("yearly.asc", HostEntry{"/board/YEARLY.ASC", false, {"Yearly.Asc", "yearly.asc"}}),
-            "yearly.asc: using YEARLY.ASC, not Yearly.Asc, yearly.asc (the same name in another letter case)");
+  EXPECT_EQ(spelling_note("yearly.asc",
+                          HostEntry{"/board/YEARLY.ASC", false, {"Yearly.Asc", "yearly.asc"}}),
+            "yearly.asc: using YEARLY.ASC, not Yearly.Asc, yearly.asc (the same name in another "
+            "letter case)");
   EXPECT_EQ(spelling_note("yearly.asc", HostEntry{"/board/yearly.asc", false, {}}), "");
 }
 
@@ -423,13 +433,22 @@ TEST(WrittenFile, FollowsTheLinksOfTheRunnerAndOfRootAnywhereOnThePathAndNoOther
     std::string written;
     std::string reached;
   } cases[] = {
-      {"the runner's directory link", [&] { link("board", "menu", 4141); }, "board/T.ANS", "menu/T.ANS"},
-      {"root's directory link", [&] { link("board", dir.path() + "/menu", 0); }, "board/T.ANS", "menu/T.ANS"},
+      {"the runner's directory link", [&] { link("board", "menu", 4141); }, "board/T.ANS",
+       "menu/T.ANS"},
+      {"root's directory link", [&] { link("board", dir.path() + "/menu", 0); }, "board/T.ANS",
+       "menu/T.ANS"},
       {"a third account's directory link", [&] { link("board", "menu", 4242); }, "board/T.ANS", ""},
       {"a third account's file link", [&] { link("T.ANS", "menu/T.ANS", 4242); }, "T.ANS", ""},
-      {"the runner's link to a third account's", [&] { link("a", "b", 4141); link("b", "menu", 4242); }, "a/T.ANS", ""},
-      {"a relative target that climbs", [&] { link("old/up", "../menu", 4141); }, "old/up/T.ANS", "menu/T.ANS"},
-      {"a dangling link of the runner's", [&] { link("N.ANS", "menu/NEW.ANS", 4141); }, "N.ANS", "menu/NEW.ANS"},
+      {"the runner's link to a third account's",
+       [&] {
+         link("a", "b", 4141);
+         link("b", "menu", 4242);
+       },
+       "a/T.ANS", ""},
+      {"a relative target that climbs", [&] { link("old/up", "../menu", 4141); }, "old/up/T.ANS",
+       "menu/T.ANS"},
+      {"a dangling link of the runner's", [&] { link("N.ANS", "menu/NEW.ANS", 4141); }, "N.ANS",
+       "menu/NEW.ANS"},
   };
   AsAnotherUser host;
   for (const auto& c : cases) {
@@ -441,7 +460,8 @@ TEST(WrittenFile, FollowsTheLinksOfTheRunnerAndOfRootAnywhereOnThePathAndNoOther
     } else {
       EXPECT_EQ(written_place(host, path).path, dir.path() + "/" + c.reached);
     }
-    for (const char* name : {"board", "T.ANS", "a", "b", "old/up", "N.ANS"}) fs::remove(dir.path() + "/" + name);
+    for (const char* name : {"board", "T.ANS", "a", "b", "old/up", "N.ANS"})
+      fs::remove(dir.path() + "/" + name);
   }
 }
 

@@ -12,8 +12,8 @@ namespace qfn {
 namespace {
 
 TEST(NetworkErrors, ALostServerIsADeviceIoError) {
-  for (const int error : {ENOTCONN, ECONNABORTED, ECONNRESET, ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH, ENETDOWN,
-                          ENETUNREACH, ESTALE, EIO}) {
+  for (const int error : {ENOTCONN, ECONNABORTED, ECONNRESET, ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH,
+                          ENETDOWN, ENETUNREACH, ESTALE, EIO}) {
     EXPECT_EQ(code_number(transfer_code(error)), 57) << std::strerror(error);
   }
   // A refusal stays one.

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "files/dos_names.h"
+#include "platform/exit_signals.h"
 #include "values/number_text.h"
 #include "values/runerror.h"
-#include "platform/exit_signals.h"
 
 namespace qfn {
 namespace {
@@ -72,7 +72,8 @@ ErrorCode open_code(int error, FileMode mode) {
   if (const auto code = device_code(error)) return *code;
   if (is_bad_path(error)) return ErrorCode::kPathNotFound;
   if (is_refusal(error) || error == EISDIR) return ErrorCode::kPathFileAccessError;
-  if (mode == FileMode::input) return ErrorCode::kFileNotFound;  // not found, no handle left, anything else
+  if (mode == FileMode::input)
+    return ErrorCode::kFileNotFound;  // not found, no handle left, anything else
   return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
 
@@ -91,7 +92,6 @@ ErrorCode creation_code(int error, FileMode mode) {
   if (error == ENOENT) return ErrorCode::kFileNotFound;
   return mode == FileMode::output ? ErrorCode::kTooManyFiles : ErrorCode::kPathFileAccessError;
 }
-
 
 // A FIFO, a socket or a device under a record file's name would block the
 // program or never end; each is opened without blocking, then refused.
@@ -163,7 +163,8 @@ int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& 
 
 int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
   if (mode == FileMode::input) {
-    if (entry.is_directory) raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
+    if (entry.is_directory)
+      raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
     const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) raise_error(open_code(-fd, mode));
     require_regular_file(host, fd);
@@ -507,7 +508,8 @@ CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   throw;
 }
 
-void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked, int channel) try {
+void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked,
+                         int channel) try {
   if (channel < 1 || channel > kMaxChannel) raise_error(ErrorCode::kBadFileNameOrNumber);
   if (find_open(files, channel)) raise_error(ErrorCode::kFileAlreadyOpen);
   auto file = std::make_unique<RecordFile>();

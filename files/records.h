@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "files/dos_names.h"
+#include "platform/host_files.h"
 #include "values/runerror.h"
 #include "values/text.h"
-#include "platform/host_files.h"
 
 namespace qfn {
 
@@ -94,7 +94,8 @@ struct CheckedOutput {
 CheckedOutput check_writable(ChannelTable& files, const Text& name);
 // Opens the file `checked` found for output on `channel`, as
 // open_record_file would, but without looking up any name again.
-void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked, int channel);
+void open_checked_output(ChannelTable& files, const Text& name, const CheckedOutput& checked,
+                         int channel);
 // Whether errno `error` says the user may not (EACCES, EPERM).
 bool is_refusal(int error);
 // The code a failed read, write, sync, close or rename of a file raises

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/device_nodes.h"
 #include "testing/forwarding_files.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 using qfn::testing::raised_code;
 
@@ -442,7 +442,8 @@ TEST_F(Records, ChannelsAreCheckedBeforeAndDuringUse) {
       {"close channel 999", [&] { close_record_file(files_, 999); }, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(raised_code(c.action), c.code) << c.what;
-  EXPECT_TRUE(files_.channels[1] != nullptr && files_.channels[2] != nullptr && files_.channels[3] != nullptr);
+  EXPECT_TRUE(files_.channels[1] != nullptr && files_.channels[2] != nullptr &&
+              files_.channels[3] != nullptr);
   EXPECT_FALSE(files_.channels[4] != nullptr || files_.channels[0] != nullptr);
 }
 

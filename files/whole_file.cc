@@ -9,8 +9,8 @@
 #include <string>
 
 #include "files/dos_names.h"
-#include "values/runerror.h"
 #include "platform/exit_signals.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -76,7 +76,8 @@ void remove_leftovers(ChannelTable& files, const WrittenPlace& place) {
   HostFiles& host = *files.host;
   const std::string own = "." + place.name + kNewMark;
   const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
-  for (const std::string& name : directory_listing(host, files.listings, directory_of(place.path)).names) {
+  for (const std::string& name :
+       directory_listing(host, files.listings, directory_of(place.path)).names) {
     // The writers before these names were unique used `own` alone.
     if (name != own && !name.starts_with(own + ".")) continue;
     FileStatus status;
@@ -87,7 +88,8 @@ void remove_leftovers(ChannelTable& files, const WrittenPlace& place) {
     if (status.kind != FileKind::directory) {
       host.unlink_at(place.dir, name.c_str());
     } else if (host.remove_directory_at(place.dir, name.c_str()) == -ENOTEMPTY && files.note) {
-      files.note(below_for_note(place, name) + ": a directory under a new copy's name, not empty: left as it is");
+      files.note(below_for_note(place, name) +
+                 ": a directory under a new copy's name, not empty: left as it is");
     }
   }
 }
@@ -137,7 +139,8 @@ void replace_with(NewFile& file, const WrittenPlace& place, const std::string& b
     }
     file.named = true;
   }
-  if (const int renamed = host.rename_at(place.dir, file.name.c_str(), place.name.c_str()); renamed < 0) {
+  if (const int renamed = host.rename_at(place.dir, file.name.c_str(), place.name.c_str());
+      renamed < 0) {
     raise_error(transfer_code(-renamed));
   }
   file.named = false;
@@ -150,10 +153,13 @@ void write_whole_file(ChannelTable& files, const Text& name, const std::vector<T
   const CheckedOutput checked = check_writable(files, name);
   const WrittenPlace& place = checked.place;
   const HeldExitSignals whole_file;
-  if (place.status && place.status->links > 1) return write_in_place(files, name, checked, lines, channel);
+  if (place.status && place.status->links > 1)
+    return write_in_place(files, name, checked, lines, channel);
   if (files.writer.empty()) files.writer = writer_mark();
-  NewFile file{*files.host, place.dir, -1, "." + place.name + kNewMark + "." + files.writer + "." + kRandomPart};
-  if (refused(open_new_file(files, file, place))) return write_in_place(files, name, checked, lines, channel);
+  NewFile file{*files.host, place.dir, -1,
+               "." + place.name + kNewMark + "." + files.writer + "." + kRandomPart};
+  if (refused(open_new_file(files, file, place)))
+    return write_in_place(files, name, checked, lines, channel);
   note_other_spellings(files, name, checked.entry);
   std::string bytes;
   for (const Text& line : lines) bytes += line + "\r\n";

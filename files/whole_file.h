@@ -43,6 +43,7 @@ namespace qfn {
 // older ".NAME.new" included. So only SIGKILL (or a power cut) in the
 // moment between naming and renaming leaves a new file where unnamed ones
 // are made, and never a cut or empty copy under the real name.
-void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines, int channel);
+void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
+                      int channel);
 
 }  // namespace qfn

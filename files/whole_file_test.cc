@@ -28,9 +28,7 @@ struct NamedFilesOnly : testing::ForwardingFiles {
 
 // The lines one writer puts in the file each time: 300 long lines, so a
 // copy takes several writes of the host and a cut one shows.
-std::vector<Text> version_of(char writer) {
-  return std::vector<Text>(300, Text(200, writer));
-}
+std::vector<Text> version_of(char writer) { return std::vector<Text>(300, Text(200, writer)); }
 
 std::string bytes_of(const std::vector<Text>& lines) {
   std::string bytes;
@@ -77,7 +75,8 @@ TEST_P(TwoWriters, NeverCutOrEmptyTheCopyNorFailEachOther) {
     ASSERT_TRUE(copy == a || copy == b || copy == first) << "a read of " << copy.size() << " bytes";
     ++reads;
     while (ended < 2 && waitpid(-1, &status, WNOHANG) > 0) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer ended with " << status;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "a writer ended with " << status;
       ++ended;
     }
   }
@@ -122,7 +121,8 @@ struct SwapCase {
   Write write;
   bool directory;  // the directory on the way is swapped, else the file
   int code;        // what the write raises; 0: it writes
-  const char* written;  // where the lines then are: the directory swapped away, or the link replaced
+  const char*
+      written;  // where the lines then are: the directory swapped away, or the link replaced
 };
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.what; }
 
@@ -159,7 +159,8 @@ TEST_P(LinkSwappedAfterTheCheck, IsNotFollowed) {
   }
   const int code = testing::raised_code([&] {
     if (c.write == Write::whole) return write_whole_file(files, name, {"new"}, 1);
-    open_record_file(files, name, c.write == Write::output ? FileMode::output : FileMode::append, 1);
+    open_record_file(files, name, c.write == Write::output ? FileMode::output : FileMode::append,
+                     1);
     write_line(files, 1, "new");
     close_record_file(files, 1);
   });
@@ -182,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"OutputDirectory", Write::output, true, 0, "MENU.old/COPY.TXT"},
                       SwapCase{"AppendDirectory", Write::append, true, 0, "MENU.old/COPY.TXT"},
                       SwapCase{"WholeDirectory", Write::whole, true, 0, "MENU.old/COPY.TXT"}),
-    [](const ::testing::TestParamInfo<SwapCase>& param_info) { return std::string(param_info.param.what); });
+    [](const ::testing::TestParamInfo<SwapCase>& param_info) {
+      return std::string(param_info.param.what);
+    });
 
 // A directory under the name earlier versions gave the new copy, with
 // entries in it, blocks no write: the copy is renewed every time.

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "program/program.h"
-#include "terminal/cp437.h"
-#include "files/dos_names.h"
 #include "console/plain_terminal.h"
+#include "files/dos_names.h"
+#include "program/program.h"
 #include "reader/reader_startup.h"
 #include "reader/reader_state.h"
+#include "terminal/cp437.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
 
@@ -67,7 +67,8 @@ void colour_display(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   host.read_chunk = 1 + (data[0] >> 2) * 8u;
   DirectoryListings listings;
-  host.files[host.absolute(host_entry(host, listings, dropped ? kDropFile : kFileName, NameUse::existing).path)] = bytes;
+  host.files[host.absolute(
+      host_entry(host, listings, dropped ? kDropFile : kFileName, NameUse::existing).path)] = bytes;
 
   Runtime rt;
   rt.module_name = "VELL_3  ";

@@ -1,14 +1,15 @@
 // Fuzz target dos_names: any name refused with its code, or a well-formed full name.
+#include "files/dos_names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
-#include "values/text.h"
-#include "files/dos_names.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
+#include "values/runerror.h"
+#include "values/text.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -35,8 +36,10 @@ std::vector<std::string> parts_of(const std::string& name) {
   return parts;
 }
 
-bool starts_with_parts(const std::vector<std::string>& parts, const std::vector<std::string>& start) {
-  return !start.empty() && start.size() <= parts.size() && std::equal(start.begin(), start.end(), parts.begin());
+bool starts_with_parts(const std::vector<std::string>& parts,
+                       const std::vector<std::string>& start) {
+  return !start.empty() && start.size() <= parts.size() &&
+         std::equal(start.begin(), start.end(), parts.begin());
 }
 
 // The name's own last part, before "." and ".." are worked out.
@@ -55,11 +58,14 @@ void check_own_part(const std::string& part, bool last) {
   const std::size_t dot = part.find('.');
   require(part.find('.', dot == std::string::npos ? part.size() : dot + 1) == std::string::npos,
           "two dots in one part: " + part);
-  require((dot == std::string::npos ? part.size() : dot) <= 8, "a base name past 8 characters: " + part);
-  require(dot == std::string::npos || part.size() - dot - 1 <= 3, "an extension past 3 characters: " + part);
+  require((dot == std::string::npos ? part.size() : dot) <= 8,
+          "a base name past 8 characters: " + part);
+  require(dot == std::string::npos || part.size() - dot - 1 <= 3,
+          "an extension past 3 characters: " + part);
   for (const char c : part) {
     const auto byte = static_cast<unsigned char>(c);
-    require(byte >= 32 && !std::strchr("\"+,:;<=>[]|\\/", byte), "a forbidden character kept: " + part);
+    require(byte >= 32 && !std::strchr("\"+,:;<=>[]|\\/", byte),
+            "a forbidden character kept: " + part);
     require(!last || (c != '*' && c != '?'), "a wildcard in the last part: " + part);
   }
 }
@@ -101,10 +107,12 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
   // working directory out, as it is spelled, from its start; those parts
   // keep their long form and do not count towards the 129 characters.
   const std::vector<std::string> working = parts_of(host.cwd);
-  require(path.host_parts == 0 || starts_with_parts(parts_of(name.substr(is_drive(name) ? 2 : 0)), working),
+  require(path.host_parts == 0 ||
+              starts_with_parts(parts_of(name.substr(is_drive(name) ? 2 : 0)), working),
           "an absolute name took working-directory parts it does not spell out");
   require(path.host_parts <= working.size() &&
-              std::equal(path.parts.begin(), path.parts.begin() + static_cast<std::ptrdiff_t>(path.host_parts),
+              std::equal(path.parts.begin(),
+                         path.parts.begin() + static_cast<std::ptrdiff_t>(path.host_parts),
                          working.begin()),
           "an absolute name took other parts than the working directory's");
   std::size_t own_start = 2;
@@ -120,7 +128,8 @@ void dos_names(const std::uint8_t* data, std::size_t size) {
   require(again.full_name == full, "the full name " + full + " reads as " + again.full_name);
   require(again.parts.size() == path.parts.size(), "the full name has other parts");
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
-    require(upper_case(again.parts[i]) == upper_case(path.parts[i]), "the full name has other parts");
+    require(upper_case(again.parts[i]) == upper_case(path.parts[i]),
+            "the full name has other parts");
   }
 }
 

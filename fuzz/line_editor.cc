@@ -1,16 +1,17 @@
 // Fuzz target line_editor: decoded keys typed at prompt_line give the editor's own answer.
+#include "console/line_editor.h"
+
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
-#include "values/runerror.h"
 #include "console/screen.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
 #include "testing/fake_terminal.h"
 #include "testing/fuzz_entries.h"
+#include "values/runerror.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -59,7 +60,8 @@ std::optional<Text> expected_answer(const std::deque<int>& keys, int& lines) {
                 (key == kKeyTab && edit.text.size() + kTabBlanks > kMaxTypedLength) ||
                 key == kKeyNoGlyph,
             "the bell sounded below the length limit");
-    require(result != EditResult::kBell || edit.text == text_before, "the bell came with a change to the line");
+    require(result != EditResult::kBell || edit.text == text_before,
+            "the bell came with a change to the line");
     require(key < 32 || key > 255 || edit.text.size() <= before + 1,
             "one character lengthened the line by more than one");
     if (result != EditResult::kEntered) continue;

@@ -3,11 +3,11 @@
 #include <limits>
 #include <string>
 
-#include "files/records.h"
-#include "values/runerror.h"
 #include "files/dos_names.h"
+#include "files/records.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
+#include "values/runerror.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -53,7 +53,8 @@ void record_items(const std::uint8_t* data, std::size_t size) {
 
   ChannelTable files;
   files.host = &host;
-  host.files[host.absolute(host_entry(host, files.listings, kName, NameUse::existing).path)] = bytes;
+  host.files[host.absolute(host_entry(host, files.listings, kName, NameUse::existing).path)] =
+      bytes;
   open_record_file(files, kName, FileMode::input, kChannel);
 
   bool ended = false;  // at_end said so, or a read met the end
@@ -87,7 +88,8 @@ void record_items(const std::uint8_t* data, std::size_t size) {
       require(code == 0, "read_item raised " + std::to_string(code));
       check_item(item);
     } else {
-      require(code == 0 || code == 6 || code == 13, "read_number_item raised " + std::to_string(code));
+      require(code == 0 || code == 6 || code == 13,
+              "read_number_item raised " + std::to_string(code));
       require(std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max(),
               "a number item that is not a finite single-precision value");
     }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/fuzz_entries.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 namespace qfn::testing {
 

@@ -2,12 +2,12 @@
 #include <cmath>
 #include <string>
 
-#include "files/records.h"
-#include "values/runerror.h"
 #include "files/dos_names.h"
+#include "files/records.h"
 #include "testing/fuzz_entries.h"
 #include "testing/memory_files.h"
 #include "truncator/settings.h"
+#include "values/runerror.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -19,8 +19,11 @@ constexpr Text Settings::*kTexts[] = {
     &Settings::yearly_ans_name, &Settings::yearly_asc_name,
 };
 constexpr float Settings::*kFlags[] = {
-    &Settings::add_pause,           &Settings::truncate_monthly_ans, &Settings::truncate_monthly_asc,
-    &Settings::truncate_yearly_ans, &Settings::truncate_yearly_asc,
+    &Settings::add_pause,
+    &Settings::truncate_monthly_ans,
+    &Settings::truncate_monthly_asc,
+    &Settings::truncate_yearly_ans,
+    &Settings::truncate_yearly_asc,
 };
 
 // A text that a save and a load give back unchanged: one item per line.
@@ -44,7 +47,8 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
   testing::MemoryFiles host;
   ChannelTable files;
   files.host = &host;
-  const std::string config = host.absolute(host_entry(host, files.listings, "rnkshr.cfg", NameUse::existing).path);
+  const std::string config =
+      host.absolute(host_entry(host, files.listings, "rnkshr.cfg", NameUse::existing).path);
   // After any save, failed or not, the board holds rnkshr.cfg alone.
   const auto only_the_settings_file = [&host, &config] {
     return host.files.size() == 1 && host.files.count(config) == 1;
@@ -61,7 +65,8 @@ void settings_load(const std::uint8_t* data, std::size_t size) {
     return;
   }
   require(!files.channels[1], "load_settings left the channel open");
-  for (const auto flag : kFlags) require(std::isfinite(settings.*flag), "a flag that is not finite");
+  for (const auto flag : kFlags)
+    require(std::isfinite(settings.*flag), "a flag that is not finite");
   for (const auto text : kTexts) {
     require((settings.*text).size() <= kMaxTextLength, "a setting longer than a text value");
   }

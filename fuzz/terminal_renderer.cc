@@ -1,4 +1,6 @@
 // Fuzz target terminal_renderer: any screens rendered show exactly, in allowed bytes only.
+#include "terminal/terminal_renderer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,7 +10,6 @@
 #include "terminal/cp437.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_renderer.h"
 #include "testing/emulated_terminal.h"
 #include "testing/fuzz_entries.h"
 #include "testing/terminal_targets.h"
@@ -37,8 +38,9 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
       require(i + 1 < out.size() && out[i + 1] == '[', "an escape that does not start a CSI");
       std::size_t j = i + 2;
       while (j < out.size() && std::strchr("0123456789;?", out[j]) && out[j] != '\0') ++j;
-      require(j < out.size() && std::strchr("ABCDGHJKXbcdhlmr", out[j]) && out[j] != '\0',
-              "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
+      require(
+          j < out.size() && std::strchr("ABCDGHJKXbcdhlmr", out[j]) && out[j] != '\0',
+          "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
       i = j;
     } else if (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(b)) {
       require(false, "C1 byte " + std::to_string(b) + " sent in raw code page 437");
@@ -62,23 +64,28 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
 // Every cell as the image has it, and the cursor shown where the image has
 // it or hidden. A cell the terminal did not touch since the last check and
 // that `checked`, the image then, holds as well is known to show it still.
-void check_shows(testing::EmulatedTerminal& terminal, const ScreenImage& image, ScreenImage& checked,
-                 const RenderTarget& target) {
+void check_shows(testing::EmulatedTerminal& terminal, const ScreenImage& image,
+                 ScreenImage& checked, const RenderTarget& target) {
   const std::vector<bool> touched = terminal.take_damage();
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      if (!touched[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)] && checked.at(r, c) == image.at(r, c)) {
+      if (!touched[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)] &&
+          checked.at(r, c) == image.at(r, c)) {
         continue;
       }
-      const std::string wrong = testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
-      if (!wrong.empty()) require(false, wrong + " at " + std::to_string(r) + "," + std::to_string(c));
+      const std::string wrong =
+          testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
+      if (!wrong.empty())
+        require(false, wrong + " at " + std::to_string(r) + "," + std::to_string(c));
     }
   }
   checked = image;
 }
 
-void check_cursor(const testing::EmulatedTerminal& terminal, const ScreenImage& image, bool cursor_visible) {
-  require(terminal.cursor_visible() == cursor_visible, "the cursor is not shown or hidden as asked");
+void check_cursor(const testing::EmulatedTerminal& terminal, const ScreenImage& image,
+                  bool cursor_visible) {
+  require(terminal.cursor_visible() == cursor_visible,
+          "the cursor is not shown or hidden as asked");
   if (!cursor_visible) return;
   require(terminal.cursor_row() == image.row &&
               terminal.cursor_column() == std::min(image.column, kScreenColumns),

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
+#include "testing/fuzz_entries.h"
 #include "values/number_text.h"
 #include "values/runerror.h"
 #include "values/text.h"
-#include "testing/fuzz_entries.h"
 
 namespace qfn::fuzz {
 namespace {
@@ -49,8 +49,7 @@ void check_parse(const Text& text) {
           "parse_number raised " + std::to_string(parsed.code));
   require(std::isfinite(parsed.value), "parse_number gave a value that is not finite");
   require(parse(text) == parsed, "parse_number gave two answers");
-  require(parse(cut_to_window(text)) == parsed,
-          "bytes past the 255-byte window changed the value");
+  require(parse(cut_to_window(text)) == parsed, "bytes past the 255-byte window changed the value");
   if (parsed.code != 0) return;
   require(std::isfinite(to_single(parsed.value)), "to_single gave a value that is not finite");
   try {
@@ -69,7 +68,8 @@ void check_parse(const Text& text) {
 void check_number_text(float value) {
   if (!std::isfinite(value)) return;
   const Text text = number_text(value);
-  require(text.size() >= 3 && text.size() <= 15, "number_text length " + std::to_string(text.size()));
+  require(text.size() >= 3 && text.size() <= 15,
+          "number_text length " + std::to_string(text.size()));
   require(text.front() == (value < 0 ? '-' : ' '), "number_text sign position");
   require(text.back() == ' ', "number_text without its trailing blank");
   for (std::size_t i = 1; i + 1 < text.size(); ++i) {

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "files/dos_names.h"
-#include "values/maker_notice.h"
-#include "values/runerror.h"
 #include "platform/child_process.h"
 #include "platform/exit_signals.h"
+#include "values/maker_notice.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -138,8 +138,8 @@ Text rename_entry(ChannelTable& files, const Text& old_name, const Text& new_nam
   }
   if (!exists(host, from)) return kFileNotFound;
   try {
-    to = host_entry(host, files.listings, beside(old_name, in_stored_case(from, old_name, new_name)),
-                    NameUse::new_name)
+    to = host_entry(host, files.listings,
+                    beside(old_name, in_stored_case(from, old_name, new_name)), NameUse::new_name)
              .path;
   } catch (const RunError& error) {
     if (error.code == ErrorCode::kDeviceUnavailable) throw;
@@ -161,7 +161,8 @@ std::optional<std::string> find_program_here(ChannelTable& files, const Text& wo
     return std::nullopt;
   }
   FileStatus status;
-  if (host.stat(entry.path.c_str(), status) != 0 || status.kind != FileKind::regular) return std::nullopt;
+  if (host.stat(entry.path.c_str(), status) != 0 || status.kind != FileKind::regular)
+    return std::nullopt;
   if (host.access(entry.path.c_str(), X_OK) != 0) return std::nullopt;
   return entry.path;
 }

@@ -96,14 +96,30 @@ TEST_F(InterpreterTest, RenameFindsOldByDosNameAndNeverOverwrites) {
        "vell.exe",
        "Duplicate file name or file not found",
        {{"vs.qfn", "R"}, {"VELL.EXE", "V"}}},
-      {{{"vs.qfn", "R"}}, "vs.qfn", "+", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
-      {{{"vs.qfn", "R"}}, "vs.qfn", "VS.QFN", "Duplicate file name or file not found", {{"vs.qfn", "R"}}},
+      {{{"vs.qfn", "R"}},
+       "vs.qfn",
+       "+",
+       "Duplicate file name or file not found",
+       {{"vs.qfn", "R"}}},
+      {{{"vs.qfn", "R"}},
+       "vs.qfn",
+       "VS.QFN",
+       "Duplicate file name or file not found",
+       {{"vs.qfn", "R"}}},
       // A long name whose 8.3 form is the new name is not the new name.
-      {{{"vs.qfn", "R"}, {"vell.exe~", "S"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}, {"vell.exe~", "S"}}},
+      {{{"vs.qfn", "R"}, {"vell.exe~", "S"}},
+       "vs.qfn",
+       "vell.exe",
+       "",
+       {{"vell.exe", "R"}, {"vell.exe~", "S"}}},
       {{{"vs.qfn.orig", "R"}}, "vs.qfn", "vell.exe", "File not found", {{"vs.qfn.orig", "R"}}},
       {{{"vs.qfn_2024", "R"}}, "vs.qfn", "vell.exe", "File not found", {{"vs.qfn_2024", "R"}}},
       // A new name is tried in its plain spellings only; the rename never replaces.
-      {{{"vs.qfn", "R"}, {"Vell.Exe", "V"}}, "vs.qfn", "vell.exe", "", {{"vell.exe", "R"}, {"Vell.Exe", "V"}}},
+      {{{"vs.qfn", "R"}, {"Vell.Exe", "V"}},
+       "vs.qfn",
+       "vell.exe",
+       "",
+       {{"vell.exe", "R"}, {"Vell.Exe", "V"}}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir_.file("sub"));
@@ -156,7 +172,8 @@ TEST(MenuStartCommands, ListNoDirectory) {
   std::array<ChannelTable, 3> runs;
   for (ChannelTable& run : runs) run.host = &host;
   EXPECT_EQ(rename_entry(runs[0], "vs.qfn", "vell.exe"), "");
-  EXPECT_EQ(find_program_here(runs[1], "vell.exe"), std::nullopt);  // nothing is executable in memory
+  EXPECT_EQ(find_program_here(runs[1], "vell.exe"),
+            std::nullopt);  // nothing is executable in memory
   EXPECT_EQ(rename_entry(runs[2], "vell.exe", "vs.qfn"), "");
   EXPECT_EQ(host.files.count("/board/vs.qfn"), 1u);
   EXPECT_EQ(host.listings, 0);

@@ -45,7 +45,8 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& env) {
   sigset_t held;
   ::sigprocmask(SIG_BLOCK, nullptr, &held);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {
+  }, old_quit{};
   const bool int_ignored = ignore_unless_held(SIGINT, held, old_int);
   const bool quit_ignored = ignore_unless_held(SIGQUIT, held, old_quit);
 
@@ -64,7 +65,8 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
   pid_t child = 0;
-  const int failure = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  const int failure =
+      posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (failure == 0) {
     int status = 0;
@@ -76,7 +78,8 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   return failure;
 }
 
-int replace_process(const std::string& path, const std::vector<std::string>& args, bool search_path) {
+int replace_process(const std::string& path, const std::vector<std::string>& args,
+                    bool search_path) {
   std::vector<char*> argv = pointers(args);
   // As run_and_wait gives it to the programs it starts.
   const sighandler_t pipe_action = ::signal(SIGPIPE, SIG_DFL);

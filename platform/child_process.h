@@ -24,6 +24,7 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
 // Replaces this process by the program at `path` (looked up on PATH when
 // `search_path`) with `args`, args[0] included, and this environment.
 // Returns only when that fails, with the errno.
-int replace_process(const std::string& path, const std::vector<std::string>& args, bool search_path);
+int replace_process(const std::string& path, const std::vector<std::string>& args,
+                    bool search_path);
 
 }  // namespace qfn

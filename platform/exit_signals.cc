@@ -66,7 +66,8 @@ void give_terminal_back() {
 // Removes the lock file if it still holds this process's record, with
 // async-signal-safe calls alone.
 void remove_own_lock() {
-  const int fd = ::openat(g_cleanup.lock_dir, g_cleanup.lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::openat(g_cleanup.lock_dir, g_cleanup.lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   char held[sizeof g_cleanup.lock_record + 1];
   std::size_t got = 0;
@@ -200,7 +201,8 @@ bool set_exit_file(std::string_view path) {
   g_cleanup.file_set = 0;
   fence();
   if (path.empty()) return true;
-  if (path.size() >= sizeof g_cleanup.file || path.find('\0') != std::string_view::npos) return false;
+  if (path.size() >= sizeof g_cleanup.file || path.find('\0') != std::string_view::npos)
+    return false;
   std::memcpy(g_cleanup.file, path.data(), path.size());
   g_cleanup.file[path.size()] = '\0';
   fence();

@@ -39,13 +39,16 @@ Outcome in_child(const std::function<void(int)>& body) {
   close(channel[1]);
   Outcome outcome;
   char buffer[512];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, n);
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    outcome.output.append(buffer, n);
   close(channel[0]);
   waitpid(child, &outcome.status, 0);
   return outcome;
 }
 
-void say(int fd, const char* text) { [[maybe_unused]] ssize_t n = write(fd, text, std::char_traits<char>::length(text)); }
+void say(int fd, const char* text) {
+  [[maybe_unused]] ssize_t n = write(fd, text, std::char_traits<char>::length(text));
+}
 
 struct EndingSignal {
   const char* name;
@@ -74,11 +77,12 @@ TEST_P(ExitSignal, WritesTheTextRemovesTheFileThenEndsTheProcessByIt) {
   EXPECT_FALSE(testing::file_exists(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, ExitSignal,
-                         ::testing::Values(EndingSignal{"Interrupt", SIGINT}, EndingSignal{"Terminate", SIGTERM},
-                                           EndingSignal{"HangUp", SIGHUP}, EndingSignal{"Quit", SIGQUIT},
-                                           EndingSignal{"IllegalInstruction", SIGILL}, EndingSignal{"Abort", SIGABRT}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EachSignal, ExitSignal,
+    ::testing::Values(EndingSignal{"Interrupt", SIGINT}, EndingSignal{"Terminate", SIGTERM},
+                      EndingSignal{"HangUp", SIGHUP}, EndingSignal{"Quit", SIGQUIT},
+                      EndingSignal{"IllegalInstruction", SIGILL}, EndingSignal{"Abort", SIGABRT}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ExitSignals, ClearedSlotsLeaveNothingBehind) {
   ScratchDir dir;
@@ -192,9 +196,7 @@ TEST(HeldExitSignals, HoldsNestAndRestoreTheMaskBefore) {
     sigprocmask(SIG_BLOCK, nullptr, &before);
     {
       const HeldExitSignals outer;
-      {
-        const HeldExitSignals nested;
-      }
+      { const HeldExitSignals nested; }
       sigprocmask(SIG_BLOCK, nullptr, &inner);
       say(out, sigismember(&inner, SIGHUP) && sigismember(&inner, SIGINT) ? "held " : "released ");
     }

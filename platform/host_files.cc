@@ -137,7 +137,8 @@ bool take_random(RandomPool& pool, unsigned char* random, std::size_t count) {
 
 // Replaces the trailing XXXXXX of `path` with random letters and digits.
 void choose_unique_name(RandomPool& pool, std::string& path) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char random[kUniqueMark.size()];
   if (!take_random(pool, random, sizeof random)) {
     // No entropy yet (early boot): the process id and the clock still make
@@ -210,7 +211,8 @@ class PosixFiles final : public HostFiles {
       how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
       how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
       how.resolve = RESOLVE_NO_SYMLINKS;
-      const int fd = retried([&] { return static_cast<int>(::syscall(SYS_openat2, dir, name, &how, sizeof how)); });
+      const int fd = retried(
+          [&] { return static_cast<int>(::syscall(SYS_openat2, dir, name, &how, sizeof how)); });
       if (fd != -ENOSYS) return fd;
       openat2_works_ = false;  // asked once a run, not at every open
     }
@@ -274,7 +276,8 @@ class PosixFiles final : public HostFiles {
     return described(status, [&](struct stat* info) { return ::fstat(fd, info); });
   }
   int stat_at(int dir, const char* name, FileStatus& status) override {
-    return described(status, [&](struct stat* info) { return ::fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW); });
+    return described(
+        status, [&](struct stat* info) { return ::fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW); });
   }
   int access(const char* path, int how) override {
     return retried([&] { return ::access(path, how); });
@@ -317,7 +320,9 @@ class PosixFiles final : public HostFiles {
   }
   int create_unique(int dir, std::string& name, mode_t mode) override {
     return with_unique_name(random_, name, [dir, mode](const char* candidate) {
-      return retried([&] { return ::openat(dir, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+      return retried([&] {
+        return ::openat(dir, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      });
     });
   }
   int link_unique(int fd, int dir, std::string& name) override {
@@ -325,32 +330,38 @@ class PosixFiles final : public HostFiles {
     // (AT_EMPTY_PATH); its /proc name does not.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return with_unique_name(random_, name, [&](const char* candidate) {
-      return retried([&] { return ::linkat(AT_FDCWD, self.c_str(), dir, candidate, AT_SYMLINK_FOLLOW); });
+      return retried(
+          [&] { return ::linkat(AT_FDCWD, self.c_str(), dir, candidate, AT_SYMLINK_FOLLOW); });
     });
   }
   int copy_attributes(int dir, const char* name, int to_fd) override {
     // The entry by its directory's descriptor, the last part not followed.
     const std::string from_path =
-        (dir == AT_FDCWD || name[0] == '/' ? std::string() : "/proc/self/fd/" + std::to_string(dir) + "/") + name;
+        (dir == AT_FDCWD || name[0] == '/' ? std::string()
+                                           : "/proc/self/fd/" + std::to_string(dir) + "/") +
+        name;
     const char* from = from_path.c_str();
     std::string names;
-    if (const int listed = sized(names, [&](char* buffer, std::size_t size) {
-          return ::llistxattr(from, buffer, size);
-        });
+    if (const int listed =
+            sized(names,
+                  [&](char* buffer, std::size_t size) { return ::llistxattr(from, buffer, size); });
         listed < 0) {
       return listed;
     }
     for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
       const char* attribute = names.c_str() + at;
       std::string value;
-      if (sized(value, [&](char* buffer, std::size_t size) { return ::lgetxattr(from, attribute, buffer, size); }) < 0) {
+      if (sized(value, [&](char* buffer, std::size_t size) {
+            return ::lgetxattr(from, attribute, buffer, size);
+          }) < 0) {
         continue;
       }
       ::fsetxattr(to_fd, attribute, value.data(), value.size(), 0);
     }
     return 0;
   }
-  int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) override {
+  int acl_writers(int dir, const char* name, std::vector<uid_t>& users,
+                  std::vector<gid_t>& groups) override {
     users.clear();
     groups.clear();
     std::string path = "/proc/self/fd/" + std::to_string(dir);
@@ -367,14 +378,16 @@ class PosixFiles final : public HostFiles {
     if (read == -ENODATA || read == -ENOTSUP) return 0;
     if (read < 0) return read;
     struct stat owner {};
-    if (::fstatat(dir, name, &owner, name[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) < 0) return -errno;
+    if (::fstatat(dir, name, &owner, name[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) < 0)
+      return -errno;
     // A version word, then entries of tag, permissions and id.
     struct Entry {
       std::uint16_t tag;
       std::uint16_t permissions;
       std::uint32_t id;
     };
-    constexpr std::uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+    constexpr std::uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10,
+                            kWrite = 0x02;
     std::vector<Entry> entries(bytes.size() < 4 ? 0 : (bytes.size() - 4) / sizeof(Entry));
     std::memcpy(entries.data(), bytes.data() + 4, entries.size() * sizeof(Entry));
     for (const Entry& entry : entries) {

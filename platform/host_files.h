@@ -28,7 +28,7 @@ struct FileStatus {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  nlink_t links = 0;  // hard links: names the file has
+  nlink_t links = 0;    // hard links: names the file has
   time_t modified = 0;  // last change of the data, seconds since the epoch
 };
 
@@ -102,7 +102,8 @@ class HostFiles {
   // the owning group among `groups` when its entry may write (the mode's
   // group bits are then the mask, not that group's). 1 when it has an ACL,
   // 0 when it has none (both lists empty), or -errno.
-  virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users, std::vector<gid_t>& groups) = 0;
+  virtual int acl_writers(int dir, const char* name, std::vector<uid_t>& users,
+                          std::vector<gid_t>& groups) = 0;
   // An exclusive advisory lock (flock) on open file `fd`, waiting at most
   // `wait_ms` milliseconds for another holder to let go: -EWOULDBLOCK when
   // it does not; -ENOLCK for any other failure, which says the file

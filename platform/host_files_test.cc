@@ -36,8 +36,10 @@ TEST(PosixFiles, StatTellsTheKindsApartAndLstatDescribesTheLinkItself) {
     FileKind stat_kind;
     FileKind lstat_kind;
   } cases[] = {
-      {"file", FileKind::regular, FileKind::regular},     {"dir", FileKind::directory, FileKind::directory},
-      {"fifo", FileKind::fifo, FileKind::fifo},           {"link", FileKind::regular, FileKind::symlink},
+      {"file", FileKind::regular, FileKind::regular},
+      {"dir", FileKind::directory, FileKind::directory},
+      {"fifo", FileKind::fifo, FileKind::fifo},
+      {"link", FileKind::regular, FileKind::symlink},
       {"/dev/null", FileKind::device, FileKind::device},
   };
   for (const auto& c : cases) {
@@ -93,7 +95,9 @@ TEST(PosixFiles, OpeningWithoutLinksRefusesALinkAnywhereOnThePath) {
   fs::create_directory_symlink(dir.file("menu"), dir.file("board"));
   fs::create_symlink(dir.file("menu/T.ANS"), dir.file("T.ANS"));
   for (const std::string name : {"board/T.ANS", "T.ANS", "board/NEW.ANS"}) {
-    EXPECT_EQ(host().open_at(kWorkingDirectory, dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644), -ELOOP) << name;
+    EXPECT_EQ(host().open_at(kWorkingDirectory, dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644),
+              -ELOOP)
+        << name;
   }
   EXPECT_FALSE(fs::exists(dir.file("menu/NEW.ANS")));
   const int fd = host().open_at(kWorkingDirectory, dir.file("menu/T.ANS").c_str(), O_WRONLY, 0);
@@ -107,7 +111,8 @@ TEST(PosixFiles, RenameWithoutOverwriteKeepsWhatIsThereDanglingLinksIncluded) {
   testing::write_file(dir.file("taken"), "old");
   fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
   EXPECT_EQ(host().rename_no_replace(dir.file("from").c_str(), dir.file("taken").c_str()), -EEXIST);
-  EXPECT_EQ(host().rename_no_replace(dir.file("from").c_str(), dir.file("dangling").c_str()), -EEXIST);
+  EXPECT_EQ(host().rename_no_replace(dir.file("from").c_str(), dir.file("dangling").c_str()),
+            -EEXIST);
   EXPECT_EQ(testing::read_file(dir.file("taken")), "old");
   EXPECT_EQ(host().rename_no_replace(dir.file("from").c_str(), dir.file("free").c_str()), 0);
   EXPECT_EQ(testing::read_file(dir.file("free")), "new");

@@ -43,7 +43,8 @@ int become_account(uid_t uid, gid_t gid) {
   if (::setresgid(gid, gid, gid) < 0) return -errno;
   if (::setresuid(uid, uid, uid) < 0) return -errno;
   uid_t real = 0, effective = 0, saved = 0;
-  if (::getresuid(&real, &effective, &saved) < 0 || real != uid || effective != uid || saved != uid) return -EPERM;
+  if (::getresuid(&real, &effective, &saved) < 0 || real != uid || effective != uid || saved != uid)
+    return -EPERM;
   return 0;
 }
 

@@ -35,7 +35,8 @@ TEST(RenameByLink, RenamesEveryKindOfEntryAndNeverReplacesOne) {
       {"vs.qfn", "taken", -EEXIST},
       {"vs.qfn", "dangling", -EEXIST},
       {"vs.qfn", "menu", -EEXIST},
-      {"menu", "text", 0},  // no hard link to a directory: the checked rename
+      {"menu", "text", 0},   // no hard link to a directory: the
+                             // checked rename
       {"link", "moved", 0},  // the link itself, not what it points to
       {"missing", "free", -ENOENT},
   };
@@ -58,7 +59,8 @@ TEST(RenameByLink, RenamesEveryKindOfEntryAndNeverReplacesOne) {
     EXPECT_EQ(testing::read_file(dir.file("taken")), "old");
     EXPECT_TRUE(fs::is_symlink(dir.file("dangling")));
     if (std::string(c.from) != "vs.qfn" || c.result != 0) {
-      EXPECT_EQ(testing::read_file(dir.file(std::string(c.from) == "link" && c.result == 0 ? "moved" : "vs.qfn")),
+      EXPECT_EQ(testing::read_file(
+                    dir.file(std::string(c.from) == "link" && c.result == 0 ? "moved" : "vs.qfn")),
                 "reader");
     }
   }

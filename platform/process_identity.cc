@@ -56,7 +56,8 @@ ProcessIdentity this_process() {
 
 bool is_gone(const ProcessIdentity& holder) {
   const ProcessIdentity me = this_process();
-  if (holder.boot.empty() || holder.pid_space.empty() || holder.start == 0 || holder.pid <= 0) return false;
+  if (holder.boot.empty() || holder.pid_space.empty() || holder.start == 0 || holder.pid <= 0)
+    return false;
   if (holder.boot != me.boot || holder.pid_space != me.pid_space) return false;
   if (::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == ESRCH) return true;
   // Its id taken by a later process. A start that cannot be read (another

@@ -35,7 +35,8 @@ void occupy_closed_standard_files() {
 }
 
 int separate_error_output() {
-  struct stat error {}, output {};
+  struct stat error {
+  }, output{};
   if (::fstat(STDERR_FILENO, &error) != 0) return -1;
   if (::fstat(STDOUT_FILENO, &output) != 0) return STDERR_FILENO;
   const bool same = error.st_dev == output.st_dev && error.st_ino == output.st_ino;

@@ -16,9 +16,10 @@ namespace qfn {
 namespace {
 
 bool is_dev_null(int fd) {
-  struct stat seen {}, null {};
-  return ::fstat(fd, &seen) == 0 && ::stat("/dev/null", &null) == 0 &&
-         S_ISCHR(seen.st_mode) && seen.st_rdev == null.st_rdev;
+  struct stat seen {
+  }, null{};
+  return ::fstat(fd, &seen) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(seen.st_mode) &&
+         seen.st_rdev == null.st_rdev;
 }
 
 // In a child, closes `closed`, then checks that every standard descriptor

@@ -31,10 +31,12 @@ int open_answers(int output_fd) {
   if (!is_terminal(output_fd)) return -1;
   const int mode = ::fcntl(output_fd, F_GETFL);
   if (mode >= 0 && (mode & O_ACCMODE) == O_RDWR) return ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3);
-  struct stat output {}, controlling {};
+  struct stat output {
+  }, controlling{};
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::fstat(output_fd, &output) != 0 || ::fstat(fd, &controlling) != 0 || output.st_rdev != controlling.st_rdev) {
+  if (::fstat(output_fd, &output) != 0 || ::fstat(fd, &controlling) != 0 ||
+      output.st_rdev != controlling.st_rdev) {
     ::close(fd);
     return -1;
   }
@@ -53,7 +55,8 @@ void discard_input(int fd) { ::tcflush(fd, TCIFLUSH); }
 
 std::optional<WindowSize> window_size(int fd) {
   winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return std::nullopt;
   return WindowSize{size.ws_row, size.ws_col};
 }
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/dos_names.h"
@@ -54,12 +54,15 @@ struct EntryWriters {
     return read >= 0;
   }
 
-  bool sticky() const { return status.kind == FileKind::directory && (status.permissions & S_ISVTX) != 0; }
+  bool sticky() const {
+    return status.kind == FileKind::directory && (status.permissions & S_ISVTX) != 0;
+  }
 };
 
 // Entry `name` of open directory `dir` ("": `dir` itself), no link followed.
 int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& writers) {
-  const int found = name.empty() ? host.fstat(dir, writers.status) : host.stat_at(dir, name.c_str(), writers.status);
+  const int found = name.empty() ? host.fstat(dir, writers.status)
+                                 : host.stat_at(dir, name.c_str(), writers.status);
   if (found < 0) return found;
   if (writers.status.kind == FileKind::symlink) return 0;  // a link's own bits mean nothing
   return writers.read_acl(host, dir, name) ? 0 : -EIO;
@@ -108,7 +111,8 @@ struct Steerers {
 // is never followed. A sticky directory above the board (such as /tmp)
 // lets nobody but its owner and the entry's own rename the entry on the
 // way, so its write bits do not count.
-void add_directories(HostFiles& host, int dir, const FileStatus& status, std::string path, Steerers& steerers) {
+void add_directories(HostFiles& host, int dir, const FileStatus& status, std::string path,
+                     Steerers& steerers) {
   EntryWriters writers;
   writers.status = status;
   int at = dir;
@@ -128,7 +132,8 @@ void add_directories(HostFiles& host, int dir, const FileStatus& status, std::st
     if (parent < 0) break;
     EntryWriters above;
     const int examined = host.fstat(parent, above.status);
-    if (examined < 0 || (above.status.device == writers.status.device && above.status.inode == writers.status.inode)) {
+    if (examined < 0 || (above.status.device == writers.status.device &&
+                         above.status.inode == writers.status.inode)) {
       host.close(parent);
       whole = examined == 0;  // the root is its own parent
       break;
@@ -142,7 +147,8 @@ void add_directories(HostFiles& host, int dir, const FileStatus& status, std::st
 }
 
 // A file of the board, and, for a symlink, what it leads to as well.
-void add_file(HostFiles& host, int board, const std::string& name, const std::string& what, Steerers& steerers) {
+void add_file(HostFiles& host, int board, const std::string& name, const std::string& what,
+              Steerers& steerers) {
   EntryWriters writers;
   const int found = describe(host, board, name, writers);
   if (found == -ENOENT) return;
@@ -161,7 +167,8 @@ void add_file(HostFiles& host, int board, const std::string& name, const std::st
 // The interpreter and the directories that hold it.
 void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerers) {
   EntryWriters writers;
-  if (host.stat(path.c_str(), writers.status) < 0) return;  // nothing to start: run_command reports it
+  if (host.stat(path.c_str(), writers.status) < 0)
+    return;  // nothing to start: run_command reports it
   writers.read_acl(host, kWorkingDirectory, path);
   steerers.add_entry(writers, path, true);
   // Mostly it lies in a directory walked already (the board): one look
@@ -183,7 +190,8 @@ void add_interpreter(HostFiles& host, const std::string& path, Steerers& steerer
 }
 
 // Who may steer a run as root in the root-owned board open as `board`.
-Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, const std::string& shown) {
+Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status,
+                     const std::string& shown) {
   HostFiles& host = *rt.files.host;
   Steerers steerers;
   add_directories(host, board, status, shown, steerers);
@@ -195,7 +203,8 @@ Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status, con
 
 void take_identity(Runtime& rt, uid_t uid, gid_t gid, const std::string& board) {
   if (const int taken = become_account(uid, gid); taken < 0) {
-    refuse(rt, "cannot act as the owner of " + board + " (uid " + std::to_string(uid) + "): " + std::strerror(-taken));
+    refuse(rt, "cannot act as the owner of " + board + " (uid " + std::to_string(uid) +
+                   "): " + std::strerror(-taken));
   }
 }
 
@@ -208,23 +217,28 @@ void act_as_board_owner(Runtime& rt) {
   rt.files.listings.working_result = host.working_directory(rt.files.listings.working);
   shown = rt.files.listings.working_result == 0 ? rt.files.listings.working : ".";
   const int board = host.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (board < 0) refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
+  if (board < 0)
+    refuse(rt, "not run as root in " + shown + ": it cannot be opened: " + std::strerror(-board));
   rt.board_dir = board;
   FileStatus status;
   const int examined = host.fstat(board, status);
   Steerers steerers;
   if (examined == 0 && status.owner == 0) steerers = steerers_of(rt, board, status, shown);
-  if (examined < 0) refuse(rt, "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
+  if (examined < 0)
+    refuse(rt,
+           "not run as root in " + shown + ": it cannot be examined: " + std::strerror(-examined));
   if (status.owner != 0) return take_identity(rt, status.owner, status.group, shown);
-  if (steerers.unexamined) refuse(rt, "not run as root in " + shown + ": the directories above it cannot be examined");
+  if (steerers.unexamined)
+    refuse(rt, "not run as root in " + shown + ": the directories above it cannot be examined");
   if (!steerers.shared.empty()) {
-    refuse(rt, "not run as root in " + shown + ": root owns it, but other accounts may write to " + steerers.shared);
+    refuse(rt, "not run as root in " + shown + ": root owns it, but other accounts may write to " +
+                   steerers.shared);
   }
   if (steerers.accounts.empty()) return;
   const auto [uid, gid] = *steerers.accounts.begin();
   if (rt.files.note) {
-    rt.files.note("acting as uid " + std::to_string(uid) + " in " + shown + ": that account may write to " +
-                  steerers.first_one);
+    rt.files.note("acting as uid " + std::to_string(uid) + " in " + shown +
+                  ": that account may write to " + steerers.first_one);
   }
   take_identity(rt, uid, gid, shown);
 }

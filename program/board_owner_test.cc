@@ -18,7 +18,7 @@ namespace {
 // A board in memory, as root sees it, where one kind of call fails.
 struct FailingLook : testing::ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
-  bool board_unopenable = false;  // opening "." fails
+  bool board_unopenable = false;   // opening "." fails
   bool parent_unopenable = false;  // opening ".." from a directory fails
   int open(const char* path, int flags, mode_t mode) override {
     if (board_unopenable && std::string(path) == ".") return -EACCES;
@@ -57,17 +57,21 @@ TEST_P(RootsLookFails, RefusesWith75AndNeverRunsTheMainStep) {
   EXPECT_EQ(run_program(rt, [&ran](Runtime&) { ran = true; }), 1);
 
   EXPECT_FALSE(ran);
-  EXPECT_NE(terminal->flowed.find(std::string("rnkshr: not run as root in /board: ") + GetParam().why),
-            std::string::npos)
+  EXPECT_NE(
+      terminal->flowed.find(std::string("rnkshr: not run as root in /board: ") + GetParam().why),
+      std::string::npos)
       << terminal->flowed;
   EXPECT_NE(terminal->flowed.find("Path/File access error"), std::string::npos) << terminal->flowed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, RootsLookFails,
-    ::testing::Values(Case{"BoardUnopenable", true, false, "it cannot be opened"},
-                      Case{"ParentUnopenable", false, true, "the directories above it cannot be examined"}),
-    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Looks, RootsLookFails,
+                         ::testing::Values(Case{"BoardUnopenable", true, false,
+                                                "it cannot be opened"},
+                                           Case{"ParentUnopenable", false, true,
+                                                "the directories above it cannot be examined"}),
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 }  // namespace
 }  // namespace qfn

@@ -12,17 +12,16 @@
 #include <thread>
 #include <utility>
 
+#include "console/screen_handover.h"
 #include "files/dos_names.h"
-#include "program/board_owner.h"
-#include "values/runerror.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_signals.h"
 #include "platform/standard_files.h"
-#include "terminal/cp437.h"
+#include "program/board_owner.h"
 #include "program/error_log.h"
-#include "console/screen_handover.h"
-
+#include "terminal/cp437.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -113,7 +112,8 @@ void forget_handled_error(Runtime& rt) { rt.handled.reset(); }
 // The lines a help or version request asks for, if the tail is one.
 const std::vector<Text>* asked_about(const Runtime& rt, const ProgramAbout& about) {
   const Text tail = command_tail(rt);
-  if (tail == "--HELP" || tail == "-H" || tail == "/?") return about.usage.empty() ? nullptr : &about.usage;
+  if (tail == "--HELP" || tail == "-H" || tail == "/?")
+    return about.usage.empty() ? nullptr : &about.usage;
   if (tail == "--VERSION") return about.version.empty() ? nullptr : &about.version;
   return nullptr;
 }
@@ -140,8 +140,8 @@ void start_program_console(Runtime& rt) {
 void hand_screen_back(const Runtime& rt) {
   if (rt.screen_file.path.empty()) return;
   write_handover_file(*rt.files.host, rt.screen_file,
-                      HandedScreen{rt.console.image, rt.console.full_screen, rt.screen_generation + 1,
-                                   rt.terminal->findings()});
+                      HandedScreen{rt.console.image, rt.console.full_screen,
+                                   rt.screen_generation + 1, rt.terminal->findings()});
 }
 
 // The end of an error report, shared by the break ending: files closed,
@@ -304,7 +304,8 @@ int run_program(Runtime& rt, const Step& main, const ProgramAbout& about) {
   // Output that never reached standard output (a full disk, a closed
   // pipe) is no normal end, though every file the run wrote is whole.
   if (const int lost = rt.terminal->output_error(); lost != 0) {
-    write_log_line(2, rt.program_name + ": standard output: " + std::strerror(lost), locale_encoding());
+    write_log_line(2, rt.program_name + ": standard output: " + std::strerror(lost),
+                   locale_encoding());
     if (status == 0) status = 1;
   }
   return status;
@@ -390,8 +391,9 @@ void run_command(Runtime& rt, const Text& text) {
   // on the way (terminal/terminal.h).
   rt.terminal->before_child();
   // Generation 0 is ours; a child of this project writes back 1.
-  const std::optional<HandoverFile> file =
-      create_handover_file(*rt.files.host, HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
+  const std::optional<HandoverFile> file = create_handover_file(
+      *rt.files.host,
+      HandedScreen{rt.console.image, rt.console.full_screen, 0, rt.terminal->findings()});
   const int failure = run_and_wait(interpreter, args, child_environment(file));
   std::optional<HandedScreen> back;
   if (file) {
@@ -401,9 +403,11 @@ void run_command(Runtime& rt, const Text& text) {
   if (failure != 0) {
     rt.terminal->after_child(rt.console.image, rt.console.full_screen);
     // "Illegal function call" alone would send the operator to the program.
-    const std::string named = environment::variable("COMSPEC") ? "COMSPEC=" + interpreter : interpreter;
-    raise_noted_error(failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall,
-                      "the command interpreter " + named + " cannot be started: " + std::strerror(failure), 1);
+    const std::string named =
+        environment::variable("COMSPEC") ? "COMSPEC=" + interpreter : interpreter;
+    raise_noted_error(
+        failure == ENOMEM ? ErrorCode::kOutOfMemory : ErrorCode::kIllegalFunctionCall,
+        "the command interpreter " + named + " cannot be started: " + std::strerror(failure), 1);
   }
 
   std::optional<ScreenImage> shown;

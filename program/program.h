@@ -26,10 +26,10 @@ struct Runtime;
 using Step = std::function<void(Runtime&)>;
 
 struct Runtime {
-  std::string program_name;        // as the operator's log names it: "rnkshr"
-  std::string module_name;         // 8 characters, blank-padded: "RNKSHR  "
-  std::vector<std::string> args;   // the arguments after the program name
-  std::string program_path;        // the running executable (argv[0] resolved)
+  std::string program_name;       // as the operator's log names it: "rnkshr"
+  std::string module_name;        // 8 characters, blank-padded: "RNKSHR  "
+  std::vector<std::string> args;  // the arguments after the program name
+  std::string program_path;       // the running executable (argv[0] resolved)
   Console console;
   ChannelTable files;
   std::unique_ptr<Terminal> terminal;
@@ -72,9 +72,9 @@ struct ProgramAbout {
 // one a later run may not meet), 130 the break ending.
 // Starts the console (on the screen handed over through QFN_SCREEN, if any),
 // then, before `main`, gives up root for the board's owner or refuses the
-// board (act_as_board_owner, program/board_owner.h); at the end closes every file, brings the terminal up to date, hands the
-// screen back and finishes the terminal. A RunError goes to the handler when
-// one is armed and none is running, otherwise to the default error report;
+// board (act_as_board_owner, program/board_owner.h); at the end closes every file, brings the
+// terminal up to date, hands the screen back and finishes the terminal. A RunError goes to the
+// handler when one is armed and none is running, otherwise to the default error report;
 // std::bad_alloc counts as RunError 7 and any other standard exception as
 // RunError 51; a BreakRequest is the break ending. No exception leaves it:
 // whatever else escapes (an Unwinding thrown where no step runs, or any

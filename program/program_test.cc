@@ -10,10 +10,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "values/runerror.h"
 #include "console/screen_handover.h"
 #include "testing/fake_terminal.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -97,7 +97,8 @@ TEST_F(ProgramTest, ResumeClearsTheErrorAndTheTrapCatchesAgain) {
       trace.push_back("handler " + std::to_string(error_code(h)));
       if (error_code(h) == 55) end_program(h);
       resume_at(h, [this](Runtime& s) {
-        trace.push_back("resumed " + std::to_string(error_code(s)) + (s.handled ? " handling" : ""));
+        trace.push_back("resumed " + std::to_string(error_code(s)) +
+                        (s.handled ? " handling" : ""));
         fail_with(55);
       });
     });
@@ -178,9 +179,15 @@ TEST_F(ProgramTest, DefaultReportNamesTheCodeOrUnprintableError) {
     int code;
     const char* text;
   } cases[] = {
-      {2, "Syntax error"},           {14, "Out of string space"}, {52, "Bad file name or number"},
-      {69, "Communication-buffer overflow"}, {76, "Path not found"}, {1, "Unprintable error"},
-      {8, "Unprintable error"},      {77, "Unprintable error"},   {255, "Unprintable error"},
+      {2, "Syntax error"},
+      {14, "Out of string space"},
+      {52, "Bad file name or number"},
+      {69, "Communication-buffer overflow"},
+      {76, "Path not found"},
+      {1, "Unprintable error"},
+      {8, "Unprintable error"},
+      {77, "Unprintable error"},
+      {255, "Unprintable error"},
   };
   for (const auto& c : cases) {
     terminal->flowed.clear();
@@ -197,7 +204,8 @@ TEST_F(ProgramTest, DefaultReportShowsTheLocationInUpperCaseHex) {
 TEST_F(ProgramTest, KeyPromptOnlyWhenNeitherSideIsRedirected) {
   const struct {
     bool input, output, prompt;
-  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+  } cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
   for (const auto& c : cases) {
     terminal->flowed.clear();
     terminal->discards = 0;
@@ -318,7 +326,8 @@ class ErrorLogTest : public ProgramTest {
 };
 
 TEST_F(ErrorLogTest, DefaultReportAddsOneLineWithCodeTextAndFile) {
-  EXPECT_EQ(run([](Runtime&) { throw RunError(ErrorCode::kFileNotFound, kPlace, "yearly.ans"); }), 1);
+  EXPECT_EQ(run([](Runtime&) { throw RunError(ErrorCode::kFileNotFound, kPlace, "yearly.ans"); }),
+            1);
   EXPECT_EQ(terminal->flowed, report_line("File not found"));  // the report itself unchanged
   EXPECT_EQ(logged(), "testprog: error 53: File not found (yearly.ans)\n");
 }
@@ -362,7 +371,8 @@ TEST(ErrorMessage, NamesTheCodeItsDefaultTextAndTheFileAndNoteWhenKnown) {
             "error 53: File not found (C:\\SBBS\\TEXT\\TRNYRLY.ANS)");
   EXPECT_EQ(error_message(62, "", ""), "error 62: Input past end of file");
   EXPECT_EQ(error_message(200, "x", ""), "error 200: Unprintable error (x)");
-  EXPECT_EQ(error_message(70, "", "the board is busy"), "error 70: Permission denied (the board is busy)");
+  EXPECT_EQ(error_message(70, "", "the board is busy"),
+            "error 70: Permission denied (the board is busy)");
   EXPECT_EQ(error_message(75, "x", "why"), "error 75: Path/File access error (x: why)");
 }
 
@@ -407,7 +417,8 @@ TEST_F(ProgramTest, HelpAndVersionAnswerOnlyTheWholeTail) {
     terminal->flowed.clear();
     terminal->positions_asked = 0;
     rt.args = c.args;
-    const int status = run_program(rt, [](Runtime& r) { print_line(r.console, "went on"); }, about);
+    const int status = run_program(
+        rt, [](Runtime& r) { print_line(r.console, "went on"); }, about);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(terminal->flowed, c.shown);
     // Help asks the terminal nothing; a program that goes on asks where the
@@ -476,7 +487,8 @@ TEST_F(RunCommandTest, InterpreterThatCannotStartRaises5NamingCOMSPEC) {
       ADD_FAILURE() << name << " started";
     } catch (const RunError& e) {
       EXPECT_EQ(code_number(e.code), 5) << name;
-      EXPECT_NE(e.note.find("COMSPEC=" + dir.file(name) + " cannot be started"), std::string::npos) << e.note;
+      EXPECT_NE(e.note.find("COMSPEC=" + dir.file(name) + " cannot be started"), std::string::npos)
+          << e.note;
     }
   }
 }

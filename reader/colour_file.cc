@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "files/records.h"
 #include "console/screen.h"
+#include "files/records.h"
 #include "reader/text_parts.h"
 
 namespace qfn {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "program/program.h"
-#include "values/text.h"
 #include "reader/reader_state.h"
+#include "values/text.h"
 
 namespace qfn {
 

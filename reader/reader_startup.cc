@@ -1,10 +1,10 @@
 // How the reader finds its file name and hands it to the display stage, and its error trap.
 #include "reader/reader_startup.h"
 
-#include "values/maker_notice.h"
-#include "files/records.h"
 #include "console/screen.h"
+#include "files/records.h"
 #include "reader/colour_file.h"
+#include "values/maker_notice.h"
 
 namespace qfn {
 namespace {
@@ -70,7 +70,8 @@ void reader_error_trap(Runtime& rt, ReaderState& state) {
     case ReaderStage::display:
       // Whatever failed, the file shown is the one that is not valid.
       log_error(rt, error_message(error_code(rt),
-                                  error_file(rt).empty() ? state.file_name : error_file(rt), error_note(rt)));
+                                  error_file(rt).empty() ? state.file_name : error_file(rt),
+                                  error_note(rt)));
       set_colour(rt.console, 12);
       print_line(rt.console, "Invalid Vell File!");
       set_colour(rt.console, 7);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "values/runerror.h"
 #include "console/screen_handover.h"
 #include "testing/fake_terminal.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {

@@ -55,7 +55,8 @@ TEST(MiddlePart, RaisesIllegalFunctionCallForNegativeCountOrStartBelowOne) {
       middle_part("abc", c.start, c.count);
       ADD_FAILURE() << "no error for start " << c.start << ", count " << c.count;
     } catch (const RunError& e) {
-      EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall) << "start " << c.start << ", count " << c.count;
+      EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall)
+          << "start " << c.start << ", count " << c.count;
     }
   }
 }

@@ -8,5 +8,6 @@
 int main(int argc, char** argv) {
   qfn::Runtime rt = qfn::make_runtime("vell", "VELL_3  ", argc, argv);
   qfn::ReaderState state;
-  return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::reader_main(r, state); }, qfn::kReaderAbout);
+  return qfn::run_program(
+      rt, [&state](qfn::Runtime& r) { qfn::reader_main(r, state); }, qfn::kReaderAbout);
 }

@@ -12,9 +12,9 @@ namespace qfn {
 // What a terminal was found to do at start (console/tty_terminal.h), so
 // that a program started through the screen hand-over need not ask again.
 struct TerminalFindings {
-  bool utf8 = false;           // shows UTF-8 (else bytes)
-  bool repeat_works = false;   // repeats a glyph when told to (REP)
-  bool latin1 = false;         // the bytes it shows are ISO 8859-1 (else code page 437)
+  bool utf8 = false;          // shows UTF-8 (else bytes)
+  bool repeat_works = false;  // repeats a glyph when told to (REP)
+  bool latin1 = false;        // the bytes it shows are ISO 8859-1 (else code page 437)
   bool operator==(const TerminalFindings&) const = default;
 };
 

@@ -50,7 +50,8 @@ constexpr std::array<char16_t, 256> kGlyphs = {
 bool acts_as_control(std::uint8_t code) { return code < 32 || code == 127; }
 
 bool opens_c1_sequence(std::uint8_t code) {
-  return code == 0x90 || code == 0x98 || code == 0x9B || code == 0x9D || code == 0x9E || code == 0x9F;
+  return code == 0x90 || code == 0x98 || code == 0x9B || code == 0x9D || code == 0x9E ||
+         code == 0x9F;
 }
 
 // Lower case, without dashes and underscores: "UTF-8" and "utf8" alike.
@@ -62,12 +63,15 @@ std::string plain_name(const std::string& name) {
   return plain;
 }
 
-bool names_utf8(const std::string& character_set) { return plain_name(character_set).find("utf8") != std::string::npos; }
+bool names_utf8(const std::string& character_set) {
+  return plain_name(character_set).find("utf8") != std::string::npos;
+}
 
 }  // namespace
 
 GlyphEncoding locale_encoding() {
-  return names_utf8(environment::locale_character_set()) ? GlyphEncoding::kUtf8 : GlyphEncoding::kRawCp437;
+  return names_utf8(environment::locale_character_set()) ? GlyphEncoding::kUtf8
+                                                         : GlyphEncoding::kRawCp437;
 }
 
 GlyphEncoding eight_bit_encoding(bool pc_terminal) {
@@ -75,7 +79,8 @@ GlyphEncoding eight_bit_encoding(bool pc_terminal) {
   std::string set = environment::locale_character_set();
   set = set.substr(0, set.find('@'));
   set = plain_name(set.substr(set.find('.') + 1));
-  return pc_terminal || set == "cp437" || set == "ibm437" ? GlyphEncoding::kRawCp437 : GlyphEncoding::kLatin1;
+  return pc_terminal || set == "cp437" || set == "ibm437" ? GlyphEncoding::kRawCp437
+                                                          : GlyphEncoding::kLatin1;
 }
 
 std::optional<GlyphEncoding> forced_encoding() {
@@ -123,7 +128,8 @@ void append_glyph(std::string& out, std::uint8_t code, GlyphEncoding encoding) {
     append_latin1_glyphs(out, std::span(&code, 1), LineSet{});
   } else if (code == 0 || code == 255) {
     out += ' ';
-  } else if (acts_as_control(code) || (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(code))) {
+  } else if (acts_as_control(code) ||
+             (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(code))) {
     out += kRawSubstitute;
   } else {
     out += static_cast<char>(code);

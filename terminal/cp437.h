@@ -12,9 +12,9 @@
 namespace qfn {
 
 enum class GlyphEncoding {
-  kUtf8,      // the terminal shows UTF-8
-  kRawCp437,  // the codes go out as bytes, as ANSI-BBS clients expect; the
-              // C1 bytes that open a control sequence or string are not sent
+  kUtf8,         // the terminal shows UTF-8
+  kRawCp437,     // the codes go out as bytes, as ANSI-BBS clients expect; the
+                 // C1 bytes that open a control sequence or string are not sent
   kForcedCp437,  // raw, every byte: the user says the terminal shows them all
   kLatin1,       // ISO 8859-1 and the terminal's line-drawing set (terminal/latin1_glyphs.h)
 };

@@ -69,7 +69,7 @@ TEST(Cp437, RawModeSendsTheByteOrASafeStandIn) {
     int code;
     std::string bytes;
   } cases[] = {
-      {65, "A"},   {200, "\xC8"}, {128, "\x80"}, {254, "\xFE"}, {0, " "},
+      {65, "A"},  {200, "\xC8"}, {128, "\x80"}, {254, "\xFE"}, {0, " "},
       {255, " "}, {1, "?"},      {10, "?"},     {27, "?"},     {127, "?"},
   };
   for (const auto& c : cases) {
@@ -94,7 +94,8 @@ TEST(Cp437, NoControlByteIsSent) {
 
 TEST(Cp437, EncodingFollowsTheLocaleWithoutChangingTheProcessLocale) {
   const char* before = std::getenv("LC_ALL");
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
   const std::string process_locale = std::setlocale(LC_CTYPE, nullptr);
   const struct {
     const char* locale;

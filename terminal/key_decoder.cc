@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "terminal/cp437.h"
-#include "terminal/terminal_codes.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_codes.h"
 
 namespace qfn {
 namespace {
@@ -38,13 +38,20 @@ bool has_ctrl(const std::vector<int>& numbers) {
 
 int arrow_or_home_end(char final, bool ctrl) {
   switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return ctrl ? kKeyCtrlRight : kKeyRight;
-    case 'D': return ctrl ? kKeyCtrlLeft : kKeyLeft;
-    case 'H': return kKeyHome;
-    case 'F': return ctrl ? kKeyCtrlEnd : kKeyEnd;
-    default: return kKeyFunction;
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return ctrl ? kKeyCtrlRight : kKeyRight;
+    case 'D':
+      return ctrl ? kKeyCtrlLeft : kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return ctrl ? kKeyCtrlEnd : kKeyEnd;
+    default:
+      return kKeyFunction;
   }
 }
 
@@ -52,13 +59,22 @@ int arrow_or_home_end(char final, bool ctrl) {
 // and @ for both).
 int editing_key(int number, bool ctrl) {
   switch (number) {
-    case 1: case 7: return kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
-    case 4: case 8: return ctrl ? kKeyCtrlEnd : kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    default: return kKeyFunction;
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return ctrl ? kKeyCtrlEnd : kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    default:
+      return kKeyFunction;
   }
 }
 
@@ -73,14 +89,23 @@ int csi_key(std::string_view body, char final) {
   // (the same form as Shift/Ctrl+F3, which is dropped with it).
   if (final == codes::kPositionReportFinal && numbers.size() == 2) return kNoKey;
   switch (final) {
-    case '~': return editing_key(numbers[0], numbers.size() >= 2 && ctrl_in(numbers[1]));
-    case '^': case '@': return editing_key(numbers[0], true);
-    case '$': return editing_key(numbers[0], false);
-    case 'a': return kKeyUp;  // rxvt Shift+arrows
-    case 'b': return kKeyDown;
-    case 'c': return kKeyRight;
-    case 'd': return kKeyLeft;
-    default: return arrow_or_home_end(final, has_ctrl(numbers));
+    case '~':
+      return editing_key(numbers[0], numbers.size() >= 2 && ctrl_in(numbers[1]));
+    case '^':
+    case '@':
+      return editing_key(numbers[0], true);
+    case '$':
+      return editing_key(numbers[0], false);
+    case 'a':
+      return kKeyUp;  // rxvt Shift+arrows
+    case 'b':
+      return kKeyDown;
+    case 'c':
+      return kKeyRight;
+    case 'd':
+      return kKeyLeft;
+    default:
+      return arrow_or_home_end(final, has_ctrl(numbers));
   }
 }
 
@@ -90,12 +115,18 @@ int ss3_key(std::string_view body, char final) {
   const std::vector<int> numbers = parameters(body);
   const bool ctrl = ctrl_in(numbers.back());
   switch (final) {
-    case 'a': return kKeyUp;  // rxvt Ctrl+arrows
-    case 'b': return kKeyDown;
-    case 'c': return kKeyCtrlRight;
-    case 'd': return kKeyCtrlLeft;
-    case 'M': return 13;  // keypad Enter
-    default: return arrow_or_home_end(final, ctrl);
+    case 'a':
+      return kKeyUp;  // rxvt Ctrl+arrows
+    case 'b':
+      return kKeyDown;
+    case 'c':
+      return kKeyCtrlRight;
+    case 'd':
+      return kKeyCtrlLeft;
+    case 'M':
+      return 13;  // keypad Enter
+    default:
+      return arrow_or_home_end(final, ctrl);
   }
 }
 

@@ -16,23 +16,65 @@ struct LineGlyph {
 };
 constexpr LineGlyph kLineGlyphs[] = {
     // Single lines, and the double and mixed ones they stand in for.
-    {0xC4, 'q', '-'}, {0xCD, 'q', '-'},  // horizontal
-    {0xB3, 'x', '|'}, {0xBA, 'x', '|'},  // vertical
-    {0xDA, 'l', '+'}, {0xC9, 'l', '+'}, {0xD5, 'l', '+'}, {0xD6, 'l', '+'},  // top left
-    {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xB7, 'k', '+'}, {0xB8, 'k', '+'},  // top right
-    {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD3, 'm', '+'}, {0xD4, 'm', '+'},  // bottom left
-    {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xBD, 'j', '+'}, {0xBE, 'j', '+'},  // bottom right
-    {0xC3, 't', '+'}, {0xCC, 't', '+'}, {0xC6, 't', '+'}, {0xC7, 't', '+'},  // tee pointing right
-    {0xB4, 'u', '+'}, {0xB9, 'u', '+'}, {0xB5, 'u', '+'}, {0xB6, 'u', '+'},  // tee pointing left
-    {0xC2, 'w', '+'}, {0xCB, 'w', '+'}, {0xD1, 'w', '+'}, {0xD2, 'w', '+'},  // tee pointing down
-    {0xC1, 'v', '+'}, {0xCA, 'v', '+'}, {0xCF, 'v', '+'}, {0xD0, 'v', '+'},  // tee pointing up
-    {0xC5, 'n', '+'}, {0xCE, 'n', '+'}, {0xD7, 'n', '+'}, {0xD8, 'n', '+'},  // cross
+    {0xC4, 'q', '-'},
+    {0xCD, 'q', '-'},  // horizontal
+    {0xB3, 'x', '|'},
+    {0xBA, 'x', '|'},  // vertical
+    {0xDA, 'l', '+'},
+    {0xC9, 'l', '+'},
+    {0xD5, 'l', '+'},
+    {0xD6, 'l', '+'},  // top left
+    {0xBF, 'k', '+'},
+    {0xBB, 'k', '+'},
+    {0xB7, 'k', '+'},
+    {0xB8, 'k', '+'},  // top right
+    {0xC0, 'm', '+'},
+    {0xC8, 'm', '+'},
+    {0xD3, 'm', '+'},
+    {0xD4, 'm', '+'},  // bottom left
+    {0xD9, 'j', '+'},
+    {0xBC, 'j', '+'},
+    {0xBD, 'j', '+'},
+    {0xBE, 'j', '+'},  // bottom right
+    {0xC3, 't', '+'},
+    {0xCC, 't', '+'},
+    {0xC6, 't', '+'},
+    {0xC7, 't', '+'},  // tee pointing right
+    {0xB4, 'u', '+'},
+    {0xB9, 'u', '+'},
+    {0xB5, 'u', '+'},
+    {0xB6, 'u', '+'},  // tee pointing left
+    {0xC2, 'w', '+'},
+    {0xCB, 'w', '+'},
+    {0xD1, 'w', '+'},
+    {0xD2, 'w', '+'},  // tee pointing down
+    {0xC1, 'v', '+'},
+    {0xCA, 'v', '+'},
+    {0xCF, 'v', '+'},
+    {0xD0, 'v', '+'},  // tee pointing up
+    {0xC5, 'n', '+'},
+    {0xCE, 'n', '+'},
+    {0xD7, 'n', '+'},
+    {0xD8, 'n', '+'},  // cross
     // Blocks: the solid block, else the checker board.
-    {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDD, '0', '#'}, {0xDE, '0', '#'}, {0xDF, '0', '#'},
-    {0xB0, 'a', '#'}, {0xB1, 'a', '#'}, {0xB2, 'a', '#'},
+    {0xDB, '0', '#'},
+    {0xDC, '0', '#'},
+    {0xDD, '0', '#'},
+    {0xDE, '0', '#'},
+    {0xDF, '0', '#'},
+    {0xB0, 'a', '#'},
+    {0xB1, 'a', '#'},
+    {0xB2, 'a', '#'},
     // The few other glyphs the set has.
-    {0x04, '`', '?'}, {0xF3, 'y', '?'}, {0xF2, 'z', '?'}, {0xE3, '{', '?'}, {0xF9, '~', '?'},
-    {0x18, '-', '?'}, {0x19, '.', '?'}, {0x1A, '+', '?'}, {0x1B, ',', '?'},
+    {0x04, '`', '?'},
+    {0xF3, 'y', '?'},
+    {0xF2, 'z', '?'},
+    {0xE3, '{', '?'},
+    {0xF9, '~', '?'},
+    {0x18, '-', '?'},
+    {0x19, '.', '?'},
+    {0x1A, '+', '?'},
+    {0x1B, ',', '?'},
 };
 
 const LineGlyph* line_glyph(std::uint8_t code) {
@@ -55,7 +97,8 @@ char in_set(const LineSet& lines, char vt100) {
 
 }  // namespace
 
-void append_latin1_glyphs(std::string& out, std::span<const std::uint8_t> codes, const LineSet& lines) {
+void append_latin1_glyphs(std::string& out, std::span<const std::uint8_t> codes,
+                          const LineSet& lines) {
   bool in_line_set = false;
   for (const std::uint8_t code : codes) {
     const char32_t point = cp437_to_unicode(code);
@@ -68,7 +111,8 @@ void append_latin1_glyphs(std::string& out, std::span<const std::uint8_t> codes,
     } else if (const LineGlyph* glyph = line_glyph(code)) {
       const char drawn = lines.usable() ? in_set(lines, glyph->vt100) : 0;
       // A block the set lacks is the checker board, if the set has that.
-      const char block = drawn == 0 && glyph->vt100 == '0' && lines.usable() ? in_set(lines, 'a') : 0;
+      const char block =
+          drawn == 0 && glyph->vt100 == '0' && lines.usable() ? in_set(lines, 'a') : 0;
       if (drawn != 0 || block != 0) {
         sent = drawn != 0 ? drawn : block;
         from_set = true;

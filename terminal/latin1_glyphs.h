@@ -26,7 +26,8 @@ struct LineSet {
 
 // Appends what shows `codes` one after the other; the set is entered once
 // for each run of line-drawing glyphs and always left at the end.
-void append_latin1_glyphs(std::string& out, std::span<const std::uint8_t> codes, const LineSet& lines);
+void append_latin1_glyphs(std::string& out, std::span<const std::uint8_t> codes,
+                          const LineSet& lines);
 
 // Whether an entry's acsc draws its lines with code page 437's bytes: the
 // terminal (a PC console, an ANSI-BBS client) shows code page 437.

@@ -12,7 +12,8 @@ namespace {
 
 std::string shown(const std::string& codes, const LineSet& lines) {
   std::string out;
-  append_latin1_glyphs(out, std::span(reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()), lines);
+  append_latin1_glyphs(
+      out, std::span(reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()), lines);
   return out;
 }
 
@@ -25,12 +26,17 @@ TEST(Latin1Glyphs, LatinOneGlyphsAsTheirBytesLinesThroughTheSetTheRestAsQuestion
     std::string without_set;
   } cases[] = {
       {"ASCII", "Ab 1", "Ab 1", "Ab 1"},
-      {"accents, pound, yen, middle dot", "\x82\x9C\x9D\xFA", "\xE9\xA3\xA5\xB7", "\xE9\xA3\xA5\xB7"},
+      {"accents, pound, yen, middle dot", "\x82\x9C\x9D\xFA", "\xE9\xA3\xA5\xB7",
+       "\xE9\xA3\xA5\xB7"},
       {"plus-minus, squared, quarter, half, not, guillemets", "\xF1\xFD\xAC\xAB\xAA\xAE\xAF",
        "\xB1\xB2\xBC\xBD\xAC\xAB\xBB", "\xB1\xB2\xBC\xBD\xAC\xAB\xBB"},
       {"a double frame in single lines, one set run", "\xC9\xCD\xBB", "\x1b(0lqk\x1b(B", "+-+"},
-      {"vertical lines around text", "\xBA" "a\xB3", "\x1b(0x\x1b(Ba\x1b(0x\x1b(B", "|a|"},
-      {"blocks: the checker board where the set has no solid block", "\xDB\xB1", "\x1b(0aa\x1b(B", "##"},
+      {"vertical lines around text",
+       "\xBA"
+       "a\xB3",
+       "\x1b(0x\x1b(Ba\x1b(0x\x1b(B", "|a|"},
+      {"blocks: the checker board where the set has no solid block", "\xDB\xB1", "\x1b(0aa\x1b(B",
+       "##"},
       {"no glyph in either", "\x01\xE0\x7F", "???", "???"},
       {"blanks", std::string("\x00\xFF", 2), "  ", "  "},
   };
@@ -58,8 +64,9 @@ TEST(Latin1Glyphs, PcAndBbsEntriesAreTheOnesWhoseLinesAreCodePage437Bytes) {
   const struct {
     const char* term;
     bool cp437;
-  } cases[] = {{"ansi", true}, {"pcansi", true}, {"cons25", true}, {"xterm-256color", false},
-               {"linux", false}, {"vt100", false}, {"screen-256color", false}};
+  } cases[] = {
+      {"ansi", true},   {"pcansi", true}, {"cons25", true},          {"xterm-256color", false},
+      {"linux", false}, {"vt100", false}, {"screen-256color", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(qfn::testing::caps_for(c.term).shows_cp437, c.cp437) << c.term;
   }

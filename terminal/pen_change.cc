@@ -39,7 +39,8 @@ SgrState sgr_state(const RenderTarget& target, std::uint8_t attr, PenColours col
         state.foreground = terminfo_colour(fg & 7) + (fg & 8);
       }
     }
-    if (!((defaults || target.black_is_own_background()) && bg == 0)) state.background = terminfo_colour(bg);
+    if (!((defaults || target.black_is_own_background()) && bg == 0))
+      state.background = terminfo_colour(bg);
   }
   state.blink = blinks(attr) && !caps.sgr_blink.empty();
   return state;
@@ -71,8 +72,8 @@ class SgrOut {
   std::vector<int> fields_;
 };
 
-std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> from, std::uint8_t to,
-                       PenColours colours) {
+std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> from,
+                       std::uint8_t to, PenColours colours) {
   std::string out;
   const TerminalCaps& caps = target.caps;
   const SgrState want = sgr_state(target, to, colours);
@@ -86,7 +87,8 @@ std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> f
                           (have.background != -1 && want.background == -1);
   // SGR has no capability for turning one attribute off: a reset does it.
   const bool reset = !from || (have.bold && !want.bold) || (have.blink && !want.blink) ||
-                     (have.reverse && !want.reverse) || (to_default && caps.sgr_default_colours.empty());
+                     (have.reverse && !want.reverse) ||
+                     (to_default && caps.sgr_default_colours.empty());
   SgrOut sgr(join);
   if (reset) {
     sgr.add(caps.sgr_reset);
@@ -111,20 +113,22 @@ std::string pen_change(const RenderTarget& target, std::optional<std::uint8_t> f
 
 }  // namespace
 
-void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
-                       std::uint8_t to, PenColours colours) {
+void append_pen_change(std::string& out, const RenderTarget& target,
+                       std::optional<std::uint8_t> from, std::uint8_t to, PenColours colours) {
   if (from == to) return;
   // Besides the capabilities, only the encoding's bright-by-bold choice
   // tells one target's pen changes from another's.
-  const int key = (((from ? *from + 1 : 0) * 256 + to) * 2 + (colours == PenColours::kTerminalDefaults)) * 2 +
-                  target.bright_by_bold();
+  const int key =
+      (((from ? *from + 1 : 0) * 256 + to) * 2 + (colours == PenColours::kTerminalDefaults)) * 2 +
+      target.bright_by_bold();
   auto [change, made] = target.caps.pen_changes.try_emplace(key);
   if (made) change->second = pen_change(target, from, to, colours);
   out += change->second;
 }
 
 bool erase_gives(const RenderTarget& how, std::optional<std::uint8_t> pen, Cell want) {
-  const SgrState state = sgr_state(how, with_background(pen.value_or(7), background_of(want.attr)), PenColours::kExact);
+  const SgrState state = sgr_state(how, with_background(pen.value_or(7), background_of(want.attr)),
+                                   PenColours::kExact);
   if (state.reverse) return false;
   return how.caps.erase_in_pen_colour || state.background == -1;
 }

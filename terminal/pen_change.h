@@ -15,8 +15,8 @@ namespace qfn {
 // Appends the SGR that changes the terminal's attribute from `from`
 // (unknown: reset first) to `to`, naming only what changes. Worked out once
 // per terminal and change, and kept with its capabilities.
-void append_pen_change(std::string& out, const RenderTarget& target, std::optional<std::uint8_t> from,
-                       std::uint8_t to, PenColours colours);
+void append_pen_change(std::string& out, const RenderTarget& target,
+                       std::optional<std::uint8_t> from, std::uint8_t to, PenColours colours);
 
 // Whether an erase with the pen `pen` (its background made that of `want`)
 // leaves blanks that look like `want`.

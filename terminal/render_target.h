@@ -36,7 +36,8 @@ struct RenderTarget {
   // its own background: black is shown as that background, as in flowing
   // output, so that the erases still serve the screen's black blanks.
   bool black_is_own_background() const {
-    return !caps.erase_in_pen_colour && !caps.sgr_reset.empty() && caps.colours != ColourDepth::kNone;
+    return !caps.erase_in_pen_colour && !caps.sgr_reset.empty() &&
+           caps.colours != ColourDepth::kNone;
   }
 };
 

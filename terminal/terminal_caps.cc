@@ -28,12 +28,16 @@ std::string without_padding(std::string_view text) {
   return out;
 }
 
-std::string string_cap(const char* name) { return without_padding(terminfo::string_capability(name)); }
+std::string string_cap(const char* name) {
+  return without_padding(terminfo::string_capability(name));
+}
 
 bool flag_cap(const char* name) { return terminfo::flag_capability(name); }
 
 ColourDepth depth_of(int colours) {
-  return colours >= 16 ? ColourDepth::kSixteen : colours >= 8 ? ColourDepth::kEight : ColourDepth::kNone;
+  return colours >= 16  ? ColourDepth::kSixteen
+         : colours >= 8 ? ColourDepth::kEight
+                        : ColourDepth::kNone;
 }
 
 // One SGR without anything around it.
@@ -50,7 +54,9 @@ std::optional<std::vector<int>> sgr_fields(const std::string& sequence) {
   if (rest.starts_with(codes::kCharsetAscii)) rest.remove_prefix(codes::kCharsetAscii.size());
   if (rest.ends_with(codes::kCharsetAscii)) rest.remove_suffix(codes::kCharsetAscii.size());
   if (rest.ends_with(codes::kShiftIn)) rest.remove_suffix(1);
-  if (!rest.starts_with(codes::kCsi) || !rest.ends_with('m') || rest.size() < codes::kCsi.size() + 1) return std::nullopt;
+  if (!rest.starts_with(codes::kCsi) || !rest.ends_with('m') ||
+      rest.size() < codes::kCsi.size() + 1)
+    return std::nullopt;
   rest = rest.substr(codes::kCsi.size(), rest.size() - codes::kCsi.size() - 1);
   std::vector<int> fields(1, 0);
   for (char c : rest) {
@@ -66,7 +72,8 @@ std::optional<std::vector<int>> sgr_fields(const std::string& sequence) {
 }
 
 std::string TerminalCaps::format(Param cap, int a, int b) const {
-  const std::string* source[] = {&cup, &cuu, &cud, &cuf, &cub, &hpa, &vpa, &csr, &ech, &rep, &setaf, &setab};
+  const std::string* source[] = {&cup, &cuu, &cud, &cuf, &cub,   &hpa,
+                                 &vpa, &csr, &ech, &rep, &setaf, &setab};
   const std::string& text = *source[cap];
   if (text.empty()) return {};
   // Rows, columns and counts are far below 2^20.
@@ -79,14 +86,18 @@ std::string TerminalCaps::format(Param cap, int a, int b) const {
 }
 
 // terminfo counts rows and columns from 0.
-std::string TerminalCaps::move_to(int row, int column) const { return format(kCup, row - 1, column - 1); }
+std::string TerminalCaps::move_to(int row, int column) const {
+  return format(kCup, row - 1, column - 1);
+}
 std::string TerminalCaps::up(int rows) const { return format(kCuu, rows); }
 std::string TerminalCaps::down(int rows) const { return format(kCud, rows); }
 std::string TerminalCaps::right(int columns) const { return format(kCuf, columns); }
 std::string TerminalCaps::left(int columns) const { return format(kCub, columns); }
 std::string TerminalCaps::to_column(int column) const { return format(kHpa, column - 1); }
 std::string TerminalCaps::to_row(int row) const { return format(kVpa, row - 1); }
-std::string TerminalCaps::scroll_region(int top, int bottom) const { return format(kCsr, top - 1, bottom - 1); }
+std::string TerminalCaps::scroll_region(int top, int bottom) const {
+  return format(kCsr, top - 1, bottom - 1);
+}
 std::string TerminalCaps::erase_characters(int count) const { return format(kEch, count); }
 std::string TerminalCaps::foreground(int colour) const { return format(kSetaf, colour); }
 std::string TerminalCaps::background(int colour) const { return format(kSetab, colour); }
@@ -112,7 +123,8 @@ bool TerminalCaps::sgr_joins() const {
 }
 
 bool TerminalCaps::all_sgrs_plain() const {
-  for (const std::string* cap : {&sgr_reset, &sgr_bold, &sgr_blink, &sgr_reverse, &sgr_default_colours}) {
+  for (const std::string* cap :
+       {&sgr_reset, &sgr_bold, &sgr_blink, &sgr_reverse, &sgr_default_colours}) {
     if (!cap->empty() && !plain_sgr(*cap)) return false;
   }
   const int count = colours == ColourDepth::kSixteen ? 16 : colours == ColourDepth::kEight ? 8 : 0;
@@ -176,8 +188,9 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
   // is a text parameter, which the library's formatting cannot take.
   const std::string cs = string_cap("Cs"), cr = string_cap("Cr");
   const std::size_t param = cs.find('%');
-  if (param != std::string::npos && cs.compare(param, 5, "%p1%s") == 0 && cs.find('%', param + 5) == std::string::npos &&
-      !cr.empty() && cr.find('%') == std::string::npos) {
+  if (param != std::string::npos && cs.compare(param, 5, "%p1%s") == 0 &&
+      cs.find('%', param + 5) == std::string::npos && !cr.empty() &&
+      cr.find('%') == std::string::npos) {
     caps.cursor_colour_set = cs;
     caps.cursor_colour_reset = cr;
   }
@@ -190,9 +203,12 @@ std::optional<TerminalCaps> terminfo_caps(const char* term) {
     caps.colours = ColourDepth::kNone;  // colours the entry cannot select
   }
   // A half-made entry (no way back from a mode) gets neither half.
-  if (caps.cursor_hidden.empty() || caps.cursor_shown.empty()) caps.cursor_hidden = caps.cursor_shown = {};
-  if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) caps.autowrap_off = caps.autowrap_on = {};
-  if (caps.save_cursor.empty() || caps.restore_cursor.empty()) caps.save_cursor = caps.restore_cursor = {};
+  if (caps.cursor_hidden.empty() || caps.cursor_shown.empty())
+    caps.cursor_hidden = caps.cursor_shown = {};
+  if (caps.autowrap_off.empty() || caps.autowrap_on.empty())
+    caps.autowrap_off = caps.autowrap_on = {};
+  if (caps.save_cursor.empty() || caps.restore_cursor.empty())
+    caps.save_cursor = caps.restore_cursor = {};
   if (caps.alternate_screen_on.empty() || caps.alternate_screen_off.empty()) {
     caps.alternate_screen_on = caps.alternate_screen_off = {};
   }

@@ -39,16 +39,18 @@ TEST_P(TerminfoEntry, OffersWhatItsEntryHas) {
   EXPECT_EQ(caps->sgr_reset.find("$<"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, TerminfoEntry,
-                         ::testing::Values(EntryCase{"xterm-256color", ColourDepth::kSixteen, true, true, true, true},
-                                           EntryCase{"screen-256color", ColourDepth::kSixteen, false, false, false, true},
-                                           EntryCase{"linux", ColourDepth::kEight, true, false, true, true},
-                                           EntryCase{"vt100", ColourDepth::kNone, false, false, false, false}),
-                         [](const auto& param_info) {
-                           std::string name = param_info.param.term;
-                           for (char& ch : name) ch = ch == '-' ? '_' : ch;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, TerminfoEntry,
+    ::testing::Values(EntryCase{"xterm-256color", ColourDepth::kSixteen, true, true, true, true},
+                      EntryCase{"screen-256color", ColourDepth::kSixteen, false, false, false,
+                                true},
+                      EntryCase{"linux", ColourDepth::kEight, true, false, true, true},
+                      EntryCase{"vt100", ColourDepth::kNone, false, false, false, false}),
+    [](const auto& param_info) {
+      std::string name = param_info.param.term;
+      for (char& ch : name) ch = ch == '-' ? '_' : ch;
+      return name;
+    });
 
 TEST(TerminalCaps, RepeatIsTheGlyphThenASequence) {
   const std::optional<TerminalCaps> xterm = terminfo_caps("xterm-256color");

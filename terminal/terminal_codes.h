@@ -35,8 +35,12 @@ inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kWholeScreenScrolls = "\x1b[r";  // scroll region reset
 
 // The cursor's place (and pen) saved and put back (DECSC / DECRC).
-inline constexpr std::string_view kSaveCursor = "\x1b" "7";
-inline constexpr std::string_view kRestoreCursor = "\x1b" "8";
+inline constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+inline constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 // Erases, in the current background.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";

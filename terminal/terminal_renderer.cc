@@ -28,8 +28,12 @@ bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
 // A glyph in the colour of its own background shows nothing but that
 // background (a text-entry field's black full blocks on black): it goes out
 // as a blank, so that a block cursor over it can be seen.
-bool looks_blank(Cell cell) { return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr); }
-std::uint8_t glyph_sent(Cell cell) { return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch; }
+bool looks_blank(Cell cell) {
+  return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr);
+}
+std::uint8_t glyph_sent(Cell cell) {
+  return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch;
+}
 // A candidate sequence; nullopt when the terminal has no way to send it.
 using Way = std::optional<std::string>;
 
@@ -71,8 +75,12 @@ struct Painter {
   bool paintable(int row, int column) const {
     return row <= view.rows && column <= view.columns && target.known(row, column);
   }
-  bool sure(int row, int column) const { return !belief.unsure[(row - 1) * kScreenColumns + column - 1]; }
-  bool shows(int row, int column) const { return sure(row, column) && looks_same(shown(row, column), wanted(row, column)); }
+  bool sure(int row, int column) const {
+    return !belief.unsure[(row - 1) * kScreenColumns + column - 1];
+  }
+  bool shows(int row, int column) const {
+    return sure(row, column) && looks_same(shown(row, column), wanted(row, column));
+  }
   // A cell that looks as wanted is kept as the wanted one, so that a row
   // that looks right compares equal to the target byte for byte.
   Cell as_shown(std::size_t index, Cell cell) const {
@@ -88,16 +96,19 @@ struct Painter {
   // cell looked at (most rows of most refreshes).
   bool row_shown(int row) const {
     const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
-    static const std::bitset<kScreenCells> kFirstRow{(std::string(kScreenCells - kScreenColumns, '0') +
-                                                      std::string(kScreenColumns, '1'))};
+    static const std::bitset<kScreenCells> kFirstRow{
+        (std::string(kScreenCells - kScreenColumns, '0') + std::string(kScreenColumns, '1'))};
     return ((belief.unsure >> first) & kFirstRow).none() &&
-           std::memcmp(&belief.cells[first], &target.cells[first], kScreenColumns * sizeof(Cell)) == 0;
+           std::memcmp(&belief.cells[first], &target.cells[first], kScreenColumns * sizeof(Cell)) ==
+               0;
   }
 
   const TerminalCaps& caps() const { return how.caps; }
   const Cell& wanted(int row, int column) const { return target.at(row, column); }
   Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
-  const Cell& shown(int row, int column) const { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
+  const Cell& shown(int row, int column) const {
+    return belief.cells[(row - 1) * kScreenColumns + column - 1];
+  }
 
   // Rewrites cells [from, to) of `row` with the current pen, as a way of
   // moving right; only possible where that leaves them looking as wanted
@@ -108,7 +119,8 @@ struct Painter {
     std::array<std::uint8_t, kMaxWrittenThrough> codes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
-      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell)) return std::nullopt;
+      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell))
+        return std::nullopt;
       codes[static_cast<std::size_t>(c - from)] = glyph_sent(cell);
     }
     std::string bytes;
@@ -120,14 +132,14 @@ struct Painter {
     if (from == to) return std::string();
     const int n = to - from;
     return cheapest(repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
-                     write_through(row, from, to));
+                    write_through(row, from, to));
   }
 
   Way sideways(int row, int from, int to) const {
     if (to >= from) return forward(row, from, to);
     const int n = from - to;
     return cheapest(repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
-                     joined(cap(caps().carriage_return), forward(row, 1, to)));
+                    joined(cap(caps().carriage_return), forward(row, 1, to)));
   }
 
   // Output processing that sends every LF as CR LF takes a line feed to
@@ -137,7 +149,9 @@ struct Painter {
   // Keeps the column.
   Way vertical(int from, int to) const {
     if (from == to) return std::string();
-    if (to < from) return cheapest(repeated(caps().up_one, from - to), cap(caps().up(from - to)), cap(caps().to_row(to)));
+    if (to < from)
+      return cheapest(repeated(caps().up_one, from - to), cap(caps().up(from - to)),
+                      cap(caps().to_row(to)));
     Way line_feeds = line_feed_returns() ? Way() : repeated(caps().line_feed, to - from);
     return cheapest(std::move(line_feeds), cap(caps().down(to - from)), cap(caps().to_row(to)));
   }
@@ -145,20 +159,24 @@ struct Painter {
   // The cheapest way from (from_row, from_column) to (row, column).
   Way best_move(int from_row, int from_column, int row, int column) const {
     if (from_row == row && from_column == column) return std::string();
-    Way best = cheapest(cap(caps().move_to(row, column)), row == 1 && column == 1 ? cap(caps().home) : Way());
+    Way best = cheapest(cap(caps().move_to(row, column)),
+                        row == 1 && column == 1 ? cap(caps().home) : Way());
     if (from_row != 0 && from_column > how.window_columns) {
       // From a wrap pending terminals agree only on what CR does.
       best = cheapest(std::move(best),
                       joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
                              forward(row, 1, column)));
     } else if (from_row != 0) {
-      best = cheapest(std::move(best), joined(vertical(from_row, row), sideways(row, from_column, column)));
+      best = cheapest(std::move(best),
+                      joined(vertical(from_row, row), sideways(row, from_column, column)));
       if (row > from_row) {
-        best = cheapest(std::move(best), joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
-                                      forward(row, 1, column)));
+        best = cheapest(std::move(best),
+                        joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
+                               forward(row, 1, column)));
       }
       if (row > from_row && line_feed_returns()) {
-        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
+        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
+                                                forward(row, 1, column)));
       }
     }
     return best;
@@ -209,7 +227,8 @@ struct Painter {
     append_glyphs(run, how, std::span(codes.data(), static_cast<std::size_t>(count)));
     // REP repeats the glyph alone, not the line-drawing set it was drawn in.
     const bool lone_glyph = how.encoding != GlyphEncoding::kLatin1 || first.size() == 1;
-    const Way repeat = count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
+    const Way repeat =
+        count > 1 && lone_glyph && repeat_usable() ? cap(caps().repeat_last(count - 1)) : Way();
     const bool repeats = repeat && first.size() + repeat->size() < run.size();
     if (repeated) *repeated = repeats;
     return repeats ? first + *repeat : run;
@@ -236,7 +255,8 @@ struct Painter {
     const Cell want = wanted(row, column);
     int last_changed = column;
     int end = column + 1;
-    for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want); ++end) {
+    for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want);
+         ++end) {
       if (!shows(row, end)) last_changed = end;
     }
     int count = last_changed - column + 1;
@@ -253,8 +273,8 @@ struct Painter {
     }
     // An erase to the end of the line must not reach past the model.
     const bool to_row_end = end > view.columns && view.columns == how.window_columns;
-    if (row == how.window_rows && last_changed == how.window_columns && caps().autowrap_off.empty() &&
-        !caps().last_column_holds) {
+    if (row == how.window_rows && last_changed == how.window_columns &&
+        caps().autowrap_off.empty() && !caps().last_column_holds) {
       // Writing the last cell would scroll the whole screen.
       now_shows(row, last_changed, wanted(row, last_changed));
       if (count == 1) return end;
@@ -367,10 +387,13 @@ struct Painter {
       // After an erase the cursor has not moved: count a step right, where
       // more of the row is to be painted.
       bool more = false;
-      for (int c = column + count; c <= view.columns && !more; ++c) more = paintable(row, c) && !shows(row, c);
-      const Way erase_and_step =
-          to_row_end || !more ? erase_count : joined(erase_count, forward(row, column, column + count));
-      const bool whole_line = erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
+      for (int c = column + count; c <= view.columns && !more; ++c)
+        more = paintable(row, c) && !shows(row, c);
+      const Way erase_and_step = to_row_end || !more
+                                     ? erase_count
+                                     : joined(erase_count, forward(row, column, column + count));
+      const bool whole_line =
+          erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
       const Way erase = whole_line ? erase_line : erase_and_step;
       if (erase && erase->size() < written) {
         out += whole_line ? *erase_line : *erase_count;
@@ -493,7 +516,8 @@ bool scroll_moves_unknown_cells(const ScreenImage& image, const WindowView& view
 
 }  // namespace
 
-void append_glyphs(std::string& out, const RenderTarget& target, std::span<const std::uint8_t> codes) {
+void append_glyphs(std::string& out, const RenderTarget& target,
+                   std::span<const std::uint8_t> codes) {
   if (target.encoding == GlyphEncoding::kLatin1) {
     append_latin1_glyphs(out, codes, target.caps.line_set);
     return;
@@ -511,7 +535,8 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   const TerminalCaps& caps = target.caps;
   const WindowView view = view_of(target, image);
   // A cursor outside the window is not shown.
-  cursor_visible = cursor_visible && image.row <= view.rows && std::min(image.column, kScreenColumns) <= view.columns;
+  cursor_visible = cursor_visible && image.row <= view.rows &&
+                   std::min(image.column, kScreenColumns) <= view.columns;
   std::string prefix;
   const bool can_hide = !caps.cursor_hidden.empty();
   const bool hiding = !cursor_visible && can_hide && belief.cursor_shown != false;
@@ -548,7 +573,8 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   };
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
   Painter scrolling{start, image, target, view, {}};
-  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) && scrolling.scroll_window(scrolled)) {
+  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) &&
+      scrolling.scroll_window(scrolled)) {
     consider(std::move(scrolling));
   } else if (Painter erasing{start, image, target, view, {}}; !known && erasing.erase_screen()) {
     // Nothing known: the erase is the likely winner and goes first, so that
@@ -560,9 +586,11 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     consider(Painter{start, image, target, view, {}});
     // The erase alone costs as much as what is to beat: not worth a look.
     const bool erase_may_win = best->out.size() > caps.clear.size();
-    if (Painter p{start, image, target, view, {}}; erase_may_win && p.erase_screen()) consider(std::move(p));
+    if (Painter p{start, image, target, view, {}}; erase_may_win && p.erase_screen())
+      consider(std::move(p));
     if (can_scroll) {
-      if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled)) consider(std::move(p));
+      if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled))
+        consider(std::move(p));
     }
   }
   // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
@@ -604,7 +632,8 @@ std::string erase_notice(const TerminalBelief& belief, const RenderTarget& targe
   const TerminalCaps& caps = target.caps;
   if (belief.notice_row == 0) return "";
   std::string out = caps.sgr_reset + caps.move_to(belief.notice_row, 1);
-  out += caps.erase_to_line_end.empty() ? std::string(notice_text(target).size(), ' ') : caps.erase_to_line_end;
+  out += caps.erase_to_line_end.empty() ? std::string(notice_text(target).size(), ' ')
+                                        : caps.erase_to_line_end;
   return out;
 }
 

@@ -53,9 +53,10 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
 
 // The bytes that erase the whole window, the part past the model's 80 x 25
 // included, in `pen` (the colour of the model's clear; its black background
-// the terminal's own where black is shown as that), and `belief` to match: every cell blank where the erase is known
-// to leave that, else every cell unsure. Nothing without a screen erase.
-std::string erase_window(TerminalBelief& belief, const RenderTarget& target, std::uint8_t pen = 0x07);
+// the terminal's own where black is shown as that), and `belief` to match: every cell blank where
+// the erase is known to leave that, else every cell unsure. Nothing without a screen erase.
+std::string erase_window(TerminalBelief& belief, const RenderTarget& target,
+                         std::uint8_t pen = 0x07);
 
 // The bytes that take the too-small notice off the window, in the
 // terminal's own colours, leaving the cursor where they end; nothing when
@@ -68,7 +69,8 @@ std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target);
 
 // Appends what shows `codes` on the target: as append_glyph has them, and in
 // Latin-1 with the entry's line-drawing set.
-void append_glyphs(std::string& out, const RenderTarget& target, std::span<const std::uint8_t> codes);
+void append_glyphs(std::string& out, const RenderTarget& target,
+                   std::span<const std::uint8_t> codes);
 
 // Whether two cells look the same on a terminal: blanks (0, 32, 255) and
 // glyphs in their own background's colour show only their background.

@@ -43,7 +43,8 @@ std::string refresh(TerminalBelief& belief, const ScreenImage& image, int scroll
 // what it shows against an image.
 class Emulator {
  public:
-  Emulator(int rows, int columns, const RenderTarget& target = xterm()) : terminal_(rows, columns), target_(target) {}
+  Emulator(int rows, int columns, const RenderTarget& target = xterm())
+      : terminal_(rows, columns), target_(target) {}
 
   void feed(std::string_view bytes) { terminal_.feed(bytes); }
 
@@ -52,7 +53,8 @@ class Emulator {
   void expect_shows(const ScreenImage& image, bool cursor_visible, const std::string& when) const {
     expect_shows_part(image, kScreenRows, kScreenColumns, when);
     // A terminal that cannot hide its cursor shows it wherever it is.
-    EXPECT_EQ(terminal_.cursor_visible(), cursor_visible || target_.caps.cursor_hidden.empty()) << when;
+    EXPECT_EQ(terminal_.cursor_visible(), cursor_visible || target_.caps.cursor_hidden.empty())
+        << when;
     if (cursor_visible) {
       EXPECT_EQ(terminal_.cursor_row(), image.row) << when;
       EXPECT_EQ(terminal_.cursor_column(), std::min(image.column, kScreenColumns)) << when;
@@ -60,12 +62,14 @@ class Emulator {
   }
 
   // The image's known cells in its top-left `rows` x `columns`.
-  void expect_shows_part(const ScreenImage& image, int rows, int columns, const std::string& when) const {
+  void expect_shows_part(const ScreenImage& image, int rows, int columns,
+                         const std::string& when) const {
     int wrong = 0;
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= columns && wrong < 5; ++c) {
         if (!image.known(r, c)) continue;
-        const std::string problem = qfn::testing::look_difference(image.at(r, c), terminal_.cell(r, c), target_);
+        const std::string problem =
+            qfn::testing::look_difference(image.at(r, c), terminal_.cell(r, c), target_);
         if (!problem.empty()) {
           ++wrong;
           ADD_FAILURE() << when << ": cell " << r << "," << c << ": " << problem;
@@ -113,7 +117,8 @@ ScreenImage text_screen() {
 }
 
 // Fails unless every control byte starts a sequence the terminal's entry has.
-void expect_only_own_controls(std::string_view bytes, const std::string& when, const RenderTarget& target = xterm()) {
+void expect_only_own_controls(std::string_view bytes, const std::string& when,
+                              const RenderTarget& target = xterm()) {
   EXPECT_EQ(qfn::testing::foreign_sequence(bytes, target.caps), "") << when;
 }
 
@@ -124,7 +129,8 @@ struct Step {
   bool cursor_visible = false;
 };
 
-void run_steps(Emulator& term, const std::vector<Step>& steps, const RenderTarget& target = xterm()) {
+void run_steps(Emulator& term, const std::vector<Step>& steps,
+               const RenderTarget& target = xterm()) {
   TerminalBelief belief;
   ScreenImage image;
   for (const Step& step : steps) {
@@ -138,7 +144,10 @@ void run_steps(Emulator& term, const std::vector<Step>& steps, const RenderTarge
 
 const std::vector<Step>& scripted_steps() {
   static const std::vector<Step> steps = {
-      {"clear in yellow on blue", [](ScreenImage& s) { fill(s, Cell{32, 0x1E}); }},
+      {"clear in yellow on blue",
+       [](ScreenImage& s) {
+         fill(s, Cell{32, 0x1E});
+       }},
       {"title", [](ScreenImage& s) { put_text(s, 1, 30, "Configuration", 0x1F); }},
       {"colours and blink",
        [](ScreenImage& s) {
@@ -167,15 +176,19 @@ const std::vector<Step>& scripted_steps() {
          s.column = 10;
        },
        0, true},
-      {"typed one more", [](ScreenImage& s) {
+      {"typed one more",
+       [](ScreenImage& s) {
          put_text(s, 12, 10, "d", 0x07);
          s.column = 11;
-       }, 0, true},
-      {"cursor in pending wrap column", [](ScreenImage& s) {
+       },
+       0, true},
+      {"cursor in pending wrap column",
+       [](ScreenImage& s) {
          put_text(s, 14, 73, "12345678", 0x07);
          s.row = 14;
          s.column = 81;
-       }, 0, true},
+       },
+       0, true},
       {"two scrolls",
        [](ScreenImage& s) {
          scroll_window(s, 0x1E);
@@ -183,7 +196,10 @@ const std::vector<Step>& scripted_steps() {
          put_text(s, 24, 1, "after scroll", 0x02);
        },
        2},
-      {"clear to black", [](ScreenImage& s) { fill(s, Cell{32, 0x07}); }},
+      {"clear to black",
+       [](ScreenImage& s) {
+         fill(s, Cell{32, 0x07});
+       }},
   };
   return steps;
 }
@@ -282,7 +298,8 @@ TEST(TerminalRenderer, RandomEditsStayExact) {
           const int column = pick(1, 80);
           const auto attr = static_cast<std::uint8_t>(pick(0, 255));
           for (int c = column; c <= std::min(80, column + pick(0, 12)); ++c) {
-            image.at(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 3) ? pick(32, 126) : pick(0, 255)), attr};
+            image.at(row, c) =
+                Cell{static_cast<std::uint8_t>(pick(0, 3) ? pick(32, 126) : pick(0, 255)), attr};
           }
         }
       }
@@ -305,7 +322,8 @@ TEST(TerminalRenderer, RandomEditsStayExact) {
 
 TEST(TerminalRenderer, UnknownBeliefRepaintsOverWhateverTheTerminalShows) {
   Emulator term(25, 80);
-  term.feed("\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
+  term.feed(
+      "\x1b[41;5mjunk\x1b[10;70Hmore junk that wraps past the edge\x1b[?25l\x1b[2;5r\x1b[3;1H");
   const ScreenImage image = text_screen();
   TerminalBelief belief;
   const std::string bytes = refresh(belief, image, 3, false, xterm());
@@ -384,13 +402,15 @@ TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
   refresh(belief, image, 0, false, xterm());
   put_text(image, 3, 1, std::string(30, '\xCD'), 0x07);  // a frame line
   std::string bytes = refresh(belief, image, 0, false, xterm());
-  EXPECT_NE(bytes.find("\u2550" + caps.repeat_last(29)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\u2550" + caps.repeat_last(29)), std::string::npos)
+      << ::testing::PrintToString(bytes);
   EXPECT_LT(bytes.size(), 20u);
   // Without REP found working, the glyph is written every time.
   RenderTarget no_repeat = xterm();
   no_repeat.repeat_works = false;
   TerminalBelief fresh;
-  EXPECT_EQ(refresh(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)), std::string::npos);
+  EXPECT_EQ(refresh(fresh, image, 0, false, no_repeat).find(caps.repeat_last(29)),
+            std::string::npos);
 
   // Blanks over the frame line: a repeated blank where more of the row is
   // painted after them (an erase would need a step right), without REP an
@@ -400,17 +420,21 @@ TEST(TerminalRenderer, RunsGoOutAsRepeatsAndErasesWhereTheyAreShorter) {
   put_text(image, 3, 29, "x", 0x07);
   TerminalBelief before = belief;
   bytes = refresh(belief, image, 0, false, xterm());
-  EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(" " + caps.repeat_last(19)), std::string::npos)
+      << ::testing::PrintToString(bytes);
   bytes = refresh(before, image, 0, false, no_repeat);
-  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos)
+      << ::testing::PrintToString(bytes);
   put_text(image, 3, 5, std::string(20, '\xCD'), 0x07);
   refresh(belief, image, 0, false, xterm());
   put_text(image, 3, 5, std::string(20, ' '), 0x07);
   bytes = refresh(belief, image, 0, false, xterm());
-  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(caps.erase_characters(20)), std::string::npos)
+      << ::testing::PrintToString(bytes);
   put_text(image, 3, 1, std::string(80, ' '), 0x07);
   bytes = refresh(belief, image, 0, false, xterm());
-  EXPECT_NE(bytes.find(caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(caps.erase_to_line_end), std::string::npos)
+      << ::testing::PrintToString(bytes);
   Emulator term(25, 80);
   TerminalBelief replay;
   term.feed(refresh(replay, image, 0, false, xterm()));
@@ -428,14 +452,15 @@ TEST(TerminalRenderer, BlanksBeforeAnEdgeGoOutAsAnEraseOfTheRowAndTheEdgeAgain) 
   for (int row = 12; row <= 24; ++row) put_text(image, row, 1, std::string(70, 'T'), 0x07);
   for (int row = 5; row <= 8; ++row) {
     put_text(image, row, 10, std::string(50, 'B'), 0x4E);  // the dialog
-    put_text(image, row, 60, "\xBA", 0x1F);              // the frame's edge
+    put_text(image, row, 60, "\xBA", 0x1F);                // the frame's edge
   }
   Emulator term(25, 80, screen);
   TerminalBelief belief;
   term.feed(refresh(belief, image, 0, false, screen));
   for (int row = 5; row <= 8; ++row) put_text(image, row, 10, std::string(50, ' '), 0x07);
   const std::string bytes = refresh(belief, image, 0, false, screen);
-  EXPECT_NE(bytes.find(screen.caps.erase_to_line_end), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find(screen.caps.erase_to_line_end), std::string::npos)
+      << ::testing::PrintToString(bytes);
   EXPECT_LT(bytes.size(), 4u * 30) << ::testing::PrintToString(bytes);  // 50 blanks a row otherwise
   term.feed(bytes);
   term.expect_shows(image, false, "after the close");
@@ -464,7 +489,8 @@ TEST(TerminalRenderer, AKnownScrollRegionIsNotResetAgain) {
   ScreenImage image = text_screen();
   TerminalBelief belief;
   belief.whole_screen_scrolls = true;
-  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)), std::string::npos);
+  EXPECT_EQ(refresh(belief, image, 0, false, xterm()).find(xterm().caps.scroll_region(1, 25)),
+            std::string::npos);
 }
 
 TEST(TerminalRenderer, FirstRefreshOfAMostlyBlankScreenErasesInsteadOfWritingEveryCell) {
@@ -553,7 +579,8 @@ TEST(TerminalRenderer, RawModeNeverSendsAByteThatOpensAC1SequenceUnlessForced) {
   EXPECT_EQ(bytes.find_first_of(openers), std::string::npos) << ::testing::PrintToString(bytes);
   EXPECT_NE(bytes.find("??????\x80\x91\x9C"), std::string::npos);
   TerminalBelief forced;
-  EXPECT_NE(refresh(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437)).find(openers + "\x80\x91\x9C"),
+  EXPECT_NE(refresh(forced, image, 0, false, raw(GlyphEncoding::kForcedCp437))
+                .find(openers + "\x80\x91\x9C"),
             std::string::npos);
 }
 
@@ -571,21 +598,28 @@ TEST(TerminalRenderer, PenChangesNameOnlyWhatChanges) {
     PenColours colours;
     std::string bytes;
   } cases[] = {
-      {"reset then every field", xterm(), std::nullopt, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
-      {"bright blinking on blue", xterm(), std::nullopt, 0x9E, PenColours::kExact, codes::sgr({0, 93, 44, 5})},
+      {"reset then every field", xterm(), std::nullopt, 0x07, PenColours::kExact,
+       codes::sgr({0, 37, 40})},
+      {"bright blinking on blue", xterm(), std::nullopt, 0x9E, PenColours::kExact,
+       codes::sgr({0, 93, 44, 5})},
       {"nothing changes", xterm(), 0x07, 0x07, PenColours::kExact, ""},
       {"bright foreground", xterm(), 0x07, 0x0F, PenColours::kExact, codes::sgr({97})},
       {"background", xterm(), 0x07, 0x17, PenColours::kExact, codes::sgr({44})},
       {"blink on", xterm(), 0x07, 0x87, PenColours::kExact, codes::sgr({5})},
       {"blink off resets", xterm(), 0x9E, 0x1E, PenColours::kExact, codes::sgr({0, 93, 44})},
       {"both colours", xterm(), 0x70, 0x08, PenColours::kExact, codes::sgr({90, 40})},
-      {"the terminal's own colours", xterm(), std::nullopt, 0x07, PenColours::kTerminalDefaults, codes::sgr({0})},
-      {"own background stays", xterm(), 0x07, 0x0E, PenColours::kTerminalDefaults, codes::sgr({93})},
-      {"back to the own colours", xterm(), 0x1E, 0x07, PenColours::kTerminalDefaults, codes::sgr({39, 49})},
-      {"dark foreground on blue", xterm(), 0x07, 0x10, PenColours::kTerminalDefaults, codes::sgr({30, 44})},
+      {"the terminal's own colours", xterm(), std::nullopt, 0x07, PenColours::kTerminalDefaults,
+       codes::sgr({0})},
+      {"own background stays", xterm(), 0x07, 0x0E, PenColours::kTerminalDefaults,
+       codes::sgr({93})},
+      {"back to the own colours", xterm(), 0x1E, 0x07, PenColours::kTerminalDefaults,
+       codes::sgr({39, 49})},
+      {"dark foreground on blue", xterm(), 0x07, 0x10, PenColours::kTerminalDefaults,
+       codes::sgr({30, 44})},
       {"8 colours: bright as bold", linux_console, 0x07, 0x0F, PenColours::kExact, codes::sgr({1})},
       {"8 colours: yellow", linux_console, 0x07, 0x0E, PenColours::kExact, codes::sgr({33, 1})},
-      {"8 colours: bold off resets", linux_console, 0x0F, 0x07, PenColours::kExact, codes::sgr({0, 37, 40})},
+      {"8 colours: bold off resets", linux_console, 0x0F, 0x07, PenColours::kExact,
+       codes::sgr({0, 37, 40})},
       {"code page 437: bright as bold", cp437, 0x07, 0x0C, PenColours::kExact, codes::sgr({31, 1})},
       {"no colours: bright as bold", vt100, 0x07, 0x1F, PenColours::kExact, codes::sgr({1})},
       {"no colours: the inverse bar", vt100, 0x07, 0x70, PenColours::kExact, codes::sgr({7})},
@@ -605,11 +639,12 @@ TEST(TerminalRenderer, TheSequenceCheckCatchesWhatAnEntryLacks) {
   const TerminalCaps screen = caps_for("screen-256color");
   const TerminalCaps vt100 = caps_for("vt100");
   EXPECT_EQ(foreign_sequence("ab" + codes::sgr({0, 33, 1}) + "\r\n", linux_console), "");
-  EXPECT_NE(foreign_sequence(codes::sgr({93}), linux_console), "");      // 16 colours
-  EXPECT_NE(foreign_sequence(codes::sgr({25}), linux_console), "");      // no way to switch blink off alone
-  EXPECT_NE(foreign_sequence("\x1b[4X", screen), "");                   // no ECH
+  EXPECT_NE(foreign_sequence(codes::sgr({93}), linux_console), "");  // 16 colours
+  EXPECT_NE(foreign_sequence(codes::sgr({25}), linux_console),
+            "");                                       // no way to switch blink off alone
+  EXPECT_NE(foreign_sequence("\x1b[4X", screen), "");  // no ECH
   EXPECT_NE(foreign_sequence(std::string(codes::kCursorHidden), vt100), "");  // no cursor hiding
-  EXPECT_NE(foreign_sequence(codes::sgr({31}), vt100), "");              // no colour
+  EXPECT_NE(foreign_sequence(codes::sgr({31}), vt100), "");                   // no colour
   EXPECT_NE(foreign_sequence("\x1b[H", caps_for("dumb")), "");  // no cursor addressing
 }
 
@@ -619,7 +654,8 @@ std::u32string u32(std::string_view text) { return std::u32string(text.begin(), 
 
 // A terminal that shows a shell's lines before the program starts.
 void feed_shell_lines(Emulator& term, int rows) {
-  for (int r = 1; r <= rows; ++r) term.feed("\x1b[" + std::to_string(r) + "Hshell line " + std::to_string(r));
+  for (int r = 1; r <= rows; ++r)
+    term.feed("\x1b[" + std::to_string(r) + "Hshell line " + std::to_string(r));
 }
 
 ScreenImage all_unknown() {
@@ -628,7 +664,8 @@ ScreenImage all_unknown() {
   return image;
 }
 
-void write_known(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr) {
+void write_known(ScreenImage& image, int row, int column, std::string_view text,
+                 std::uint8_t attr) {
   for (char ch : text) {
     image.unknown.reset((row - 1) * kScreenColumns + column - 1);
     image.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
@@ -638,7 +675,8 @@ void write_known(ScreenImage& image, int row, int column, std::string_view text,
 // The model's scroll of rows 1-24, the unknown cells moving with the rest.
 void scroll_model(ScreenImage& image, std::uint8_t attr) {
   scroll_window(image, attr);
-  for (int i = 0; i < 23 * kScreenColumns; ++i) image.unknown[i] = image.unknown[i + kScreenColumns];
+  for (int i = 0; i < 23 * kScreenColumns; ++i)
+    image.unknown[i] = image.unknown[i + kScreenColumns];
   for (int i = 23 * kScreenColumns; i < 24 * kScreenColumns; ++i) image.unknown.reset(i);
 }
 
@@ -662,7 +700,8 @@ TEST(TerminalRenderer, CellsNobodyWroteKeepWhatTheTerminalShows) {
   term.expect_shows_part(image, 25, 80, "known cells");
   EXPECT_TRUE(term.row_glyphs(3).starts_with(U"shelABCine 3")) << "row 3";
   EXPECT_TRUE(term.row_glyphs(25).starts_with(U"Zhell line 25")) << "row 25";
-  for (int r : {1, 2, 4, 24}) EXPECT_TRUE(term.row_glyphs(r).starts_with(u32("shell line " + std::to_string(r)))) << r;
+  for (int r : {1, 2, 4, 24})
+    EXPECT_TRUE(term.row_glyphs(r).starts_with(u32("shell line " + std::to_string(r)))) << r;
 }
 
 TEST(TerminalRenderer, AScrollOfTheModelScrollsTheCellsNobodyWrote) {
@@ -713,10 +752,12 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
   const int columns = std::min(window.columns, kScreenColumns);
   term.expect_shows_part(image, window.shown_rows, columns, window.name);
   if (window.notice_row > 0) {
-    EXPECT_TRUE(term.row_glyphs(window.notice_row).starts_with(window.notice)) << ::testing::PrintToString(bytes);
+    EXPECT_TRUE(term.row_glyphs(window.notice_row).starts_with(window.notice))
+        << ::testing::PrintToString(bytes);
   }
   for (int r = window.shown_rows + 1; r <= window.rows && window.notice_row == 0; ++r) {
-    EXPECT_EQ(term.row_glyphs(r), std::u32string(window.columns, U' ')) << "row " << r << " is outside the model";
+    EXPECT_EQ(term.row_glyphs(r), std::u32string(window.columns, U' '))
+        << "row " << r << " is outside the model";
   }
   EXPECT_EQ(term.cursor_visible(), columns >= 70 && window.shown_rows >= 12);
   // Nothing changed: nothing to send, the notice included.
@@ -725,7 +766,8 @@ TEST_P(RendererInAWindow, ShowsTheTopLeftPartExactlyAndTellsWhenItIsTooSmall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RendererInAWindow,
-    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20, U" This window is 60 x 20; these programs need 80 x 25 "},
+    ::testing::Values(Window{"Narrow60x20", 60, 20, true, 19, 20,
+                             U" This window is 60 x 20; these programs need 80 x 25 "},
                       Window{"Default80x24RowTwentyFiveEmpty", 80, 24, false, 24, 0},
                       Window{"Default80x24RowTwentyFiveUsed", 80, 24, true, 23, 24,
                              U" This window is 80 x 24; these programs need a window of 80 x 25 "},
@@ -756,7 +798,8 @@ TEST(TerminalRenderer, TheNoticeFitsItsWindowSizeFirst) {
     const std::u32string row = term.row_glyphs(c.rows);
     const std::u32string notice(c.notice);
     EXPECT_EQ(row.substr(0, notice.size()), notice) << c.columns << " x " << c.rows;
-    EXPECT_EQ(row.substr(notice.size()), std::u32string(c.columns - notice.size(), U' ')) << c.columns << " x " << c.rows;
+    EXPECT_EQ(row.substr(notice.size()), std::u32string(c.columns - notice.size(), U' '))
+        << c.columns << " x " << c.rows;
   }
 }
 

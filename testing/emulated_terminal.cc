@@ -9,7 +9,8 @@ namespace qfn::testing {
 namespace {
 
 int colour_of(const VTermColor& colour) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return kDefaultColour;
   return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : kRgbColour;
 }
 
@@ -42,7 +43,8 @@ const VTermScreenCallbacks kCallbacks = [] {
 }  // namespace
 
 int ansi_index(int pc) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
+  static constexpr int kAnsi[8] = {0, 4, 2, 6,
+                                   1, 5, 3, 7};  // black blue green cyan red magenta brown grey
   return kAnsi[pc & 7] + (pc & 8);
 }
 

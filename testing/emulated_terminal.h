@@ -23,8 +23,8 @@ inline constexpr int kRgbColour = -2;      // a colour given as red, green and b
 
 // A cell as the terminal shows it, or the pen the next glyph gets.
 struct ShownCell {
-  char32_t ch = U' ';      // a blank where nothing was written
-  bool combined = false;   // more code points follow the first
+  char32_t ch = U' ';               // a blank where nothing was written
+  bool combined = false;            // more code points follow the first
   int foreground = kDefaultColour;  // a palette index 0-255, or one of the two above
   int background = kDefaultColour;
   bool bold = false;

@@ -2,8 +2,8 @@
 #include "testing/fault_run.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <grp.h>
+#include <limits.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -137,7 +137,8 @@ void Child::send(std::string_view bytes) {
     if (!(fds[0].revents & POLLOUT)) continue;
     // Room for PIPE_BUF bytes is what POLLOUT promises: no more is written
     // at once, so the write never waits for a child that is itself waiting.
-    const ssize_t put = write(input_fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    const ssize_t put =
+        write(input_fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }

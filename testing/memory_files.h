@@ -32,7 +32,7 @@ class MemoryFiles final : public HostFiles {
   // Whether open with O_TMPFILE makes an unnamed file, as on a local disk;
   // false: it fails with EOPNOTSUPP, as on a FUSE mount.
   bool unnamed_files = true;
-  int reads = 0;  // read calls answered
+  int reads = 0;     // read calls answered
   int listings = 0;  // list_directory calls answered
 
   int open(const char* path, int flags, mode_t mode) override;
@@ -58,7 +58,9 @@ class MemoryFiles final : public HostFiles {
   int fstat(int fd, FileStatus& status) override;
   int stat_at(int dir, const char* name, FileStatus& status) override;
   int access(const char* path, int how) override;
-  int access_at(int dir, const char* name, int how) override { return access(at(dir, name).c_str(), how); }
+  int access_at(int dir, const char* name, int how) override {
+    return access(at(dir, name).c_str(), how);
+  }
   int list_directory(const char* path, std::vector<std::string>& names) override;
   int working_directory(std::string& path) override;
   int read_link(const char* path, std::string& target) override;
@@ -68,7 +70,8 @@ class MemoryFiles final : public HostFiles {
   // No extended attributes: there are none to copy.
   int copy_attributes(int, const char*, int) override { return 0; }
   // No ACLs either.
-  int acl_writers(int, const char*, std::vector<uid_t>& users, std::vector<gid_t>& groups) override {
+  int acl_writers(int, const char*, std::vector<uid_t>& users,
+                  std::vector<gid_t>& groups) override {
     users.clear();
     groups.clear();
     return 0;

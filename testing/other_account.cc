@@ -30,7 +30,8 @@ std::optional<Account> other_account() {
   // Test binaries run side by side; a useradd that loses the race to
   // another one finds the account made a moment later.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    run("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName}, {});
+    run("/usr/sbin/useradd",
+        {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName}, {});
     if (auto account = known_account()) return account;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -25,6 +25,8 @@ std::string text_at(const ScreenImage& image, int row, int column, int length) {
   return text;
 }
 
-std::string row_text(const ScreenImage& image, int row) { return text_at(image, row, 1, kScreenColumns); }
+std::string row_text(const ScreenImage& image, int row) {
+  return text_at(image, row, 1, kScreenColumns);
+}
 
 }  // namespace qfn::testing

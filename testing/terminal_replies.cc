@@ -1,3 +1,4 @@
+// What a terminal sends back, as the tests spell it.
 #include "testing/terminal_replies.h"
 
 #include "terminal/terminal_codes.h"

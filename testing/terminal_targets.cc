@@ -26,13 +26,33 @@ Allowed allowed_for(const TerminalCaps& caps) {
   auto add = [&](const std::string& sequence) {
     if (!sequence.empty()) allowed.sequences.insert(sequence);
   };
-  for (const std::string* cap :
-       {&caps.carriage_return, &caps.line_feed, &caps.backspace, &caps.up_one, &caps.right_one, &caps.home,
-        &caps.clear, &caps.scroll_forward, &caps.erase_to_line_end, &caps.cursor_hidden, &caps.cursor_shown,
-        &caps.autowrap_off, &caps.autowrap_on, &caps.position_query, &caps.save_cursor, &caps.restore_cursor,
-        &caps.alternate_screen_on, &caps.alternate_screen_off,
-        &caps.bell, &caps.sgr_reset, &caps.sgr_bold, &caps.sgr_blink, &caps.sgr_reverse,
-        &caps.sgr_default_colours, &caps.line_set.on, &caps.line_set.off, &caps.cursor_colour_reset}) {
+  for (const std::string* cap : {&caps.carriage_return,
+                                 &caps.line_feed,
+                                 &caps.backspace,
+                                 &caps.up_one,
+                                 &caps.right_one,
+                                 &caps.home,
+                                 &caps.clear,
+                                 &caps.scroll_forward,
+                                 &caps.erase_to_line_end,
+                                 &caps.cursor_hidden,
+                                 &caps.cursor_shown,
+                                 &caps.autowrap_off,
+                                 &caps.autowrap_on,
+                                 &caps.position_query,
+                                 &caps.save_cursor,
+                                 &caps.restore_cursor,
+                                 &caps.alternate_screen_on,
+                                 &caps.alternate_screen_off,
+                                 &caps.bell,
+                                 &caps.sgr_reset,
+                                 &caps.sgr_bold,
+                                 &caps.sgr_blink,
+                                 &caps.sgr_reverse,
+                                 &caps.sgr_default_colours,
+                                 &caps.line_set.on,
+                                 &caps.line_set.off,
+                                 &caps.cursor_colour_reset}) {
     add(*cap);
   }
   add(caps.cursor_colour(kCursorColour));
@@ -54,11 +74,13 @@ Allowed allowed_for(const TerminalCaps& caps) {
   for (int rows = 1; rows <= 100; ++rows) add(caps.scroll_region(1, rows));
   for (int i = 0; i < 16; ++i) add(caps.foreground(i));
   for (int i = 0; i < 8; ++i) add(caps.background(i));
-  for (const std::string& sequence : allowed.sequences) allowed.longest = std::max(allowed.longest, sequence.size());
+  for (const std::string& sequence : allowed.sequences)
+    allowed.longest = std::max(allowed.longest, sequence.size());
   allowed.sgr_joins = caps.sgr_joins();
   if (allowed.sgr_joins) {
     for (const std::string& sequence : allowed.sequences) {
-      if (auto fields = sgr_fields(sequence)) allowed.sgr_fields.insert(fields->begin(), fields->end());
+      if (auto fields = sgr_fields(sequence))
+        allowed.sgr_fields.insert(fields->begin(), fields->end());
     }
   }
   return allowed;
@@ -70,7 +92,8 @@ bool is_control(unsigned char b) { return b < 32 || b == 127; }
 
 TerminalCaps caps_for(const char* term) {
   std::optional<TerminalCaps> caps = terminfo_caps(term);
-  EXPECT_TRUE(caps.has_value()) << "no terminfo entry for " << term << " (Debian package ncurses-base)";
+  EXPECT_TRUE(caps.has_value()) << "no terminfo entry for " << term
+                                << " (Debian package ncurses-base)";
   return caps.value_or(conservative_caps());
 }
 
@@ -110,23 +133,30 @@ std::string foreign_sequence(std::string_view bytes, const TerminalCaps& caps) {
       continue;
     }
     std::size_t longest = 0;
-    for (std::size_t length = 1; length <= allowed.longest && i + length <= bytes.size(); ++length) {
+    for (std::size_t length = 1; length <= allowed.longest && i + length <= bytes.size();
+         ++length) {
       if (allowed.sequences.count(std::string(bytes.substr(i, length)))) longest = length;
     }
     if (allowed.sgr_joins && bytes.substr(i).starts_with("\x1b[")) {
       std::size_t j = i + 2;
-      while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) ++j;
+      while (j < bytes.size() &&
+             (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
+        ++j;
       if (j < bytes.size() && bytes[j] == 'm') {
-        const std::optional<std::vector<int>> fields = sgr_fields(std::string(bytes.substr(i, j + 1 - i)));
-        const bool known = fields && std::all_of(fields->begin(), fields->end(),
-                                                 [&](int f) { return allowed.sgr_fields.count(f) > 0; });
+        const std::optional<std::vector<int>> fields =
+            sgr_fields(std::string(bytes.substr(i, j + 1 - i)));
+        const bool known = fields && std::all_of(fields->begin(), fields->end(), [&](int f) {
+                             return allowed.sgr_fields.count(f) > 0;
+                           });
         if (known) longest = std::max(longest, j + 1 - i);
       }
     }
     if (longest == 0) {
       std::string shown;
       for (char c : bytes.substr(i, 12)) {
-        shown += is_control(static_cast<unsigned char>(c)) ? "\\x" + std::to_string(static_cast<unsigned char>(c)) : std::string(1, c);
+        shown += is_control(static_cast<unsigned char>(c))
+                     ? "\\x" + std::to_string(static_cast<unsigned char>(c))
+                     : std::string(1, c);
       }
       return "at " + std::to_string(i) + ": " + shown;
     }
@@ -155,7 +185,8 @@ std::string monochrome_difference(Cell want, const ShownCell& shown) {
 std::string look_difference(Cell want, const ShownCell& shown, const RenderTarget& target) {
   const bool hidden = foreground_of(want.attr) == background_of(want.attr);
   const char32_t glyph = hidden ? U' ' : cp437_to_unicode(want.ch);
-  if (shown.ch != glyph) return "glyph " + std::to_string(shown.ch) + " wanted " + std::to_string(glyph);
+  if (shown.ch != glyph)
+    return "glyph " + std::to_string(shown.ch) + " wanted " + std::to_string(glyph);
   if (target.caps.colours == ColourDepth::kNone) return monochrome_difference(want, shown);
   const int bg = background_of(want.attr);
   const bool own_black = target.black_is_own_background() && bg == 0;

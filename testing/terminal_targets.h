@@ -19,7 +19,8 @@
 namespace qfn::testing {
 
 // The entries every screen is checked on.
-inline constexpr const char* kCheckedTerms[] = {"xterm-256color", "screen-256color", "linux", "vt100"};
+inline constexpr const char* kCheckedTerms[] = {"xterm-256color", "screen-256color", "linux",
+                                                "vt100"};
 
 // The caps of `term`; the test fails when this machine has no such entry.
 TerminalCaps caps_for(const char* term);

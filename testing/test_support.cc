@@ -10,8 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "values/runerror.h"
 #include "testing/fault_run.h"
+#include "values/runerror.h"
 
 namespace qfn::testing {
 
@@ -80,13 +80,16 @@ std::string read_file(const std::string& path) {
 std::string read_to_end(int fd) {
   std::string bytes;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
   return bytes;
 }
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string bin_path(const std::string& program) { return std::string(QFN_BIN_DIR) + "/" + program; }
+std::string bin_path(const std::string& program) {
+  return std::string(QFN_BIN_DIR) + "/" + program;
+}
 std::string source_path(const std::string& relative) {
   return std::string(QFN_SOURCE_DIR) + "/" + relative;
 }

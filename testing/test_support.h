@@ -74,7 +74,7 @@ struct RunResult {
 
 struct RunOptions {
   std::string cwd;
-  std::string input;  // fed to standard input, then closed
+  std::string input;                       // fed to standard input, then closed
   std::map<std::string, std::string> env;  // added to / replacing the environment
   std::vector<std::string> unset_env;
   // Standard output into this file (created or emptied; a device too)

@@ -132,7 +132,6 @@ SeenScreen parse_capture(const std::string& captured, int width, int height) {
   return screen;
 }
 
-
 void expect_seen(const SeenScreen& shown, const SeenScreen& expected, const std::string& step) {
   for (std::size_t row = 0; row < expected.size(); ++row)
     for (std::size_t column = 0; column < expected[row].size(); ++column)
@@ -141,7 +140,6 @@ void expect_seen(const SeenScreen& shown, const SeenScreen& expected, const std:
           << describe(shown[row][column]) << ", the model holds "
           << describe(expected[row][column]);
 }
-
 
 ScreenImage image_from_seen(const SeenScreen& seen, int row, int column) {
   ScreenImage image;

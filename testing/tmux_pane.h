@@ -32,8 +32,8 @@ bool same(const SeenScreen& shown, const SeenScreen& expected);
 std::string describe(const Seen& seen);
 
 // The model's screen in the same terms, `width` x `height`: the rest of a
-// larger pane blank, a smaller pane its top-left part. Cells the model does not know may show anything (the
-// terminal keeps what it had there).
+// larger pane blank, a smaller pane its top-left part. Cells the model does not know may show
+// anything (the terminal keeps what it had there).
 SeenScreen seen_from_model(const ScreenImage& image, int width, int height);
 // What `tmux capture-pane -p -e` printed.
 SeenScreen parse_capture(const std::string& captured, int width, int height);

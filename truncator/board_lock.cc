@@ -53,7 +53,8 @@ BoardLock::BoardLock(HostFiles& host, int board) : host_(host) {
 void BoardLock::raise_if_busy() const {
   if (busy_) {
     raise_noted_error(ErrorCode::kPermissionDenied,
-                      "the board is busy: another truncation or settings save holds it", kBoardBusyStatus);
+                      "the board is busy: another truncation or settings save holds it",
+                      kBoardBusyStatus);
   }
 }
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "values/runerror.h"
 #include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
 #include "truncator/truncation.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -98,16 +98,17 @@ struct NoLocks : testing::ForwardingFiles {
   int lock(int, int) override { return -ENOLCK; }
 };
 
-constexpr char kTold[] =
-    "rnkshr: no locks on the board's file system: this run goes on unlocked";
+constexpr char kTold[] = "rnkshr: no locks on the board's file system: this run goes on unlocked";
 
 // Every flag 0: the run reads rnkshr.cfg and writes nothing.
 TEST(BoardLock, AFileSystemWithoutLocksRunsUnlockedSayingSoInOneLine) {
   for (const bool separate_log : {false, true}) {
-    SCOPED_TRACE(separate_log ? "standard error is the log" : "standard error is standard output's file");
+    SCOPED_TRACE(separate_log ? "standard error is the log"
+                              : "standard error is standard output's file");
     const testing::ScratchDir dir;
     testing::write_file(dir.file("rnkshr.cfg"),
-                        " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
+                        " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
+                        "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     NoLocks host;
@@ -128,7 +129,8 @@ TEST(BoardLock, AFileSystemWithoutLocksRunsUnlockedSayingSoInOneLine) {
 
     std::filesystem::current_path(previous);
     EXPECT_EQ(status, 0) << fake.flowed;
-    EXPECT_NE(fake.flowed.find("ASC/ANS files created successfully."), std::string::npos) << fake.flowed;
+    EXPECT_NE(fake.flowed.find("ASC/ANS files created successfully."), std::string::npos)
+        << fake.flowed;
     std::string told = fake.flowed;
     if (separate_log) {
       close(log[1]);

@@ -1,12 +1,12 @@
 // How the configuration menu has its frame painted, takes its keys and ends the program.
 #include "truncator/configuration_menu.h"
 
-#include "files/dos_names.h"
-#include "values/runerror.h"
 #include "console/screen.h"
+#include "files/dos_names.h"
 #include "platform/exit_signals.h"
 #include "truncator/menu_dialogs.h"
 #include "truncator/menu_form.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {
@@ -29,12 +29,14 @@ constexpr const char* kFrameCommands[] = {
 void put_reader_back(ChannelTable& files) {
   HostFiles& host = *files.host;
   try {
-    const std::string renamed = host_entry(host, files.listings, "vell.exe", NameUse::new_name).path;
-    if (!exists(host, renamed) || exists(host, host_entry(host, files.listings, "vs.qfn", NameUse::new_name).path)) {
+    const std::string renamed =
+        host_entry(host, files.listings, "vell.exe", NameUse::new_name).path;
+    if (!exists(host, renamed) ||
+        exists(host, host_entry(host, files.listings, "vs.qfn", NameUse::new_name).path)) {
       return;
     }
-    const std::string stored =
-        renamed.substr(0, renamed.find_last_of('/') + 1) + in_stored_case(renamed, "vell.exe", "vs.qfn");
+    const std::string stored = renamed.substr(0, renamed.find_last_of('/') + 1) +
+                               in_stored_case(renamed, "vell.exe", "vs.qfn");
     host.rename_no_replace(renamed.c_str(), stored.c_str());
   } catch (const RunError&) {
     // A working directory that is gone: nothing to put back.
@@ -45,7 +47,8 @@ void put_reader_back(ChannelTable& files) {
 // where there is none.
 std::string stored_reader(ChannelTable& files) {
   try {
-    const std::string path = host_entry(*files.host, files.listings, "vs.qfn", NameUse::existing).path;
+    const std::string path =
+        host_entry(*files.host, files.listings, "vs.qfn", NameUse::existing).path;
     return exists(*files.host, path) ? path : std::string();
   } catch (const RunError&) {
     return {};

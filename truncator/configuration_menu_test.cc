@@ -20,14 +20,16 @@ using testing::read_file;
 using testing::write_file;
 
 const std::string kDefaultFile =
-    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+    "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
 // The menu run in a scratch board whose command interpreter (COMSPEC) only
 // notes each command line it is given, one a line, in `commands`.
 class ConfigurationMenu : public ::testing::Test {
  protected:
   ConfigurationMenu() : comspec_("COMSPEC", dir_.file("interpreter")) {
-    write_file(dir_.file("interpreter"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + dir_.file("commands") + "'\n");
+    write_file(dir_.file("interpreter"),
+               "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + dir_.file("commands") + "'\n");
     chmod(dir_.file("interpreter").c_str(), 0755);
     write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
     write_file(dir_.file("vs.qfn"), "the reader");
@@ -60,7 +62,8 @@ class ConfigurationMenu : public ::testing::Test {
 
 TEST_F(ConfigurationMenu, PaintsTheFrameThroughTheReaderThenLeavesWithoutSaving) {
   EXPECT_EQ(run("Q\rN"), 0);
-  EXPECT_EQ(commands(), "/C rename vs.qfn vell.exe\n/C vell.exe qfnbox.vls\n/C rename vell.exe vs.qfn\n");
+  EXPECT_EQ(commands(),
+            "/C rename vs.qfn vell.exe\n/C vell.exe qfnbox.vls\n/C rename vell.exe vs.qfn\n");
   EXPECT_EQ(read_file(dir_.file("rnkshr.cfg")), kDefaultFile);
   EXPECT_EQ(terminal_->keys_read, 3u);
   EXPECT_EQ(rt_.console.image.at(1, 1).ch, 'T');  // "Thanks for using"
@@ -82,7 +85,8 @@ TEST_F(ConfigurationMenu, AReaderLeftRenamedIsPutBackFirst) {
 
 // With the real interpreter the reader comes back under the spelling it
 // was stored in, whatever its letter case.
-class ReaderSpelling : public ConfigurationMenu, public ::testing::WithParamInterface<const char*> {};
+class ReaderSpelling : public ConfigurationMenu,
+                       public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ReaderSpelling, IsKeptAfterTheFrameIsPainted) {
   testing::ScopedVariable interpreter("COMSPEC", testing::bin_path("qfncmd"));
@@ -97,10 +101,12 @@ TEST_P(ReaderSpelling, IsKeptAfterTheFrameIsPainted) {
   EXPECT_EQ(read_file(dir_.file(GetParam())), "the reader");
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, ReaderSpelling, ::testing::Values("vs.qfn", "VS.QFN", "Vs.Qfn", "vS.qFN"),
+INSTANTIATE_TEST_SUITE_P(Spellings, ReaderSpelling,
+                         ::testing::Values("vs.qfn", "VS.QFN", "Vs.Qfn", "vS.qFN"),
                          [](const auto& param_info) {
                            std::string name;
-                           for (const char ch : std::string(param_info.param)) name += ch == '.' ? '_' : ch;
+                           for (const char ch : std::string(param_info.param))
+                             name += ch == '.' ? '_' : ch;
                            return name;
                          });
 

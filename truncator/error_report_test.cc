@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "values/maker_notice.h"
-#include "values/runerror.h"
 #include "console/screen.h"
 #include "testing/fake_terminal.h"
+#include "values/maker_notice.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {

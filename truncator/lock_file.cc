@@ -19,7 +19,8 @@ constexpr std::size_t kLongestRecord = 512;
 constexpr auto kPoll = std::chrono::milliseconds(10);
 
 long long now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -82,7 +83,8 @@ void set_aside(HostFiles& host, int dir, const char* name, const std::string& ju
     std::string moved;
     FileStatus taken;
     if (read_lock(host, dir, aside.c_str(), moved) == 0 && moved != judged &&
-        host.stat_at(dir, name, taken) == -ENOENT && host.rename_at(dir, aside.c_str(), name) == 0) {
+        host.stat_at(dir, name, taken) == -ENOENT &&
+        host.rename_at(dir, aside.c_str(), name) == 0) {
       return;
     }
   }

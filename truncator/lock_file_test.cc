@@ -25,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 long long now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -34,7 +35,8 @@ long long now_seconds() {
 struct SharedBoardHost : testing::ForwardingFiles {
   bool is_local_file_system(int) override { return false; }
   int open_at(int dir, const char* name, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) && std::strcmp(name, kLockFileName) == 0 && create_error != 0) return create_error;
+    if ((flags & O_CREAT) && std::strcmp(name, kLockFileName) == 0 && create_error != 0)
+      return create_error;
     return ForwardingFiles::open_at(dir, name, flags, mode);
   }
   int create_error = 0;  // what making the lock file gives; 0: the disk's answer
@@ -47,7 +49,8 @@ class SharedBoard : public ::testing::Test {
   ~SharedBoard() override { fs::current_path(previous_); }
   std::set<std::string> names() const {
     std::set<std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_.path())) all.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      all.insert(entry.path().filename().string());
     return all;
   }
   std::string lock_path() const { return dir_.file(kLockFileName); }
@@ -58,7 +61,8 @@ class SharedBoard : public ::testing::Test {
 };
 
 TEST(LockRecord, ReadsBackWhatItWritesAndNothingCutShortOrForeign) {
-  ProcessIdentity who{"node2", "8c6e0b7e-1d2f-4c4e-9b9a-2f0c6d1e7a11", "pid:[4026531836]", 4242, 987654};
+  ProcessIdentity who{"node2", "8c6e0b7e-1d2f-4c4e-9b9a-2f0c6d1e7a11", "pid:[4026531836]", 4242,
+                      987654};
   const std::string record = lock_record(who, 1767512345);
   const std::optional<LockHolder> back = parse_lock_record(record);
   ASSERT_TRUE(back.has_value());
@@ -71,11 +75,11 @@ TEST(LockRecord, ReadsBackWhatItWritesAndNothingCutShortOrForeign) {
 
   const std::string not_whole[] = {
       "",
-      record.substr(0, record.size() - 1),   // the last line's end missing
-      record.substr(0, record.size() / 2),   // cut in the middle
-      "rnkshr lock\n",                        // no fields
+      record.substr(0, record.size() - 1),  // the last line's end missing
+      record.substr(0, record.size() / 2),  // cut in the middle
+      "rnkshr lock\n",                      // no fields
       "some other file\n" + record.substr(12),
-      record + "colour blue\n",               // a field no run writes
+      record + "colour blue\n",  // a field no run writes
       "rnkshr lock\nhost a\nboot b\npids c\npid 12x\nstart 1\nsince 2\n",
   };
   for (const std::string& bytes : not_whole) {
@@ -99,7 +103,14 @@ TEST_F(SharedBoard, AFreeBoardGetsALockFileWithThisRunAndNothingOnceReleased) {
 }
 
 // Who the lock file found names.
-enum class Maker { me, my_id_started_later, another_machine, another_container, unknown_start, none };
+enum class Maker {
+  me,
+  my_id_started_later,
+  another_machine,
+  another_container,
+  unknown_start,
+  none
+};
 
 struct HolderCase {
   const char* name;
@@ -172,16 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HolderCase{"ARunningProcessOfThisMachine", Maker::me, 0, false, true, kWholeWait},
         HolderCase{"AProcessOfAnotherMachine", Maker::another_machine, 0, false, true, kWholeWait},
-        HolderCase{"AProcessOfAnotherContainer", Maker::another_container, 0, false, true, kWholeWait},
+        HolderCase{"AProcessOfAnotherContainer", Maker::another_container, 0, false, true,
+                   kWholeWait},
         HolderCase{"AProcessWhoseStartIsUnknown", Maker::unknown_start, 0, false, true, kWholeWait},
         HolderCase{"AClockAheadOfThisOne", Maker::another_machine, -3600, false, true, kWholeWait},
-        HolderCase{"AnotherMachineNotQuiteTooOld", Maker::another_machine, kStaleLockSeconds - 30, false, true,
-                   kWholeWait},
-        HolderCase{"AProcessThatEndedItsIdReusedSince", Maker::my_id_started_later, 0, false, false, 0},
-        HolderCase{"AnotherMachineOlderThanAnyRun", Maker::another_machine, kStaleLockSeconds + 5, false, false, 0},
+        HolderCase{"AnotherMachineNotQuiteTooOld", Maker::another_machine, kStaleLockSeconds - 30,
+                   false, true, kWholeWait},
+        HolderCase{"AProcessThatEndedItsIdReusedSince", Maker::my_id_started_later, 0, false, false,
+                   0},
+        HolderCase{"AnotherMachineOlderThanAnyRun", Maker::another_machine, kStaleLockSeconds + 5,
+                   false, false, 0},
         HolderCase{"AFileWithoutARecord", Maker::none, 0, false, false, kUnwrittenWait},
         HolderCase{"ARecordCutShort", Maker::another_machine, 0, true, false, kUnwrittenWait}),
-    [](const ::testing::TestParamInfo<HolderCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<HolderCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(SharedBoard, ALockFileThatCannotBeMadeLeavesTheRunUnlockedUnlessABreakIsComing) {
   const struct {

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "console/screen.h"
-#include "values/text.h"
 #include "truncator/popup_box.h"
 #include "truncator/settings.h"
+#include "values/text.h"
 
 namespace qfn {
 

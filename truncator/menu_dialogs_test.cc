@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/fake_terminal.h"
+#include "values/runerror.h"
 
 namespace qfn {
 namespace {

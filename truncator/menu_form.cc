@@ -71,8 +71,11 @@ const ValueField kValueFields[] = {
 
 void draw_menu_form(Console& console) {
   set_colour(console, kLabelColour);
-  print_line_at(console, 2, 2, concat(concat(concat("Rankshear ", version_text), " Configuration "), kMakerNotice));
-  for (const PlacedText& label : kLabels) print_line_at(console, label.row, label.column, label.text);
+  print_line_at(
+      console, 2, 2,
+      concat(concat(concat("Rankshear ", version_text), " Configuration "), kMakerNotice));
+  for (const PlacedText& label : kLabels)
+    print_line_at(console, label.row, label.column, label.text);
   set_colour(console, kKeyColour);
   for (const PlacedText& key : kKeys) print_line_at(console, key.row, key.column, key.text);
 }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "console/screen.h"
-#include "values/text.h"
 #include "truncator/settings.h"
+#include "values/text.h"
 
 namespace qfn {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "values/maker_notice.h"
 #include "testing/fake_terminal.h"
+#include "values/maker_notice.h"
 
 namespace qfn {
 namespace {

@@ -162,7 +162,8 @@ TEST_F(PopupBoxTest, RestoreLeavesCellsNobodyWroteUnknownUnlessTheBoxCoveredThem
   for (int row = kSavedFirstRow; row <= kSavedLastRow; ++row) {
     for (int column = kSavedFirstColumn; column <= kSavedLastColumn; ++column) {
       const bool covered = row >= 6 && row <= 10 && column >= 20 && column <= 61;
-      EXPECT_EQ(console.image.known(row, column), row == 4 || covered) << "row " << row << ", column " << column;
+      EXPECT_EQ(console.image.known(row, column), row == 4 || covered)
+          << "row " << row << ", column " << column;
       EXPECT_EQ(cell_char(console, row, column), row == 4 ? before.at(row, column).ch : 32);
     }
   }

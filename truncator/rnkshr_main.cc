@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
   // Only the menu runs commands through the interpreter.
   rt.runs_commands = qfn::asks_for_menu(rt);
   qfn::Truncator state;
-  return qfn::run_program(rt, [&state](qfn::Runtime& r) { qfn::truncation_run(r, state); }, qfn::kTruncatorAbout);
+  return qfn::run_program(
+      rt, [&state](qfn::Runtime& r) { qfn::truncation_run(r, state); }, qfn::kTruncatorAbout);
 }

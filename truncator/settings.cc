@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "values/number_text.h"
 #include "files/whole_file.h"
 #include "truncator/board_lock.h"
 #include "truncator/stats_files.h"
+#include "values/number_text.h"
 
 namespace qfn {
 namespace {
@@ -45,7 +45,8 @@ void save_settings(ChannelTable& files, Settings& settings) {
   const BoardLock lock(*files.host);
   lock.raise_if_busy();
   // In the menu a line on the console would land in the frame: the log alone.
-  if (lock.unlocked() && files.note) files.note("no locks on the board's file system: this save goes on unlocked");
+  if (lock.unlocked() && files.note)
+    files.note("no locks on the board's file system: this save goes on unlocked");
   std::vector<Text> lines;
   for (const auto flag : kFlags) lines.push_back(number_text(settings.*flag));
   for (const auto text : kTexts) lines.push_back(settings.*text);

@@ -2,8 +2,8 @@
 #include "truncator/settings.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "values/runerror.h"
 #include "testing/case_name.h"
 #include "testing/forwarding_files.h"
 #include "testing/other_account.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 using qfn::testing::raised_code;
 
@@ -47,11 +47,11 @@ using testing::exit_signals_held;
 
 // Passes every call to the real host, except those a test makes fail.
 struct FaultyHost : testing::ForwardingFiles {
-  int write_error = 0;       // every write fails with this errno
-  bool short_write = false;  // every write puts down half of what it is given
-  int write_open_error = 0;  // opening rnkshr.cfg for writing fails with this errno
-  int fsync_error = 0;       // every fsync fails with this errno
-  int rename_error = 0;      // every rename fails with this errno
+  int write_error = 0;            // every write fails with this errno
+  bool short_write = false;       // every write puts down half of what it is given
+  int write_open_error = 0;       // opening rnkshr.cfg for writing fails with this errno
+  int fsync_error = 0;            // every fsync fails with this errno
+  int rename_error = 0;           // every rename fails with this errno
   bool no_unnamed_files = false;  // as a file system without O_TMPFILE
   // Whether the exit signals were held at each creation of a new file and
   // at each rename.
@@ -59,7 +59,8 @@ struct FaultyHost : testing::ForwardingFiles {
   std::vector<bool> held_at_rename;
 
   int open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) held_at_create.push_back(exit_signals_held());
+    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT))
+      held_at_create.push_back(exit_signals_held());
     if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
     if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
         std::string_view(path).ends_with("rnkshr.cfg")) {
@@ -68,13 +69,16 @@ struct FaultyHost : testing::ForwardingFiles {
     return ForwardingFiles::open(path, flags, mode);
   }
   int access_at(int dir, const char* name, int how) override {
-    if (write_open_error && (how & W_OK) && std::string_view(name).ends_with("rnkshr.cfg")) return -write_open_error;
+    if (write_open_error && (how & W_OK) && std::string_view(name).ends_with("rnkshr.cfg"))
+      return -write_open_error;
     return ForwardingFiles::access_at(dir, name, how);
   }
   int open_at(int dir, const char* name, int flags, mode_t mode) override {
-    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) held_at_create.push_back(exit_signals_held());
+    if ((flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT))
+      held_at_create.push_back(exit_signals_held());
     if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
-    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY && std::string_view(name).ends_with("rnkshr.cfg")) {
+    if (write_open_error && (flags & O_ACCMODE) != O_RDONLY &&
+        std::string_view(name).ends_with("rnkshr.cfg")) {
       return -write_open_error;
     }
     return ForwardingFiles::open_at(dir, name, flags, mode);
@@ -96,7 +100,6 @@ struct FaultyHost : testing::ForwardingFiles {
     held_at_rename.push_back(exit_signals_held());
     return rename_error ? -rename_error : ForwardingFiles::rename_at(dir, from, to);
   }
-
 };
 
 // Runs in a scratch directory: the settings file lives in the current one.
@@ -457,8 +460,11 @@ TEST_F(SettingsFile, AHardLinkedFileIsSavedInPlaceSoEveryNameSeesTheSave) {
 TEST_F(SettingsFile, SaveKeepsTheFilesAclAndExtendedAttributes) {
   write_file(dir_.file("rnkshr.cfg"), kDefaultFile);
   const std::string path = dir_.file("rnkshr.cfg");
-  if (setxattr(path.c_str(), "user.board", "sbbs", 4, 0) != 0) GTEST_SKIP() << "no user extended attributes here";
-  const auto shell = [&](const std::string& command) { return testing::run("/bin/sh", {"-c", command, path}, {}); };
+  if (setxattr(path.c_str(), "user.board", "sbbs", 4, 0) != 0)
+    GTEST_SKIP() << "no user extended attributes here";
+  const auto shell = [&](const std::string& command) {
+    return testing::run("/bin/sh", {"-c", command, path}, {});
+  };
   const bool acl = shell("command -v setfacl").status == 0;
   if (acl) {
     ASSERT_EQ(shell("setfacl -m u:nobody:rw \"$0\"").status, 0);
@@ -479,16 +485,17 @@ TEST_F(SettingsFile, SaveKeepsTheFilesAclAndExtendedAttributes) {
   EXPECT_EQ(acl_after, acl_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailedSave,
-                         ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 0, 0, 61},
-                                           FaultCase{"ShortWrite", 0, true, 0, 0, 0, 61},
-                                           FaultCase{"QuotaExceeded", EDQUOT, false, 0, 0, 0, 61},
-                                           FaultCase{"DiskFullOnFlush", 0, false, 0, ENOSPC, 0, 61},
-                                           FaultCase{"WriteRefused", 0, false, EACCES, 0, 0, 75},
-                                           FaultCase{"RenameOnAReadOnlyDisk", 0, false, 0, 0, EROFS, 70},
-                                           FaultCase{"RenameOnAFullDisk", 0, false, 0, 0, ENOSPC, 61},
-                                           FaultCase{"RenameRefused", 0, false, 0, 0, EPERM, 75}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSave,
+    ::testing::Values(FaultCase{"DiskFull", ENOSPC, false, 0, 0, 0, 61},
+                      FaultCase{"ShortWrite", 0, true, 0, 0, 0, 61},
+                      FaultCase{"QuotaExceeded", EDQUOT, false, 0, 0, 0, 61},
+                      FaultCase{"DiskFullOnFlush", 0, false, 0, ENOSPC, 0, 61},
+                      FaultCase{"WriteRefused", 0, false, EACCES, 0, 0, 75},
+                      FaultCase{"RenameOnAReadOnlyDisk", 0, false, 0, 0, EROFS, 70},
+                      FaultCase{"RenameOnAFullDisk", 0, false, 0, 0, ENOSPC, 61},
+                      FaultCase{"RenameRefused", 0, false, 0, 0, EPERM, 75}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SettingsFile, ReadOnlyFileRaises75AndStaysAsItWas) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";

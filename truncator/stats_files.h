@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "values/text.h"
 #include "truncator/settings.h"
+#include "values/text.h"
 
 namespace qfn {
 

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "values/maker_notice.h"
 #include "console/screen.h"
 #include "files/whole_file.h"
 #include "truncator/board_lock.h"
 #include "truncator/configuration_menu.h"
 #include "truncator/error_report.h"
+#include "values/maker_notice.h"
 
 namespace qfn {
 namespace {
@@ -26,7 +26,6 @@ constexpr int kFirstKeptSlot = 3;
 constexpr int kLastKeptSlot = 22;
 
 Text& slot(Truncator& state, int i) { return state.item_table[i - 1]; }
-
 
 void print_banner(Console& console) {
   print_line(console, "");

@@ -11,11 +11,11 @@
 
 #include <array>
 
-#include "program/program.h"
 #include "files/records.h"
-#include "values/text.h"
+#include "program/program.h"
 #include "truncator/settings.h"
 #include "truncator/stats_files.h"
+#include "values/text.h"
 
 namespace qfn {
 

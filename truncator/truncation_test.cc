@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "values/maker_notice.h"
-#include "values/text.h"
 #include "testing/fake_terminal.h"
 #include "testing/forwarding_files.h"
 #include "testing/memory_files.h"
 #include "testing/test_support.h"
 #include "truncator/error_report.h"
+#include "values/maker_notice.h"
+#include "values/text.h"
 
 namespace qfn {
 namespace {
@@ -91,12 +91,14 @@ class TruncationRun : public ::testing::Test {
 TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
   // add_pause, monthly ANS off, monthly ASC, yearly ANS, yearly ASC off.
   memory_.files[board("rnkshr.cfg")] =
-      " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
+      " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 "
+      "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n";
 
   EXPECT_EQ(run(), 0) << terminal_->flowed;
 
-  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
-                                            "rnkshr.cfg", "TRNYRLY.ANS", "TRNMON.ASC"}));
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
+                                   "rnkshr.cfg", "TRNYRLY.ANS", "TRNMON.ASC"}));
   for (const char* copy : {"TRNYRLY.ANS", "TRNMON.ASC"}) {
     const std::string& bytes = memory_.files[board(copy)];
     EXPECT_TRUE(bytes.ends_with(kTrailer + "@PAUSE@\r\n")) << copy;
@@ -116,11 +118,13 @@ TEST_F(TruncationRun, WritesTheEnabledCopiesInTurnAndSaysSo) {
 TEST_F(TruncationRun, ASavePathWithABlankNameIs64AndWritesNothing) {
   memory_.directories.insert(board("MENU"));
   memory_.files[board("rnkshr.cfg")] =
-      " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n\r\nTRNYRLY.ASC\r\n";
+      " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 "
+      "\r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\n\r\nTRNYRLY.ASC\r\n";
 
   EXPECT_EQ(run(), 1);
 
-  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc", "rnkshr.cfg"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans",
+                                            "monthly.asc", "rnkshr.cfg"}));
   EXPECT_EQ(memory_.files.count(board("MENU")), 0u);
   const std::vector<Text> report = report_message(64);
   ASSERT_FALSE(report.empty());
@@ -137,8 +141,9 @@ TEST_F(TruncationRun, AFullDiskAtACopyKeepsItsPreviousVersionAndEndsTheRunWithTh
 
   EXPECT_TRUE(memory_.files[board("TRNYRLY.ANS")].ends_with(kTrailer + "@PAUSE@\r\n"));
   EXPECT_EQ(memory_.files[board("TRNYRLY.ASC")], "last night's copy\r\n");
-  EXPECT_EQ(names(), (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
-                                            "rnkshr.cfg", "TRNYRLY.ANS", "TRNYRLY.ASC"}));
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"yearly.ans", "yearly.asc", "monthly.ans", "monthly.asc",
+                                   "rnkshr.cfg", "TRNYRLY.ANS", "TRNYRLY.ASC"}));
   const std::vector<Text> report = report_message(61);
   ASSERT_FALSE(report.empty());
   EXPECT_NE(terminal_->flowed.find(report.front()), std::string::npos) << terminal_->flowed;

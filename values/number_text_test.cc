@@ -38,9 +38,9 @@ TEST(NumberText, WritesSingleValuesWithSevenSignificantDigits) {
       {3.4e38f, " 3.4E+38 "},
       {-3.4e38f, "-3.4E+38 "},
       {-12345678, "-1.234568E+07 "},
-      {0.29999998f, " .3 "},                  // rounding carries through the nines
-      {0x1.cd2b28p-54f, " 1E-16 "},           // ... and into a new leading digit
-      {0x1.002036p+0f, " 1.000491 "},         // exactly 1.00049149990...: rounds down
+      {0.29999998f, " .3 "},           // rounding carries through the nines
+      {0x1.cd2b28p-54f, " 1E-16 "},    // ... and into a new leading digit
+      {0x1.002036p+0f, " 1.000491 "},  // exactly 1.00049149990...: rounds down
       {std::numeric_limits<float>::denorm_min(), " 1.401298E-45 "},
       {std::numeric_limits<float>::max(), " 3.402823E+38 "},
       {1e20f, " 1E+20 "},

@@ -123,8 +123,8 @@ struct DecimalCursor {
 
   // The next byte that counts, or -1 at the end of the window.
   int peek() {
-    while (at < window.size() && (window[at] == ' ' || window[at] == '\t' ||
-                                  window[at] == '\n' || window[at] == '\r')) {
+    while (at < window.size() &&
+           (window[at] == ' ' || window[at] == '\t' || window[at] == '\n' || window[at] == '\r')) {
       ++at;
     }
     return at < window.size() ? static_cast<unsigned char>(window[at]) : -1;
@@ -249,8 +249,8 @@ Text two_digits(int value) {
 }  // namespace
 
 Text date_text(const LocalTime& now) {
-  return two_digits(now.month) + "-" + two_digits(now.day) + "-" +
-         two_digits(now.year / 100) + two_digits(now.year % 100);
+  return two_digits(now.month) + "-" + two_digits(now.day) + "-" + two_digits(now.year / 100) +
+         two_digits(now.year % 100);
 }
 
 Text time_text(const LocalTime& now) {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
-#include "values/runerror.h"
 #include "testing/test_support.h"
+#include "values/runerror.h"
 
 using qfn::testing::raised_code;
 
@@ -37,14 +37,10 @@ TEST(TextOrder, IsUnsignedByteOrderWithPrefixFirst) {
     int sign;
   };
   const Case cases[] = {
-      {"", "A", -1},
-      {"", "", 0},
-      {"AB", "ABC", -1},
-      {"ABC", "ABC", 0},
-      {"A\xC8", "AA", 1},
-      {"abc", "ABC", 1},
-      {"AB ", "AB", 1},
-      {std::string("A\0B", 3), std::string("A\0C", 3), -1},
+      {"", "A", -1},      {"", "", 0},
+      {"AB", "ABC", -1},  {"ABC", "ABC", 0},
+      {"A\xC8", "AA", 1}, {"abc", "ABC", 1},
+      {"AB ", "AB", 1},   {std::string("A\0B", 3), std::string("A\0C", 3), -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ((c.a > c.b) - (c.a < c.b), c.sign) << c.a << " vs " << c.b;
@@ -215,22 +211,10 @@ TEST(ParseNumber, RaisesForOverflowAndUnmetTypeMarks) {
     int code;
   };
   const Case cases[] = {
-      {"1E999", 6},
-      {"-1E999", 6},
-      {"1.8E308", 6},
-      {"1E32768", 6},
-      {"7.5%", 13},
-      {"7.%", 13},
-      {"1E2%", 13},
-      {"32768%", 13},
-      {"-32769%", 13},
-      {"%", 13},
-      {"-%", 13},
-      {".&", 13},
-      {"2147483648&", 13},
-      {"7.0&", 13},
-      {"&H10000%", 13},
-      {"&H%", 13},
+      {"1E999", 6},        {"-1E999", 6}, {"1.8E308", 6},   {"1E32768", 6},
+      {"7.5%", 13},        {"7.%", 13},   {"1E2%", 13},     {"32768%", 13},
+      {"-32769%", 13},     {"%", 13},     {"-%", 13},       {".&", 13},
+      {"2147483648&", 13}, {"7.0&", 13},  {"&H10000%", 13}, {"&H%", 13},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(raised_code([&] { parse_number(c.text); }), c.code) << '"' << c.text << '"';
@@ -251,8 +235,8 @@ TEST(ToInteger, RoundsHalvesToTheEvenNeighbour) {
     int integer;
   };
   const Case cases[] = {
-      {0.5, 0},    {1.5, 2},      {2.5, 2},           {-0.5, 0},         {-1.5, -2},
-      {-2.5, -2},  {0.49, 0},     {2.51, 3},          {-2.51, -3},       {32767.4, 32767},
+      {0.5, 0},         {1.5, 2},           {2.5, 2},   {-0.5, 0},   {-1.5, -2},
+      {-2.5, -2},       {0.49, 0},          {2.51, 3},  {-2.51, -3}, {32767.4, 32767},
       {-32768, -32768}, {-32768.5, -32768}, {205, 205},
   };
   for (const auto& c : cases) EXPECT_EQ(to_integer(c.value), c.integer) << c.value;
@@ -281,8 +265,8 @@ TEST(ClockTexts, WriteTwoDigitFieldsAndRoundTheSeconds) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(date_text(c.now), c.date);
-    EXPECT_EQ(time_text(c.now), c.time) << c.now.hour << ":" << c.now.minute << ":"
-                                        << c.now.second << "." << c.now.hundredths;
+    EXPECT_EQ(time_text(c.now), c.time)
+        << c.now.hour << ":" << c.now.minute << ":" << c.now.second << "." << c.now.hundredths;
   }
 }
 
