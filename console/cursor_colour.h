@@ -25,7 +25,7 @@ inline constexpr std::string_view kCursorColourQuery = "\x1b]12;?\x07";
 bool asks_cursor_colour(const TerminalCaps& caps);
 
 // An answer to the query in some bytes: where it starts and ends, and the
-// colour it names (only the characters of a colour specification).
+// colour it names (only the characters an X colour name may hold).
 struct CursorColourReply {
   std::size_t begin, end;
   std::string colour;
