@@ -57,19 +57,6 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int count_of(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
-
-// A truncated copy as one run writes it: one trailer, the pause code last.
-bool well_formed(const std::string& copy) {
-  return count_of(copy, "Truncated by") == 1 && count_of(copy, "Generated on") == 1 &&
-         copy.ends_with("\r\n@PAUSE@\r\n");
-}
-
 using Board = SampleBoard;
 
 // ---- One run or save at a time ------------------------------------------------
@@ -88,7 +75,7 @@ TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
           << "pair " << pair << ": " << run->output();
     }
     for (const std::string& name : kOutputs) {
-      EXPECT_TRUE(well_formed(read_file(board.file(name)))) << "pair " << pair << ", " << name;
+      EXPECT_TRUE(is_whole_copy(read_file(board.file(name)))) << "pair " << pair << ", " << name;
     }
   }
 }
@@ -308,7 +295,7 @@ TEST_P(LongNamesBesideTheOutputs, AreLeftUntouched) {
       EXPECT_EQ(read_file(board.file(name)), "the sysop's own " + name) << name;
     }
   }
-  EXPECT_TRUE(well_formed(read_file(board.file(c.written))));
+  EXPECT_TRUE(is_whole_copy(read_file(board.file(c.written))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,7 +454,7 @@ TEST(WrittenPathSymlinks, AreFollowedOnlyWhenTheRunnerOrRootMadeThem) {
     EXPECT_TRUE(fs::is_symlink(link));
     if (c.followed) {
       EXPECT_EQ(run.status, 0) << run.output;
-      EXPECT_TRUE(well_formed(read_file(menu.file("TRNYRLY.ASC"))));
+      EXPECT_TRUE(is_whole_copy(read_file(menu.file("TRNYRLY.ASC"))));
     } else {
       EXPECT_EQ(run.status, 1);
       EXPECT_NE(run.output.find("75 Path/file access error"), std::string::npos) << run.output;
@@ -756,7 +743,7 @@ TEST(ClosedOutput, TheRunStillWritesItsFilesAndEndsWithStatus1) {
   Board board;
   EXPECT_EQ(run_into_a_closed_pipe(board), 1);
   for (const std::string& name : kOutputs)
-    EXPECT_TRUE(well_formed(read_file(board.file(name)))) << name;
+    EXPECT_TRUE(is_whole_copy(read_file(board.file(name)))) << name;
   fs::remove(board.file("yearly.asc"));
   EXPECT_EQ(run_into_a_closed_pipe(board), 1);  // its error report unread
 }

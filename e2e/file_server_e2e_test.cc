@@ -45,19 +45,6 @@ const std::vector<std::string> kCopies{"TRNYRLY.ANS", "TRNYRLY.ASC", "TRNMON.ANS
 const char kBusyReport[] = "70 Permission denied";
 const char kBusySave[] = "Permission denied in line";
 
-int count_of(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
-
-// A truncated copy as one run writes it: one trailer, the pause code last.
-bool whole_copy(const std::string& copy) {
-  return count_of(copy, "Truncated by") == 1 && count_of(copy, "Generated on") == 1 &&
-         copy.ends_with("\r\n@PAUSE@\r\n");
-}
-
 // Why the mounts cannot be made here; empty when they can.
 std::string missing_tools() {
   if (access("/dev/fuse", R_OK | W_OK) != 0)
@@ -219,7 +206,7 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
         const std::string copy = read_to_end(fd);
         close(fd);
         ++reads;
-        if (!whole_copy(copy) && bad_reads.size() < 5) bad_reads.push_back(name + ": " + copy);
+        if (!is_whole_copy(copy) && bad_reads.size() < 5) bad_reads.push_back(name + ": " + copy);
       }
       // The settings on the server itself: a node that saves them while it
       // holds them open would hide them from the other node for a moment
@@ -263,7 +250,7 @@ TEST_F(FileServer, TwoNodesLoopingRunsAndSavesWithKillsOnOneNeverShowACutCopyAnd
     EXPECT_EQ(last.status, 0) << last.output;
   }
   for (const std::string& name : kCopies)
-    EXPECT_TRUE(whole_copy(read_file(board_.file(name)))) << name;
+    EXPECT_TRUE(is_whole_copy(read_file(board_.file(name)))) << name;
   EXPECT_EQ(read_file(board_.file("rnkshr.cfg")), kDefaults);
   EXPECT_FALSE(file_exists(board_.file(".rnkshr.lock")));
   std::cout << "node 1: " << counts[0].done << " done, " << counts[0].busy

@@ -45,4 +45,16 @@ RunResult SampleBoard::run_program(const std::string& name, const std::vector<st
   return run(file(name), args, run_options(input));
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+bool is_whole_copy(const std::string& copy) {
+  return count_of(copy, "Truncated by") == 1 && count_of(copy, "Generated on") == 1 &&
+         copy.ends_with("\r\n@PAUSE@\r\n");
+}
+
 }  // namespace qfn::testing

@@ -34,4 +34,10 @@ class SampleBoard {
   ScratchDir dir_;
 };
 
+// How often `part` stands in `text`.
+int count_of(const std::string& text, const std::string& part);
+// A truncated copy as one run writes it: one stamp, one trailer, the pause
+// code last.
+bool is_whole_copy(const std::string& copy);
+
 }  // namespace qfn::testing
