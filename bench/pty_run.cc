@@ -1,5 +1,3 @@
-// pty_run: runs a program in an 80 x 25 pseudo-terminal and counts what it writes there.
-//
 // pty_run: runs a program in an 80 x 25 pseudo-terminal and tells what it
 // writes to the terminal.
 //

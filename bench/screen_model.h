@@ -1,5 +1,3 @@
-// The 80 x 25 screen as a terminal shows it, the unit of every benchmark byte count.
-//
 // The 80 x 25 screen as a terminal shows it, the unit every byte count of
 // the benchmarks is measured against: what each cell looks like, where the
 // cursor is and whether it is shown.

@@ -1,5 +1,3 @@
-// time_runs: runs a command N times and prints its median, fastest and slowest wall time.
-//
 // time_runs: runs a command N times and prints the median, the fastest and
 // the slowest wall time in seconds (tab-separated). Standard input is
 // /dev/null and standard output /dev/null, so that no terminal is timed.

@@ -1,5 +1,3 @@
-// The typed-line editor behind prompt_line: a state and a step function over key codes.
-//
 // The typed-line editor behind prompt_line, as a state and a step function
 // over key codes (terminal/terminal.h), and the rule that takes the one item
 // out of a finished line. Nothing here touches the screen: the console shows

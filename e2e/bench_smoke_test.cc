@@ -1,5 +1,3 @@
-// The benchmarks at smoke sizes: every measurement taken, the byte targets held.
-//
 // The benchmarks at smoke sizes (bench/run.sh --smoke) on the built
 // programs: every measurement is taken, and the targets that do not depend
 // on timing hold: fewer bytes than the ncurses peer and close to the bound

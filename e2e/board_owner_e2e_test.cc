@@ -1,5 +1,3 @@
-// Root's run in a board of another account: the programs act as that account, or refuse.
-//
 // Root's run in a board that belongs to another account, as a sysop's
 // nightly job meets it: the built programs, started as root, act as the
 // board's account for everything they read, write and start; a root-owned

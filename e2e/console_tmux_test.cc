@@ -1,5 +1,3 @@
-// The console in a tmux pane: what the pane shows matches the model, modes come back.
-//
 // The console in a real terminal: programs on the library run in a tmux pane
 // and what the pane shows is compared, character and colour, with the screen
 // the program's model holds (from a run through the screen hand-over), and

@@ -1,5 +1,3 @@
-// The reader painting the menu frame on terminals that show bytes, not UTF-8.
-//
 // The reader painting the menu frame on terminals that show bytes, not
 // UTF-8: an xterm-like terminal in Latin-1 with the DEC line-drawing set
 // (libvterm in byte mode, which shows bytes from 0xA0 up by their low seven

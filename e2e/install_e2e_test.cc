@@ -1,5 +1,3 @@
-// Installing as the operator does: make install into a DESTDIR, the man pages, the package.
-//
 // Installing as the operator does: the install rules of this build into a
 // scratch DESTDIR (what `make install` runs on the release build) and out
 // again with the uninstall step, the manual pages read by man, and the

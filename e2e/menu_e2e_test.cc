@@ -1,5 +1,3 @@
-// The configuration menu as the operator meets it: rnkshr /C, keys in, final screen back.
-//
 // The configuration menu as the operator meets it: rnkshr /C in a board laid
 // out by the kit, keys on standard input, and the final screen read back
 // through the screen hand-over. When the keys run out at a prompt the

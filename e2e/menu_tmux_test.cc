@@ -1,5 +1,3 @@
-// The configuration menu in a tmux pane: every screen matches the program's own model.
-//
 // The configuration menu in a real terminal: rnkshr /C runs in a tmux pane
 // and every screen the operator sees is compared, character and colour, with
 // the screen the program's own model holds at the same point (taken from a

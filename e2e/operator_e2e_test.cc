@@ -1,5 +1,3 @@
-// The programs as a timed event or cron job runs them: output thrown away, logs, help.
-//
 // The programs as a board's timed event or a cron job runs them: standard
 // output thrown away or sent to a log, standard error kept apart or on the
 // same pipe, and a user asking for help in the board's directory.

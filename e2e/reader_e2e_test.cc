@@ -1,5 +1,3 @@
-// The reader as a user meets it: vell started on a known screen, read back cell by cell.
-//
 // The reader as a user meets it: the built vell run in a scratch directory,
 // started on a known screen through a screen file and its final screen read
 // back cell by cell.

@@ -1,5 +1,3 @@
-// The screen's life in a tmux pane: cells never written keep what they showed, modes back.
-//
 // The screen's life in a real terminal: a tmux pane that already shows a
 // shell's lines, the programs started at its bottom row, and what the pane
 // shows afterwards compared cell by cell with the model of a run that knew

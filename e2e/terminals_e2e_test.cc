@@ -1,5 +1,3 @@
-// The built programs on each checked terminal: only the sequences its entry has are sent.
-//
 // The built programs on the terminals a sysop may have: for each checked
 // terminfo entry, an unset TERM and TERM=dumb, with a UTF-8 locale and with
 // LANG=C, the menu (a dialog opened and closed, then leaving) and the reader

@@ -1,5 +1,3 @@
-// The truncator as the sysop meets it: the built rnkshr, its files checked byte for byte.
-//
 // The truncator as the sysop meets it: the built rnkshr run in a scratch
 // board directory, its files and its output checked byte for byte.
 #include <gtest/gtest.h>

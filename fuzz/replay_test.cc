@@ -1,5 +1,3 @@
-// Every committed fuzz input replayed, so that what fuzzing found stays fixed.
-//
 // Every committed fuzz input (the seed corpus and the inputs of crashes once
 // found) replayed through the same entry functions the fuzzers drive, built
 // here with the project's own compiler and flags (and sanitizers, in the

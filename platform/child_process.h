@@ -1,5 +1,3 @@
-// Starting a program and waiting for it, as a shell runs a foreground command.
-//
 // Starting a program and waiting for it, the way a shell runs a foreground
 // command: while it runs, this process ignores SIGINT and SIGQUIT (the
 // operator's Ctrl+C is meant for the child), and the child gets them with

@@ -1,5 +1,3 @@
-// The one owner of the signals that end or stop the process, and the cleanup they run.
-//
 // The one owner of the signals that end the process: SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, and the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and
 // SIGABRT. One handler cleans up from slots filled in ahead (a signal

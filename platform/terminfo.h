@@ -1,5 +1,3 @@
-// The few calls of ncurses' low-level terminfo library, behind plain C++ functions.
-//
 // The few calls of ncurses' low-level terminfo library (libtinfo) that the
 // terminal's capabilities are read with, behind plain C++ functions.
 #pragma once

@@ -1,5 +1,3 @@
-// Program control: the error trap, the endings, the command tail and run_command.
-//
 // Program control: the error trap, resume_at, end_program, the break ending,
 // the default error report, the command tail and running a command through
 // the command interpreter. A program is its main step run by run_program,

@@ -1,5 +1,3 @@
-// The display stage: shows a colour screen file (.VLS) on the console and ends the program.
-//
 // The display stage: shows a colour screen file (.VLS) on the console and
 // ends the program. A first item whose value is above 0 clears the screen;
 // every further item is two colour digits and the text printed in that

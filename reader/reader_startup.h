@@ -1,5 +1,3 @@
-// The reader's main procedure and its error trap: the file name found, then shown.
-//
 // The reader's main procedure and its error trap. The file name comes from
 // the command tail, else from the first item of the drop file BIG.VLS, else
 // from the user; then the display stage shows it and ends the program.

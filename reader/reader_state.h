@@ -1,5 +1,3 @@
-// What the reader's start-up, display stage and error trap share for the whole run.
-//
 // What the reader's start-up, its display stage and its error trap share for
 // the whole run. The program owns one ReaderState and hands it to each.
 #pragma once

@@ -1,5 +1,3 @@
-// The two text operations only the colour screen display needs: length and middle part.
-//
 // The two text operations only the colour screen display needs: the length of
 // a text and a part from its middle.
 #pragma once

@@ -1,5 +1,3 @@
-// Code page 437, the console's character set, as a terminal shows it.
-//
 // Code page 437, the console's character set, as a terminal shows it: the
 // Unicode glyph of every code, its UTF-8 form, and the single byte a raw
 // 8-bit (CP437) terminal is sent.

@@ -1,5 +1,3 @@
-// The bytes of the screen hand-over file: the screen lent to a child, the one it returns.
-//
 // The bytes of the screen hand-over file (docs/screen_handover.md): the
 // screen a program lends a child of this project, and the one it gets back.
 // Damaged bytes (size, magic, ranges) read as no screen.

@@ -1,5 +1,3 @@
-// Code page 437 on an 8-bit terminal that shows ISO 8859-1.
-//
 // Code page 437 on an 8-bit terminal that shows ISO 8859-1 (an xterm under
 // LANG=C, luit, the Linux console outside UTF-8 mode): a glyph Latin-1 has
 // goes out as its byte; a line-drawing glyph through the terminal's

@@ -1,5 +1,3 @@
-// The SGR sequences that change the terminal's pen from one cell attribute to another.
-//
 // The SGR sequences that change the terminal's pen from one cell attribute
 // to another, naming only what changes, in the terminal's own capabilities.
 #pragma once

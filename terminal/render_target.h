@@ -1,5 +1,3 @@
-// The terminal a screen is rendered for: its capabilities, glyph encoding and findings.
-//
 // The terminal a screen is rendered for: its capabilities, the glyph
 // encoding it shows, and what it was found to do.
 #pragma once

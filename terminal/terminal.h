@@ -1,5 +1,3 @@
-// The operator's terminal as the console sees it: it shows the model and delivers keys.
-//
 // The operator's terminal as the console sees it: the console
 // (console/screen.h) keeps the 80 x 25 cell model, a Terminal shows it
 // (terminal/screen_output.h), delivers keys (terminal/key_source.h) and is

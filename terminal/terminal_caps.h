@@ -1,5 +1,3 @@
-// What the operator's terminal can do, read from its terminfo entry.
-//
 // What the operator's terminal can do, read from its terminfo entry through
 // ncurses' low-level terminfo library (the renderer stays ours, as tmux keeps
 // its own and asks terminfo only what the terminal understands). Every

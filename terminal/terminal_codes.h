@@ -1,5 +1,3 @@
-// Every escape sequence the programs send to a terminal or read from one, named once.
-//
 // Every escape sequence the programs send to a terminal or read from one,
 // named once. The renderer, the terminal, the key decoder and the tests all
 // compose their bytes from these names, so a sequence is spelt in one place

@@ -1,5 +1,3 @@
-// The part of the 80 x 25 model a terminal's window shows, and a smaller window's notice.
-//
 // The part of the 80 x 25 model a terminal's window shows, and the notice
 // that a smaller window shows on its last row.
 #pragma once

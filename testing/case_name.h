@@ -1,5 +1,3 @@
-// Names for the cases of a parameterised test, the same in every build.
-//
 // Names for the cases of a parameterised test that has no name of its own
 // in its table: the case's text, spelled so that a test name may hold it
 // and reads the same in every build.

@@ -1,5 +1,3 @@
-// A terminal emulated in-process (libvterm), fed the bytes a program writes.
-//
 // A terminal emulated in-process (libvterm), the one the tests, the fuzz
 // targets and the benchmarks all feed: given the bytes a program writes, it
 // tells what each cell shows, where the cursor is and whether it is shown,

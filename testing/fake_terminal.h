@@ -1,5 +1,3 @@
-// A Terminal for tests: it shows nothing, records what it is sent and plays back keys.
-//
 // A Terminal for tests: it shows nothing, it records what the console sent
 // and plays back scripted keys.
 //

@@ -1,5 +1,3 @@
-// Running a built program as the tests need it: full disks, other users, ptys, its usage.
-//
 // Running a built program as the tests need it, the one way they start a
 // child: a file size limit that makes every write past it come up short (a
 // full disk), a run as an unprivileged user (so that permission bits hold

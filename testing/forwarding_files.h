@@ -1,5 +1,3 @@
-// A HostFiles that passes every call on, for test fakes that override only a few.
-//
 // A HostFiles that passes every call on to another one (the real host by
 // default). A test's fake derives from it and overrides only the calls it
 // counts or breaks.

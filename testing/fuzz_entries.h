@@ -1,5 +1,3 @@
-// What the fuzz targets share with their replay: the list of targets, the violation.
-//
 // What the fuzz targets (fuzz/*.cc) share with the tests that replay their
 // inputs (fuzz/replay_test.cc): the list of targets and the way a target
 // reports a broken property. The in-memory host the file targets use is

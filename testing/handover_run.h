@@ -1,5 +1,3 @@
-// The fixture of the end-to-end tests that run a built program on a handed-over screen.
-//
 // The fixture of the end-to-end tests that run a built program on a screen
 // handed over through a file, with no terminal.
 //

@@ -1,5 +1,3 @@
-// A host whose files and directories are held in memory, for tests and fuzz targets.
-//
 // A host whose files and directories are held in memory, for tests and fuzz
 // targets that must not depend on the real disk or working directory.
 // Paths are host paths ("/board/YEARLY.ANS", or "YEARLY.ANS" from `cwd`),

@@ -1,5 +1,3 @@
-// A second user account for tests of what another user may put into a board directory.
-//
 // A second user account for tests of what another user may put into a
 // shared board directory (a symlink of theirs, say). Made with useradd the
 // first time a test asks, which needs root (as CI runs); without root there

@@ -1,5 +1,3 @@
-// A board as the sysop lays it out, with the sample statistics files beside it.
-//
 // A board as the sysop lays it out: tools/install-board.sh run on the built
 // programs in a scratch directory, with the sample statistics files of
 // data/board beside them.

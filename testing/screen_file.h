@@ -1,5 +1,3 @@
-// Starting a program on a known screen and reading its final screen back, no terminal.
-//
 // Starting a program on a known screen and reading its final screen back,
 // without a terminal: write a screen file, run the program with QFN_SCREEN
 // naming it (RunOptions::env), then read the file. A program of this project

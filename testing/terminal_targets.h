@@ -1,5 +1,3 @@
-// The terminals the tests speak to, and checks of what is sent to and shown on them.
-//
 // The terminals the tests speak to: the four terminfo entries the programs
 // are checked on, and the conservative set used when TERM names nothing
 // usable; a check that bytes sent to one of them hold no sequence its entry

@@ -1,5 +1,3 @@
-// Helpers shared by the tests: scratch directories, whole files, running built programs.
-//
 // Helpers shared by the tests: scratch directories, whole-file reads and
 // writes, and running the built programs as a user would.
 #pragma once

@@ -1,5 +1,3 @@
-// Running a program in a real terminal: a private tmux pane, keys sent, cells read back.
-//
 // Running a program in a real terminal: a private tmux server with one pane,
 // keys sent to it, and what it shows parsed into cells (character and
 // colours) to compare with a screen the program's own model holds.

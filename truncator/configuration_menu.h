@@ -1,5 +1,3 @@
-// The full-screen configuration menu, opened by /CONFIG or /C, that edits rnkshr.cfg.
-//
 // The full-screen configuration menu, opened by "/CONFIG" or "/C". It edits
 // `settings` in memory, saves them to rnkshr.cfg on request and always ends
 // the program itself. It runs before any error trap is installed, so a

@@ -1,5 +1,3 @@
-// The truncator's error trap handler: the error in its own words, then exit status 1.
-//
 // The truncator's error trap handler: a red block naming the error in the
 // truncator's own words, a closing block in light grey, then the end of the
 // program with exit status 1. Installed by the truncation run once the

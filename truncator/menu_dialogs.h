@@ -1,5 +1,3 @@
-// The configuration menu's dialogs, one per item key, each in the pop-up box.
-//
 // The configuration menu's dialogs, one per item key: the five yes/no
 // flags, the save path, the four output names, restoring the defaults and
 // leaving. Each opens in the pop-up box over a saved screen and, unless it

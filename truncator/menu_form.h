@@ -1,5 +1,3 @@
-// The configuration menu's form: title, labels and keys over the frame, and its prompt.
-//
 // The configuration menu's form: the title, labels and item keys written
 // once over the frame the reader painted, and the menu prompt, which redraws
 // the value column before every question. Raises only what the console

@@ -1,5 +1,3 @@
-// The framed box every menu dialog opens in, and the screen save that makes it vanish.
-//
 // The framed box every menu dialog opens in, and the screen save that makes
 // it vanish again without a trace. The menu always calls save_region,
 // draw_popup_box, (its dialog), restore_region in that order; saves do not

@@ -1,5 +1,3 @@
-// The truncator's ten settings and their file, rnkshr.cfg.
-//
 // The truncator's ten settings and their file, rnkshr.cfg in the current
 // directory: five flag lines written as number texts, the save path ("NP"
 // when empty) and four output names, one CR LF line each. Files are used on

@@ -1,5 +1,3 @@
-// The four statistics files the truncator cuts down, and what it writes for each.
-//
 // The four statistics files the truncator cuts down, and what it writes
 // for each: the settings that enable and name the copy, the default name,
 // and the copy's stamp and trailer lines.

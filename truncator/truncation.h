@@ -1,5 +1,3 @@
-// The truncation run: the truncator's main step, settings, menu or truncated copies.
-//
 // The truncation run: the truncator's main step. It loads the settings,
 // opens the configuration menu for "/CONFIG" or "/C", and otherwise cuts
 // each enabled statistics file down to the items before the board's pause

@@ -1,5 +1,3 @@
-// The text form of a number: a sign position, the digits and one trailing blank.
-//
 // The text form of a number as written by write_number_line and shown by the
 // truncator's error report: a sign position ("-" or a blank), the digits, and
 // one trailing blank.

@@ -1,5 +1,3 @@
-// Text values: byte strings of up to 32767 bytes in code page 437, and their operations.
-//
 // Text values: byte strings of 0 to 32767 bytes in code page 437, with the
 // handful of operations the programs apply to them. No operation changes its
 // arguments; failures raise RunError (values/runerror.h) with the codes noted.
