@@ -15,6 +15,7 @@
 
 #include "testing/device_nodes.h"
 #include "testing/fault_run.h"
+#include "testing/sample_board.h"
 #include "testing/test_support.h"
 #include "testing/tmux_pane.h"
 
@@ -31,12 +32,6 @@ void lay_out_board(const ScratchDir& dir) {
     write_file(dir.file(name), read_file(source_path(std::string("data/board/") + name)));
   }
   write_file(dir.file("rnkshr.cfg"), kSettings);
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 struct ErrorCase {
@@ -180,14 +175,14 @@ TEST_P(ErrorOnStandardError, OutputInALogKeepsTheReportAndTheLineGoesToStandardE
   const RunResult result = run_case();
   EXPECT_TRUE(std::regex_match(result.output, logged_pattern(GetParam().logged))) << result.output;
   const std::string log = read_file(dir.file("event.log"));
-  EXPECT_EQ(count_of(log, GetParam().on_output), 1u) << log;
+  EXPECT_EQ(count_of(log, GetParam().on_output), 1) << log;
   EXPECT_EQ(count_logged(log, GetParam().logged), 0u) << log;
 }
 
 TEST_P(ErrorOnStandardError, OnePipeForBothShowsTheReportOnce) {
   const RunResult result = run_case();  // 2>&1, as cron and a terminal have it
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(count_of(result.output, GetParam().on_output), 1u) << result.output;
+  EXPECT_EQ(count_of(result.output, GetParam().on_output), 1) << result.output;
   EXPECT_EQ(count_logged(result.output, GetParam().logged), 0u) << result.output;
 }
 
@@ -203,8 +198,8 @@ TEST(ErrorOnATerminal, TheReportShowsOnceWithOutputAndErrorOnTheSameTerminal) {
                 "export LANG=C.UTF-8; " + bin_path("rnkshr") + "; echo \"[exit $?]\"; sleep 60");
   ASSERT_TRUE(pane.wait_for_text("[exit 1]")) << pane.text();
   const std::string shown = pane.text();
-  EXPECT_EQ(count_of(shown, "53 File not found"), 1u) << shown;
-  EXPECT_EQ(count_of(shown, "rnkshr: error"), 0u) << shown;
+  EXPECT_EQ(count_of(shown, "53 File not found"), 1) << shown;
+  EXPECT_EQ(count_of(shown, "rnkshr: error"), 0) << shown;
 }
 
 TEST(RedirectedOutput, ALongReportLineIsWrittenWholeWithLfLineEnds) {
