@@ -85,10 +85,11 @@ TEST_P(XTerminalLocales, UrxvtKeepsItsOwnCursorColour) {
   SampleBoard board;
   const std::string run = script(board, "./rnkshr /C; touch ended; exec sleep 600\n");
   const Rgb own{0x12, 0xab, 0x34};
-  const XWindow window = display_->start(
-      kUrxvt, {"-cr", "#12ab34", "+sb", "-fn", std::string("xft:") + kFont, "-geometry",
-               "80x25+0+0", "-e", "/bin/sh", run},
-      {{"LC_ALL", GetParam().locale}});
+  const XWindow window =
+      display_->start(kUrxvt,
+                      {"-cr", "#12ab34", "+sb", "-fn", std::string("xft:") + kFont, "-geometry",
+                       "80x25+0+0", "-e", "/bin/sh", run},
+                      {{"LC_ALL", GetParam().locale}});
   std::optional<Box> prompt;
   ASSERT_TRUE(display_->settled(window, [&](const Picture& p) {
     prompt = cursor_in(p, own);
@@ -105,9 +106,9 @@ TEST_P(XTerminalLocales, UrxvtKeepsItsOwnCursorColour) {
   display_->key(window, "Return");
   display_->type(window, "n");
   ASSERT_TRUE(wait_for_file(board.file("ended")));
-  EXPECT_TRUE(display_->settled(window,
-                                [&](const Picture& p) { return cursor_in(p, own).has_value(); }))
-      << "the cursor's colour changed";
+  EXPECT_TRUE(display_->settled(window, [&](const Picture& p) {
+    return cursor_in(p, own).has_value();
+  })) << "the cursor's colour changed";
 }
 
 // xterm under an entry without the cursor colour capability: the colour it
@@ -120,10 +121,11 @@ TEST_P(XTerminalLocales, XtermGetsItsAnsweredCursorColourBack) {
                                             "ask before\n"
                                             "bash -c 'echo $$ > menu.pid; exec ./rnkshr /C'\n"
                                             "ask stopped; fg; ask after; exec sleep 600\n");
-  const XWindow window = display_->start(
-      kXterm, {"-tn", "xterm-color", "-bg", "black", "-fg", "#c0c0c0", "-fa", kFont, "-geometry",
-               "80x25+0+0", "-e", "/bin/bash", run},
-      {{"LC_ALL", GetParam().locale}});
+  const XWindow window =
+      display_->start(kXterm,
+                      {"-tn", "xterm-color", "-bg", "black", "-fg", "#c0c0c0", "-fa", kFont,
+                       "-geometry", "80x25+0+0", "-e", "/bin/bash", run},
+                      {{"LC_ALL", GetParam().locale}});
   ASSERT_TRUE(wait_for_file(board.file("before")));
   const std::string answered = read_file(board.file("before"));
   ASSERT_EQ(answered.rfind("\x1b]12;rgb:", 0), 0u) << answered;
@@ -161,12 +163,11 @@ TEST_P(XTerminalLocales, XtermTypedNameIsStoredInCodePage437) {
   need(kXterm);
   SampleBoard board;
   const std::string run = script(board, "./rnkshr /C; touch ended; exec sleep 600\n");
-  const XWindow window = display_->start(
-      kXterm, {"-fa", kFont, "-geometry", "80x25+0+0", "-e", "/bin/sh", run},
-      {{"LC_ALL", GetParam().locale}});
-  ASSERT_TRUE(display_->settled(window, [&](const Picture& p) {
-    return cursor_in(p, kProgramsCursor).has_value();
-  }));
+  const XWindow window =
+      display_->start(kXterm, {"-fa", kFont, "-geometry", "80x25+0+0", "-e", "/bin/sh", run},
+                      {{"LC_ALL", GetParam().locale}});
+  ASSERT_TRUE(display_->settled(
+      window, [&](const Picture& p) { return cursor_in(p, kProgramsCursor).has_value(); }));
   display_->type(window, "7");
   display_->key(window, "Return");
   display_->type(window, "caf\xc3\xa9\xc2\xa3\xc2\xbd");  // café£½
@@ -187,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, XTerminalLocales,
 // The menu's window shrunk below 80 x 25 and grown past it looks exactly as
 // the menu started in the larger window: mlterm re-wraps its lines on a
 // resize, and nothing of what it moved about may stay, outside the menu's
-// cells least of all.
+// cells least of all. So it does after a stop in that window, while which
+// the shell wrote lines wider and more than the menu's.
 TEST_F(XTerminals, MltermGrownAgainShowsTheMenuAsStartedThere) {
   need(kMlterm);
   const auto painted = [](const Picture& p) {
@@ -195,9 +197,15 @@ TEST_F(XTerminals, MltermGrownAgainShowsTheMenuAsStartedThere) {
     return drawn && drawn->width() > p.width / 2;
   };
   const auto mlterm = [&](const SampleBoard& board, const char* geometry) {
-    return display_->start(kMlterm, {"-O", "none", "-f", "white", "-b", "black", "-g", geometry,
-                                     "-e", "/bin/sh", script(board, "exec ./rnkshr /C\n")},
-                           {{"LC_ALL", "C.UTF-8"}});
+    return display_->start(
+        kMlterm,
+        {"-O", "none", "-f", "white", "-b", "black", "-g", geometry, "-e", "/bin/bash",
+         script(board,
+                "set -m\n"
+                "bash -c 'echo $$ > menu.pid; exec ./rnkshr /C'\n"
+                "seq -f \"shell line %03g $(printf '%090d' 0)\" 1 40; touch printed\n"
+                "while [ ! -e go ]; do sleep 0.05; done; fg\n")},
+        {{"LC_ALL", "C.UTF-8"}});
   };
   SampleBoard started_large;
   const XWindow large = mlterm(started_large, "100x32+0+0");
@@ -223,8 +231,8 @@ TEST_F(XTerminals, MltermGrownAgainShowsTheMenuAsStartedThere) {
   int differing = 0;
   for (int y = 0; y < grown->height; ++y)
     for (int x = 0; x < grown->width; ++x) {
-      const bool in_menu =
-          x >= menu_cells.left && x < menu_cells.right && y >= menu_cells.top && y < menu_cells.bottom;
+      const bool in_menu = x >= menu_cells.left && x < menu_cells.right && y >= menu_cells.top &&
+                           y < menu_cells.bottom;
       if (!in_menu && grown->at(x, y) != background) ++outside;
       if (grown->at(x, y) == expected->at(x, y)) continue;
       ++differing;
@@ -234,6 +242,12 @@ TEST_F(XTerminals, MltermGrownAgainShowsTheMenuAsStartedThere) {
   EXPECT_EQ(outside, 0) << "pixels not " << describe(background) << " outside the menu";
   EXPECT_EQ(differing, 0) << "differing pixels between x " << differ.left << "-" << differ.right
                           << ", y " << differ.top << "-" << differ.bottom;
+
+  ASSERT_EQ(kill(std::stoi(read_file(resized.file("menu.pid"))), SIGTSTP), 0);
+  ASSERT_TRUE(wait_for_file(resized.file("printed")));
+  write_file(resized.file("go"), "");
+  EXPECT_TRUE(display_->settled(window, [&](const Picture& p) { return p == *expected; }))
+      << "the shell's lines stay after the continue";
 }
 
 }  // namespace

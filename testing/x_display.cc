@@ -23,8 +23,7 @@ std::optional<std::string> display_number(const std::string& output) {
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line))
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos &&
-        !lines.eof())
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos && !lines.eof())
       return line;
   return std::nullopt;
 }
@@ -52,8 +51,8 @@ std::string XDisplay::missing() {
 XDisplay::XDisplay(const std::string& home) : home_(home) {
   ChildSetup setup;
   setup.program = kXvfb;
-  setup.args = {"-displayfd", "1",        "-nolock", "-nolisten", "tcp",      "-nolisten",
-                "unix",       "-screen",  "0",       "1280x1024x24", "-nocursor"};
+  setup.args = {"-displayfd", "1",       "-nolock", "-nolisten",    "tcp",      "-nolisten",
+                "unix",       "-screen", "0",       "1280x1024x24", "-nocursor"};
   setup.cwd = home;
   server_ = std::make_unique<Child>(setup);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
@@ -92,8 +91,9 @@ XWindow XDisplay::start(const std::string& program, const std::vector<std::strin
   setup.env = env;
   setup.env["DISPLAY"] = name_;
   setup.env["HOME"] = home_;
-  setup.unset_env = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
-                     "DBUS_SESSION_BUS_ADDRESS", "COMSPEC", "QFN_SCREEN", "QFN_ENCODING"};
+  setup.unset_env = {
+      "XDG_CONFIG_HOME",          "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
+      "DBUS_SESSION_BUS_ADDRESS", "COMSPEC",        "QFN_SCREEN",    "QFN_ENCODING"};
   clients_.push_back(std::make_unique<Child>(setup));
   std::vector<std::string> found;
   for (const std::string& word : words(xdotool(
@@ -114,7 +114,8 @@ Picture XDisplay::picture(const XWindow& window) {
   options.output_file = file;
   options.timeout_seconds = kStartSeconds;
   const RunResult done = run(kXwd, {"-silent", "-id", window.top}, options);
-  const std::optional<Picture> picture = done.status == 0 ? read_xwd(read_file(file)) : std::nullopt;
+  const std::optional<Picture> picture =
+      done.status == 0 ? read_xwd(read_file(file)) : std::nullopt;
   if (!picture) throw std::runtime_error("xwd gave no picture: " + done.output);
   return *picture;
 }

@@ -37,7 +37,8 @@ constexpr std::size_t kColourEntrySize = 12;
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -75,7 +76,8 @@ std::optional<Picture> read_xwd(const std::string& bytes) {
   std::uint32_t header[kFields];
   for (int i = 0; i < kFields; ++i) header[i] = big_endian(bytes, i * 4);
   const std::uint32_t bits = header[kBitsPerPixel];
-  if (header[kFormat] != kZPixmap || (bits != 32 && bits != 24) || header[kHeaderSize] < kFields * 4)
+  if (header[kFormat] != kZPixmap || (bits != 32 && bits != 24) ||
+      header[kHeaderSize] < kFields * 4)
     return std::nullopt;
   Picture picture;
   picture.width = static_cast<int>(header[kWidth]);
@@ -94,7 +96,8 @@ std::optional<Picture> read_xwd(const std::string& bytes) {
         const std::uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
         pixel |= least_first ? byte << (8 * i) : byte << (8 * (step - 1 - i));
       }
-      picture.pixels.push_back({channel(pixel, header[kRedMask]), channel(pixel, header[kGreenMask]),
+      picture.pixels.push_back({channel(pixel, header[kRedMask]),
+                                channel(pixel, header[kGreenMask]),
                                 channel(pixel, header[kBlueMask])});
     }
   return picture;
