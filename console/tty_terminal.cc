@@ -422,17 +422,25 @@ class TtyTerminal final : public Terminal {
   // longer known. Where the window changed size in full-screen use, the
   // terminal may have moved text about (re-wrapped its lines, as tmux and
   // VTE do): it is erased first, so that nothing shows that the program
-  // did not write there.
+  // did not write there. So it is after a stop in a window larger than the
+  // model, where the shell's lines past its 80 x 25 would stay, and after
+  // one the window changed size in: the resize's signal went to the shell.
   void note_wakes(const tty::Wakes& wakes) {
     if (!wakes.any()) return;
+    const int rows = target_.window_rows;
+    const int columns = target_.window_columns;
     take_window_size();
+    const bool resized =
+        wakes.resized || rows != target_.window_rows || columns != target_.window_columns;
+    const bool past_model =
+        target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
     // The stop put colours and cursor back as they were.
     if (wakes.continued) cursor_coloured_ = false;
     if (FullScreenUse* full = full_screen_use()) {
       const bool whole_screen_scrolls = full->belief.whole_screen_scrolls && !wakes.continued;
       full->belief = TerminalBelief{};
       full->belief.whole_screen_scrolls = whole_screen_scrolls;
-      if (wakes.resized) out_ += erase_window(full->belief, target_);
+      if (resized || (wakes.continued && past_model)) out_ += erase_window(full->belief, target_);
       return;
     }
     FlowOutput& flow = std::get<FlowOutput>(use_);

@@ -319,7 +319,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
 }
 
 // Where the entry can colour the cursor (Cs, Cr), or the terminal answered
-// the start's question of its cursor's colour (urxvt, whose entry cannot),
+// the start's question of its cursor's colour (as xterm does under an entry that cannot),
 // the cursor gets a colour of its own once it is shown, and the terminal's
 // own back at every ending: the program's end, an exit signal, a stop (and
 // again after the continue), and a child program. A terminal that does not
@@ -630,6 +630,38 @@ TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
   size.ws_row = 30;
   ioctl(child.master(), TIOCSWINSZ, &size);
   EXPECT_NE(read_until(child.master(), "Settings", 3000).find("Settings"), std::string::npos);
+  send(child.master(), "q");
+  EXPECT_EQ(child.wait(), 0);
+}
+
+// While the program was stopped the shell wrote where it liked, in a window
+// larger than the model past its 80 x 25 too, where the screen's painting
+// again does not reach: the continue erases the whole window first.
+TEST(TtyTerminal, AContinueInALargerWindowErasesItBeforePaintingAgain) {
+  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+    terminal.enter_full_screen();
+    terminal.sync(menu_image(), 0, false);
+    tell(report, "drawn");
+    const int key = terminal.read_key();
+    terminal.finish();
+    return key == 'q' ? 0 : 1;
+  });
+  EXPECT_EQ(child.report(), "drawn\n");
+  read_until(child.master(), "Settings", 3000);
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 32;
+  ioctl(child.master(), TIOCSWINSZ, &size);
+  read_until(child.master(), "Settings", 3000);
+  read_until(child.master(), "", 100);
+  kill(child.pid(), SIGTSTP);
+  ASSERT_TRUE(child.wait_until_stopped());
+  read_until(child.master(), "", 100);
+  kill(child.pid(), SIGCONT);
+  const std::string painted = read_until(child.master(), "Settings", 3000);
+  const std::size_t erased = painted.find(xterm_caps().clear);
+  ASSERT_NE(erased, std::string::npos) << ::testing::PrintToString(painted);
+  EXPECT_LT(erased, painted.find("Settings"));
   send(child.master(), "q");
   EXPECT_EQ(child.wait(), 0);
 }
