@@ -281,7 +281,7 @@ class TtyTerminal final : public Terminal {
   // a child or given back for good.
   void flush() {
     set_exit_text(output_fd_, lent_ || finished_  ? std::string()
-                              : full_screen_use() ? leave_text()
+                              : full_screen_use() ? leave_text(false)
                                                   : flowing_exit_text());
     write_out(output_fd_, out_);
   }
@@ -444,8 +444,10 @@ class TtyTerminal final : public Terminal {
   }
 
   // Modes back as the terminal had them, the cursor at the model's cursor:
-  // only what this program changed (a mode is sent when it changes).
-  std::string leave_text() const {
+  // only what this program changed (a mode is sent when it changes). The
+  // cursor moves the cheapest way from where it is believed to be, or, for
+  // a signal's text (which may cut a write short), to its place itself.
+  std::string leave_text(bool after_whole_writes = true) const {
     const TerminalCaps& caps = target_.caps;
     std::string text = cursor_colour_back();
     const FullScreenUse* full = full_screen_use();
@@ -458,11 +460,17 @@ class TtyTerminal final : public Terminal {
     const TerminalBelief& belief = full->belief;
     // The notice is for this program's own use of the screen only.
     const std::string notice = erase_notice(belief, target_);
+    // Moved while the pen is still the one the belief has.
+    const bool move_first = after_whole_writes && notice.empty() && full->last_image;
+    if (move_first) {
+      TerminalBelief moved = belief;
+      text += move_cursor(moved, *full->last_image, target_);
+    }
     text += notice;
     if (belief.pen && notice.empty()) text += caps.sgr_reset;
     if (belief.autowrap_off) text += caps.autowrap_on;
     if (belief.cursor_shown == false) text += caps.cursor_shown;
-    if (full->last_image) {
+    if (full->last_image && !move_first) {
       const int row = full->last_image->row;
       const int column = std::min(full->last_image->column, kScreenColumns);
       if (!notice.empty() || belief.cursor_row != row || belief.cursor_column != column) {

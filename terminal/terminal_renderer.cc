@@ -119,7 +119,8 @@ struct Painter {
     std::array<std::uint8_t, kMaxWrittenThrough> codes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
-      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell))
+      if (!paintable(row, c) || !sure(row, c) ||
+          !looks_same(Cell{glyph_sent(cell), *belief.pen}, cell))
         return std::nullopt;
       codes[static_cast<std::size_t>(c - from)] = glyph_sent(cell);
     }
@@ -174,10 +175,12 @@ struct Painter {
                         joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
                                forward(row, 1, column)));
       }
-      if (row > from_row && line_feed_returns()) {
-        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
-                                                forward(row, 1, column)));
-      }
+    }
+    // Output processing sends a CR before every LF, which also takes a
+    // pending wrap to the row's start.
+    if (from_row != 0 && row > from_row && line_feed_returns()) {
+      best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
+                                              forward(row, 1, column)));
     }
     return best;
   }
@@ -635,6 +638,14 @@ std::string erase_notice(const TerminalBelief& belief, const RenderTarget& targe
   out += caps.erase_to_line_end.empty() ? std::string(notice_text(target).size(), ' ')
                                         : caps.erase_to_line_end;
   return out;
+}
+
+std::string move_cursor(TerminalBelief& belief, const ScreenImage& image,
+                        const RenderTarget& target) {
+  Painter p{belief, image, target, view_of(target, image), {}};
+  p.move_to(image.row, std::min(image.column, kScreenColumns));
+  belief = p.belief;
+  return p.out;
 }
 
 std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target) {
