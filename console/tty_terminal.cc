@@ -212,12 +212,17 @@ class TtyTerminal final : public Terminal {
     flush();
     keys_.lend(keep_keys_);
     if (answers_) answers_->leave_raw();
-    // The terminal went back to its own pen, autowrap and cursor.
+    // The terminal went back to its own pen, autowrap and cursor, the
+    // cursor to the model's.
     if (FullScreenUse* full = full_screen_use()) {
       full->belief.pen.reset();
       full->belief.cursor_shown = true;
       full->belief.autowrap_off = false;
       full->belief.notice_row = 0;
+      if (full->last_image) {
+        full->belief.cursor_row = full->last_image->row;
+        full->belief.cursor_column = std::min(full->last_image->column, kScreenColumns);
+      }
     } else {
       std::get<FlowOutput>(use_).pen = 7;
       std::get<FlowOutput>(use_).cursor_hidden = false;
@@ -460,17 +465,16 @@ class TtyTerminal final : public Terminal {
     const TerminalBelief& belief = full->belief;
     // The notice is for this program's own use of the screen only.
     const std::string notice = erase_notice(belief, target_);
-    // Moved while the pen is still the one the belief has.
-    const bool move_first = after_whole_writes && notice.empty() && full->last_image;
-    if (move_first) {
-      TerminalBelief moved = belief;
-      text += move_cursor(moved, *full->last_image, target_);
-    }
     text += notice;
     if (belief.pen && notice.empty()) text += caps.sgr_reset;
     if (belief.autowrap_off) text += caps.autowrap_on;
     if (belief.cursor_shown == false) text += caps.cursor_shown;
-    if (full->last_image && !move_first) {
+    if (full->last_image && after_whole_writes && notice.empty()) {
+      // The pen is the terminal's own now: no glyph is written as a move.
+      TerminalBelief moved = belief;
+      moved.pen.reset();
+      text += move_cursor(moved, *full->last_image, target_);
+    } else if (full->last_image) {
       const int row = full->last_image->row;
       const int column = std::min(full->last_image->column, kScreenColumns);
       if (!notice.empty() || belief.cursor_row != row || belief.cursor_column != column) {
