@@ -630,19 +630,19 @@ TEST(TtyTerminal, TheProbeBeforeAChildTellsFromOneAnswerOnTheAlternateScreen) {
   };
   const TerminalCaps& caps = xterm_caps();
   ASSERT_FALSE(caps.alternate_screen_on.empty());
-  for (const Case& c : {Case{qfn::testing::position_report(3, 2), "utf8"},
-                        Case{qfn::testing::position_report(3, 3), "utf8+rep"},
-                        Case{qfn::testing::position_report(3, 4), "bytes"},
-                        Case{qfn::testing::position_report(3, 5), "bytes+rep"},
-                        Case{qfn::testing::position_report(3, 9), "unknown"},
-                        Case{"", "unknown"}}) {
+  for (const Case& c :
+       {Case{qfn::testing::position_report(3, 2), "utf8"},
+        Case{qfn::testing::position_report(3, 3), "utf8+rep"},
+        Case{qfn::testing::position_report(3, 4), "bytes"},
+        Case{qfn::testing::position_report(3, 5), "bytes+rep"},
+        Case{qfn::testing::position_report(3, 9), "unknown"}, Case{"", "unknown"}}) {
     TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
       terminal.start_position();
       terminal.before_child();
       const auto found = terminal.findings();
-      tell(report, found ? std::string(found->utf8 ? "utf8" : "bytes") +
-                               (found->repeat_works ? "+rep" : "")
-                         : std::string("unknown"));
+      tell(report,
+           found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+                 : std::string("unknown"));
       terminal.finish();
       return 0;
     });

@@ -179,8 +179,8 @@ struct Painter {
     // Output processing sends a CR before every LF, which also takes a
     // pending wrap to the row's start.
     if (from_row != 0 && row > from_row && line_feed_returns()) {
-      best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
-                                              forward(row, 1, column)));
+      best = cheapest(std::move(best),
+                      joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
     }
     return best;
   }

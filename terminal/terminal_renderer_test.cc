@@ -925,7 +925,8 @@ TEST(TerminalRenderer, AfterTheLastColumnACarriageReturnStillTakesTheCursorOn) {
     EXPECT_NE(bytes.find(returning ? "\u2551\n\u2551" : "\u2551\r\n\u2551"), std::string::npos)
         << seen;
     std::string arrived;  // as the terminal receives it
-    for (const char ch : bytes) arrived += returning && ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const char ch : bytes)
+      arrived += returning && ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     Emulator term(25, 80, screen);
     term.feed(arrived);
     term.expect_shows(image, false, "after the rows");
