@@ -372,9 +372,23 @@ struct Painter {
     return out.size() < bound;
   }
 
+  // How many blanks from the cursor up to `column` of its row already show
+  // as `want`: an erase of `want` may start at the cursor over them.
+  int shown_blanks_before(int row, int column, Cell want) const {
+    if (belief.cursor_row != row || belief.cursor_column >= column) return 0;
+    for (int c = belief.cursor_column; c < column; ++c) {
+      if (!paintable(row, c) || !shows(row, c) || !looks_same(wanted(row, c), want)) return 0;
+    }
+    return column - belief.cursor_column;
+  }
+
   int paint_run_plainly(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
+    const int cursor_column = belief.cursor_column;
+    const int back = looks_blank(want) ? shown_blanks_before(row, column, want) : 0;
+    const std::size_t move_at = out.size();
     move_to(row, column);
+    const std::size_t move_size = out.size() - move_at;
     // A blank needs only its background; the rest of the pen can stay.
     if (looks_blank(want) && belief.pen) {
       set_pen(with_background(*belief.pen, background_of(want.attr)));
@@ -383,7 +397,6 @@ struct Painter {
     }
     if (looks_blank(want) && erase_usable(want)) {
       const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
-      const Way erase_count = cap(caps().erase_characters(count));
       const std::size_t written = repeat_usable() && count > 1
                                       ? 1 + caps().repeat_last(count - 1).size()
                                       : static_cast<std::size_t>(count);
@@ -392,16 +405,39 @@ struct Painter {
       bool more = false;
       for (int c = column + count; c <= view.columns && !more; ++c)
         more = paintable(row, c) && !shows(row, c);
-      const Way erase_and_step = to_row_end || !more
-                                     ? erase_count
-                                     : joined(erase_count, forward(row, column, column + count));
-      const bool whole_line =
-          erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
-      const Way erase = whole_line ? erase_line : erase_and_step;
-      if (erase && erase->size() < written) {
-        out += whole_line ? *erase_line : *erase_count;
-        const int last = whole_line ? view.columns : column + count - 1;
-        for (int c = column; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
+      // The erase from `from` on, `back` cells before the run.
+      struct Erase {
+        Way bytes, counted;  // what goes out, and with the step after it
+        bool whole_line;
+      };
+      const auto erase_from = [&](int from) {
+        const Way erase_count = cap(caps().erase_characters(column + count - from));
+        const Way erase_and_step = to_row_end || !more
+                                       ? erase_count
+                                       : joined(erase_count, forward(row, from, column + count));
+        const bool whole_line =
+            erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
+        return whole_line ? Erase{erase_line, erase_line, true}
+                          : Erase{erase_count, erase_and_step, false};
+      };
+      Erase erase = erase_from(column);
+      const std::size_t here =
+          move_size + (erase.counted ? std::min(erase.counted->size(), written) : written);
+      // No move, where erasing from the cursor costs less.
+      int from = column;
+      if (back > 0) {
+        if (Erase at_cursor = erase_from(column - back);
+            at_cursor.counted && at_cursor.counted->size() < here) {
+          out.erase(move_at, move_size);
+          belief.cursor_column = cursor_column;
+          erase = std::move(at_cursor);
+          from = column - back;
+        }
+      }
+      if (erase.counted && (from < column || erase.counted->size() < written)) {
+        out += *erase.bytes;
+        const int last = erase.whole_line ? view.columns : column + count - 1;
+        for (int c = from; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
         return column + count;
       }
     }
