@@ -441,6 +441,16 @@ struct Painter {
         return column + count;
       }
     }
+    // Written glyph by glyph, the run stops before cells that already show
+    // it: the move past them costs no more than writing them again.
+    if (bool repeated = false; (run_bytes(row, column, count, &repeated), !repeated)) {
+      for (int c = column + 1; c < column + count; ++c) {
+        if (shows(row, c)) {
+          count = c - column;
+          break;
+        }
+      }
+    }
     write_run(row, column, count);
     return column + count;
   }
