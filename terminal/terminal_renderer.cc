@@ -315,11 +315,34 @@ struct Painter {
     wrote_glyph = m.wrote_glyph;
   }
 
+  // The move to the next cell to paint below `row` and the pen it needs,
+  // from the cursor and pen as they are: what one way of painting the row
+  // leaves the next to pay.
+  std::size_t next_cell_cost(int row) const {
+    for (int r = row + 1; r <= kScreenRows; ++r) {
+      if (row_shown(r)) continue;
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        if (!paintable(r, c) || shows(r, c)) continue;
+        const Cell want = wanted(r, c);
+        std::string pen;
+        append_pen_change(pen, how, belief.pen,
+                          looks_blank(want) && belief.pen
+                              ? with_background(*belief.pen, background_of(want.attr))
+                              : want.attr,
+                          PenColours::kExact);
+        return best_move(belief.cursor_row, belief.cursor_column, r, c).value_or("").size() +
+               pen.size();
+      }
+    }
+    return 0;
+  }
+
   // A run of blanks short of the row's end may also go out as an erase of
   // the whole rest of the row, the cells after it painted again (a closed
   // dialog's blanks up to the frame's right edge): both ways are painted to
-  // the end of the row and the cheaper kept, the erasing one given up as
-  // soon as it costs as much as the other.
+  // the end of the row and the cheaper kept, with what each leaves the next
+  // cell to pay, the erasing one given up as soon as it costs as much as
+  // the other.
   int paint_run_of(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
     if (trying || to_row_end || !looks_blank(want) || caps().erase_to_line_end.empty() ||
@@ -333,6 +356,7 @@ struct Painter {
     const RowMark start = mark(row);
     paint_row_from(row, paint_run_plainly(row, column, count, to_row_end));
     const RowMark plainly = mark(row);
+    const std::size_t plain_cost = plainly.out_size + next_cell_cost(row);
     const std::string plain_bytes = out.substr(start.out_size);
     back_to(row, start);
     out.resize(start.out_size);
@@ -345,17 +369,18 @@ struct Painter {
                (c == column + count || looks_same(wanted(row, c - 1), blank));
     }
     bool erased = false;
-    if (least < plain_bytes.size()) {
+    const bool may_win = start.out_size + least < plain_cost;
+    if (may_win) {
       move_to(row, column);
       set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
     }
-    if (least < plain_bytes.size() && erase_usable(want) && out.size() < plainly.out_size) {
+    if (may_win && erase_usable(want) && out.size() < plain_cost) {
       out += caps().erase_to_line_end;
       for (int c = column; c <= view.columns; ++c) now_shows(row, c, Cell{32, *belief.pen});
-      erased = paint_row_from(row, column + count, plainly.out_size);
+      erased = paint_row_from(row, column + count, plain_cost);
     }
     trying = false;
-    if (!erased || out.size() >= plainly.out_size) {
+    if (!erased || out.size() + next_cell_cost(row) >= plain_cost) {
       back_to(row, plainly);
       out.resize(start.out_size);
       out += plain_bytes;
