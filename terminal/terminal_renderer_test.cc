@@ -1009,8 +1009,8 @@ TEST(TerminalRenderer, AnEraseOfTheRowIsWeighedWithWhatItLeavesTheNextRow) {
   term.feed(refresh(belief, image, 0, false, screen));
   for (int row = 6; row <= 10; ++row) {
     const bool edge = row == 6 || row == 10;
-    put_text(image, row, 20, edge ? std::string(42, '\xCD') : "\xBA" + std::string(40, ' ') + "\xBA",
-             0x0C);
+    put_text(image, row, 20,
+             edge ? std::string(42, '\xCD') : "\xBA" + std::string(40, ' ') + "\xBA", 0x0C);
   }
   put_text(image, 7, 24, "Save Changes?", 0x0F);
   put_text(image, 9, 24, "{Y/N}", 0x0F);
