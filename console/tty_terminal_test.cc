@@ -300,6 +300,45 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << ::testing::PrintToString(output.substr(drawn));
 }
 
+// An ending or a child's start takes the cursor to the model's cursor the
+// cheapest way (from the end of "Settings" to the next row's start: LF CR);
+// a signal's text, which may follow a write cut short, places it by row and
+// column.
+TEST(TtyTerminal, TheCursorGoesBackTheCheapestWayUnlessASignalEnds) {
+  struct Ending {
+    const char* name;
+    std::string last;  // what the output ends with
+  };
+  const std::string modes =
+      xterm_caps().sgr_reset + xterm_caps().autowrap_on + xterm_caps().cursor_shown;
+  for (const Ending& ending : {Ending{"finish", modes + "\n\r"}, Ending{"child", modes + "\n\r"},
+                               Ending{"signal", modes + xterm_caps().move_to(3, 1)}}) {
+    const std::string name = ending.name;
+    TerminalChild child(xterm_setup(), [&](Terminal& terminal, int report) {
+      terminal.start_position();
+      terminal.enter_full_screen();
+      ScreenImage image = menu_image();
+      image.row = 3;
+      image.column = 1;
+      terminal.sync(image, 0, false);
+      tell(report, "drawn");
+      if (name == "signal") terminal.read_key();
+      if (name == "child") terminal.before_child();
+      terminal.finish();
+      return 0;
+    });
+    std::string output;
+    child.answer_position(1, 1, &output);
+    EXPECT_EQ(child.report(), "drawn\n") << name;
+    if (name == "signal") kill(child.pid(), SIGTERM);
+    child.wait();
+    read_until(child.master(), "", 200, &output);
+    const std::size_t drawn = output.rfind("Settings");
+    ASSERT_NE(drawn, std::string::npos) << name;
+    EXPECT_EQ(output.substr(drawn + 8), ending.last) << name;
+  }
+}
+
 TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
     TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
@@ -581,6 +620,44 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Garbage", "\x1b[;;R\x1b[99999999;1R", "3,7 unknown"},
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Before a child the probe goes on the alternate screen from its first
+// column, so its one report says how far the glyph moved.
+TEST(TtyTerminal, TheProbeBeforeAChildTellsFromOneAnswerOnTheAlternateScreen) {
+  struct Case {
+    std::string answer;
+    const char* found;
+  };
+  const TerminalCaps& caps = xterm_caps();
+  ASSERT_FALSE(caps.alternate_screen_on.empty());
+  for (const Case& c :
+       {Case{qfn::testing::position_report(3, 2), "utf8"},
+        Case{qfn::testing::position_report(3, 3), "utf8+rep"},
+        Case{qfn::testing::position_report(3, 4), "bytes"},
+        Case{qfn::testing::position_report(3, 5), "bytes+rep"},
+        Case{qfn::testing::position_report(3, 9), "unknown"}, Case{"", "unknown"}}) {
+    TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+      terminal.start_position();
+      terminal.before_child();
+      const auto found = terminal.findings();
+      tell(report,
+           found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+                 : std::string("unknown"));
+      terminal.finish();
+      return 0;
+    });
+    std::string output;
+    child.answer_position(3, 7, &output);
+    output.clear();
+    read_until(child.master(), caps.alternate_screen_off, 3000, &output);
+    EXPECT_EQ(output, caps.alternate_screen_on + caps.carriage_return + "\u28FF" +
+                          caps.repeat_last(1) + caps.position_query + caps.alternate_screen_off)
+        << ::testing::PrintToString(output);
+    send(child.master(), c.answer);
+    EXPECT_EQ(child.report(), std::string(c.found) + "\n") << ::testing::PrintToString(c.answer);
+    EXPECT_EQ(child.wait(), 0);
+  }
+}
 
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
   TerminalChild child(TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true},
