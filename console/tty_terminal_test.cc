@@ -32,6 +32,13 @@ struct Pty {
   int slave = -1;
 };
 
+void set_window_size(int master, unsigned short columns, unsigned short rows) {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
 Pty open_pty(int columns, int rows) {
   Pty pty;
   pty.master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -40,10 +47,8 @@ Pty open_pty(int columns, int rows) {
   EXPECT_EQ(unlockpt(pty.master), 0);
   pty.slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY);
   EXPECT_GE(pty.slave, 0);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(pty.master, TIOCSWINSZ, &size);
+  set_window_size(pty.master, static_cast<unsigned short>(columns),
+                  static_cast<unsigned short>(rows));
   return pty;
 }
 
@@ -689,23 +694,23 @@ TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
   EXPECT_TRUE(status == 0 || status == 128 + SIGHUP) << status;
 }
 
+// A child's whole run: the menu's screen, painted once, then held until q.
+int paint_menu_until_q(Terminal& terminal, int report) {
+  terminal.enter_full_screen();
+  terminal.sync(menu_image(), 0, false);
+  tell(report, "drawn");
+  const int key = terminal.read_key();
+  terminal.finish();
+  return key == 'q' ? 0 : 1;
+}
+
 TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
-  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
-    terminal.enter_full_screen();
-    terminal.sync(menu_image(), 0, false);
-    tell(report, "drawn");
-    const int key = terminal.read_key();
-    terminal.finish();
-    return key == 'q' ? 0 : 1;
-  });
+  TerminalChild child(xterm_setup(), paint_menu_until_q);
   EXPECT_EQ(child.report(), "drawn\n");
   read_until(child.master(), "Settings", 3000);
   read_until(child.master(), "", 100);
   EXPECT_EQ(read_until(child.master(), "", 150), "");  // nothing more while nothing happens
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
-  ioctl(child.master(), TIOCSWINSZ, &size);
+  set_window_size(child.master(), 100, 30);
   EXPECT_NE(read_until(child.master(), "Settings", 3000).find("Settings"), std::string::npos);
   send(child.master(), "q");
   EXPECT_EQ(child.wait(), 0);
@@ -715,20 +720,10 @@ TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
 // larger than the model past its 80 x 25 too, where the screen's painting
 // again does not reach: the continue erases the whole window first.
 TEST(TtyTerminal, AContinueInALargerWindowErasesItBeforePaintingAgain) {
-  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
-    terminal.enter_full_screen();
-    terminal.sync(menu_image(), 0, false);
-    tell(report, "drawn");
-    const int key = terminal.read_key();
-    terminal.finish();
-    return key == 'q' ? 0 : 1;
-  });
+  TerminalChild child(xterm_setup(), paint_menu_until_q);
   EXPECT_EQ(child.report(), "drawn\n");
   read_until(child.master(), "Settings", 3000);
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 32;
-  ioctl(child.master(), TIOCSWINSZ, &size);
+  set_window_size(child.master(), 100, 32);
   read_until(child.master(), "Settings", 3000);
   read_until(child.master(), "", 100);
   kill(child.pid(), SIGTSTP);
