@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <ostream>
 #include <sstream>
 
 #include "platform/caught_signals.h"
@@ -64,6 +66,12 @@ struct StartCase {
   enum Action { kIgnore, kCatch } action;
   bool child_ignores;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name << ": " << strsignal(c.signal_number)
+      << (c.action == StartCase::kIgnore ? " ignored" : " caught") << " here, "
+      << (c.child_ignores ? "ignored" : "not ignored") << " by the child";
+}
 
 class ChildSignals : public ::testing::TestWithParam<StartCase> {};
 
