@@ -65,6 +65,8 @@ TEST(ProgramStart, TheProgramsNeedTheCLibraryAlone) {
 // Seen in the system calls where strace is there; as root, in a board of
 // another account, whose identity the programs then take.
 TEST(ProgramStart, OnlyTheMenuLooksUpItsOwnExecutable) {
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "the sanitizers' runtime looks up the executable itself";
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   testing::ScratchDir dir;
   if (geteuid() == 0) {
@@ -78,15 +80,18 @@ TEST(ProgramStart, OnlyTheMenuLooksUpItsOwnExecutable) {
   options.cwd = dir.path();
   options.output_file = dir.file("shown");
   options.unset_env = {"QFN_SCREEN", "COMSPEC"};
-  // LeakSanitizer cannot work under ptrace, and would end the run with 1.
-  if (testing::kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
   const struct {
     const char* program;
     std::vector<std::string> args;
   } cases[] = {{"qfncmd", {"/C", "rename old.txt new.txt"}}, {"vell", {"frame.vls"}}};
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"-f", "-qq", "-e", "trace=readlink,readlinkat",
-                                     "-o", dir.file("trace"), testing::bin_path(c.program)};
+    std::vector<std::string> args = {"-f",
+                                     "-qq",
+                                     "-e",
+                                     "trace=readlink,readlinkat",
+                                     "-o",
+                                     dir.file("trace"),
+                                     testing::bin_path(c.program)};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const testing::RunResult result = testing::run("/usr/bin/strace", args, options);
     EXPECT_EQ(result.status, 0) << c.program << ": " << result.output;

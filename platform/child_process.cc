@@ -114,7 +114,8 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   sigset_t to_default = handled_now();
   if (!ignored(old_int)) sigaddset(&to_default, SIGINT);
   if (!ignored(old_quit)) sigaddset(&to_default, SIGQUIT);
-  sigaddset(&to_default, SIGPIPE);  // ignored by the console (console/open_terminal.cc), not by them
+  // SIGPIPE is ignored by the console (console/open_terminal.cc), not by them.
+  sigaddset(&to_default, SIGPIPE);
 
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -48,7 +47,8 @@ TEST(RunAndWait, KeepsAHeldSignalWaiting) {
 std::uint64_t signal_mask(const std::string& status, const std::string& field) {
   std::istringstream lines(status);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    if (line.starts_with(field + ":"))
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
   }
   ADD_FAILURE() << "no " << field << " in " << status;
   return 0;
@@ -83,7 +83,8 @@ class ChildSignals : public ::testing::TestWithParam<StartCase> {};
 TEST_P(ChildSignals, AreAsAShellGivesThem) {
   const StartCase& c = GetParam();
   qfn::testing::ScratchDir dir;
-  struct sigaction action {}, previous{};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = c.action == StartCase::kIgnore ? SIG_IGN : handler;
   sigemptyset(&action.sa_mask);
   ::sigaction(c.signal_number, nullptr, &previous);
