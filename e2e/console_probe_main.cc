@@ -26,8 +26,8 @@ void child(Runtime& rt) {
   std::string command;
   for (std::size_t i = 1; i < rt.args.size(); ++i) command += (i > 1 ? " " : "") + rt.args[i];
   if (command.empty()) {
-    command =
-        rt.program_path.substr(0, rt.program_path.find_last_of('/') + 1) + "console_probe paint2";
+    const std::string program = running_executable(rt);
+    command = program.substr(0, program.find_last_of('/') + 1) + "console_probe paint2";
   }
   set_colour(rt.console, 15, 4);
   locate(rt.console, 1, 1);

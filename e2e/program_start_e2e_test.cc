@@ -1,11 +1,14 @@
-// What the programs' start costs the loader: the menu's start runs five of
-// them in a row.
+// What the programs' start costs the loader and the system: the menu's
+// start runs five of them in a row.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "testing/other_account.h"
 #include "testing/test_support.h"
 
 namespace qfn {
@@ -53,6 +56,50 @@ TEST(ProgramStart, TheProgramsNeedTheCLibraryAlone) {
           << program << " needs " << name;
     }
   }
+}
+
+// The interpreter's rename and the reader's paint in a board of the
+// account that runs them do not look up their own executable: only the
+// truncator's menu, which starts the interpreter beside itself, needs it
+// (and root's look at a root-owned board, which takes the interpreter in).
+// Seen in the system calls where strace is there; as root, in a board of
+// another account, whose identity the programs then take.
+TEST(ProgramStart, OnlyTheMenuLooksUpItsOwnExecutable) {
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "the sanitizers' runtime looks up the executable itself";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  testing::ScratchDir dir;
+  if (geteuid() == 0) {
+    const std::optional<testing::Account> account = testing::other_account();
+    if (!account) GTEST_SKIP() << testing::kNoOtherAccount;
+    ASSERT_EQ(chown(dir.path().c_str(), account->uid, account->gid), 0);
+  }
+  testing::write_file(dir.file("old.txt"), "x");
+  testing::write_file(dir.file("frame.vls"), "1\r\n07Frame\r\n");
+  testing::RunOptions options;
+  options.cwd = dir.path();
+  options.output_file = dir.file("shown");
+  options.unset_env = {"QFN_SCREEN", "COMSPEC"};
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {{"qfncmd", {"/C", "rename old.txt new.txt"}}, {"vell", {"frame.vls"}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-f",
+                                     "-qq",
+                                     "-e",
+                                     "trace=readlink,readlinkat",
+                                     "-o",
+                                     dir.file("trace"),
+                                     testing::bin_path(c.program)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::RunResult result = testing::run("/usr/bin/strace", args, options);
+    EXPECT_EQ(result.status, 0) << c.program << ": " << result.output;
+    EXPECT_EQ(testing::read_file(dir.file("trace")).find("/proc/self/exe"), std::string::npos)
+        << c.program;
+  }
+  EXPECT_TRUE(testing::file_exists(dir.file("new.txt")));
+  EXPECT_NE(testing::read_file(dir.file("shown")).find("Frame"), std::string::npos);
 }
 
 }  // namespace

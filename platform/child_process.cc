@@ -1,12 +1,13 @@
-// How a child program is started and waited for, with signals as a shell would have them.
+// How a child program is started (vfork) and waited for, with signals as a shell would have them.
 #include "platform/child_process.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/caught_signals.h"
 
 namespace qfn {
 namespace {
@@ -39,6 +40,66 @@ bool ignore_unless_held(int signal_number, const sigset_t& held, struct sigactio
   return true;
 }
 
+// The signals caught_signals names that have a handler at this moment (one
+// may have been put back to what it was, or ignored, since).
+sigset_t handled_now() {
+  const sigset_t caught = caught_signals();
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction action {};
+    if (sigismember(&caught, signal_number) != 1 ||
+        ::sigaction(signal_number, nullptr, &action) != 0) {
+      continue;
+    }
+    if ((action.sa_flags & SA_SIGINFO) ||
+        (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+      sigaddset(&handled, signal_number);
+    }
+  }
+  return handled;
+}
+
+// Starts `path` with vfork: the child shares this process's memory and runs
+// only until its program starts, so it makes just the calls below. It puts
+// `to_default` (the signals to give the child at their defaults, and this
+// process's own handlers, which must not run in the shared memory) back to
+// their defaults while every signal is still blocked, then takes the empty
+// mask and starts the program. The pid, or -1 with the errno of failing to
+// start (the child's own, seen through the shared memory).
+pid_t start_child(const char* path, char* const* argv, char* const* envp,
+                  const sigset_t& to_default, int& failure) {
+  sigset_t all, before, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &all, &before);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  volatile int exec_error = 0;
+  const pid_t child = ::vfork();
+  if (child == 0) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (sigismember(&to_default, signal_number) == 1) {
+        ::sigaction(signal_number, &default_action, nullptr);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, envp);
+    exec_error = errno;
+    ::_exit(127);
+  }
+  failure = child < 0 ? errno : exec_error;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return child;
+}
+
+void wait_for(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 int run_and_wait(const std::string& path, const std::vector<std::string>& args,
@@ -50,29 +111,17 @@ int run_and_wait(const std::string& path, const std::vector<std::string>& args,
   const bool int_ignored = ignore_unless_held(SIGINT, held, old_int);
   const bool quit_ignored = ignore_unless_held(SIGQUIT, held, old_quit);
 
-  sigset_t defaults, no_signals;
-  sigemptyset(&defaults);
-  sigemptyset(&no_signals);
-  if (!ignored(old_int)) sigaddset(&defaults, SIGINT);
-  if (!ignored(old_quit)) sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGPIPE);  // ignored by the console (console/open_terminal.cc), not by them
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  sigset_t to_default = handled_now();
+  if (!ignored(old_int)) sigaddset(&to_default, SIGINT);
+  if (!ignored(old_quit)) sigaddset(&to_default, SIGQUIT);
+  // SIGPIPE is ignored by the console (console/open_terminal.cc), not by them.
+  sigaddset(&to_default, SIGPIPE);
 
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-  pid_t child = 0;
-  const int failure =
-      posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  if (failure == 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  int failure = 0;
+  const pid_t child = start_child(path.c_str(), argv.data(), envp.data(), to_default, failure);
+  if (child > 0) wait_for(child);
   if (int_ignored) ::sigaction(SIGINT, &old_int, nullptr);
   if (quit_ignored) ::sigaction(SIGQUIT, &old_quit, nullptr);
   return failure;

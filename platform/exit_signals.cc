@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/caught_signals.h"
+
 namespace qfn {
 namespace {
 
@@ -148,8 +150,7 @@ void take_signal(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
   // Whoever started us ignoring a signal (nohup) keeps it ignored.
   if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
   g_previous[signal_number] = previous;
-  const struct sigaction action = handler_action(handler);
-  ::sigaction(signal_number, &action, nullptr);
+  catch_signal(signal_number, handler_action(handler));
 }
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }

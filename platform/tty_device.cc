@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/caught_signals.h"
 #include "platform/exit_signals.h"
 
 namespace qfn::tty {
@@ -97,7 +98,7 @@ int watch_window_and_resume() {
   action.sa_handler = on_resize_signal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGWINCH, &action, nullptr);
+  catch_signal(SIGWINCH, action);
   set_resume_notice(g_wake_pipe[1]);
   return g_wake_pipe[0];
 }

@@ -232,9 +232,15 @@ int run_main_sequence(Runtime& rt, Step step) {
 
 }  // namespace
 
+std::string running_executable(const Runtime& rt) {
+  std::string path;
+  if (rt.files.host->read_link("/proc/self/exe", path) < 0) return rt.invoked_as;
+  return path;
+}
+
 std::string command_interpreter(const Runtime& rt) {
   if (auto comspec = environment::variable("COMSPEC")) return *comspec;
-  return directory_of(rt.program_path) + "/qfncmd";
+  return directory_of(running_executable(rt)) + "/qfncmd";
 }
 
 namespace {
@@ -259,9 +265,7 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
   rt.program_name = program_name;
   rt.module_name = module_name;
   for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i]);
-  if (rt.files.host->read_link("/proc/self/exe", rt.program_path) < 0 && argc > 0) {
-    rt.program_path = argv[0];
-  }
+  if (argc > 0) rt.invoked_as = argv[0];
   rt.terminal = open_terminal();
   rt.error_log = separate_error_output();
   rt.files.note = [name = program_name, log = rt.error_log](const Text& line) {

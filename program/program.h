@@ -27,7 +27,7 @@ struct Runtime {
   std::string program_name;       // as the operator's log names it: "rnkshr"
   std::string module_name;        // 8 characters, blank-padded: "RNKSHR  "
   std::vector<std::string> args;  // the arguments after the program name
-  std::string program_path;       // the running executable (argv[0] resolved)
+  std::string invoked_as;         // argv[0]
   Console console;
   ChannelTable files;
   std::unique_ptr<Terminal> terminal;
@@ -121,6 +121,10 @@ void tell_operator(Runtime& rt, const Text& line);
 // The arguments joined with single blanks, leading blanks dropped, a-z
 // upper-cased; trailing blanks stay.
 Text command_tail(const Runtime& rt);
+// The running executable, looked up when asked for (only a program that
+// starts the interpreter beside itself needs it); argv[0] when the system
+// does not say.
+std::string running_executable(const Runtime& rt);
 // The program run_command starts: COMSPEC, else the project's interpreter
 // beside the running executable.
 std::string command_interpreter(const Runtime& rt);
