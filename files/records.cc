@@ -2,6 +2,7 @@
 #include "files/records.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -475,6 +476,18 @@ bool place_as_spelled(ChannelTable& files, const DosPath& path, CheckedOutput& c
   }
 }
 
+// A file in the working directory that belongs to the account the run's
+// new files there are made by, its owner write bit set, may be written by
+// its bits alone (an ACL never narrows the owner's). What the bits cannot
+// tell (a read-only mount, an immutable file) the new file or its rename
+// then reports with the same code. Root's own files are still asked: a
+// file server may take root for nobody.
+bool writable_by_its_bits(const ChannelTable& files, const WrittenPlace& place) {
+  const std::optional<FileStatus>& made = files.new_in_working;
+  return place.dir == kWorkingDirectory && made && made->owner != 0 &&
+         place.status->owner == made->owner && (place.status->permissions & S_IWUSR) != 0;
+}
+
 }  // namespace
 
 CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
@@ -492,10 +505,11 @@ CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   }
   if (!checked.place.status) return checked;  // opening for output would create it
   // What the walk found there answers all but the permission, asked as
-  // opening would ask it.
+  // opening would ask it where the bits leave it open.
   const FileKind kind = checked.place.status->kind;
   if (kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
   if (kind != FileKind::regular) raise_error(ErrorCode::kDeviceUnavailable);
+  if (writable_by_its_bits(files, checked.place)) return checked;
   const int allowed = host.access_at(checked.place.dir, checked.place.name.c_str(), W_OK);
   if (allowed == -ENOENT) {
     checked.place.status.reset();
