@@ -59,6 +59,35 @@ double seconds_since(Clock::time_point start) {
 
 using Board = SampleBoard;
 
+// ---- The copies go in place together -------------------------------------------
+
+// Each copy is written and synced unnamed; then all four are named and
+// renamed over the old ones with the exit signals held once around them.
+// Seen in the run's system calls where strace is there.
+TEST(CopiesInPlace, AllFourAreSyncedFirstThenRenamedWithTheExitSignalsHeldOnce) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Board board;
+  ScratchDir elsewhere;
+  RunOptions options = board.run_options();
+  // LeakSanitizer cannot work under ptrace, and would end the run with 1.
+  if (kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const RunResult result =
+      run("/usr/bin/strace",
+          {"-f", "-qq", "-e", "trace=rt_sigprocmask,fsync,linkat,renameat,rename", "-o",
+           elsewhere.file("trace"), board.file("rnkshr")},
+          options);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string trace = read_file(elsewhere.file("trace"));
+  EXPECT_EQ(count_of(trace, "SIG_BLOCK, [HUP INT QUIT TERM]"), 1) << trace;
+  EXPECT_EQ(count_of(trace, "fsync("), 4) << trace;
+  EXPECT_EQ(count_of(trace, "renameat("), 4) << trace;
+  const std::size_t held = trace.find("SIG_BLOCK, [HUP INT QUIT TERM]");
+  EXPECT_LT(trace.rfind("fsync("), held) << trace;
+  EXPECT_LT(held, trace.find("linkat(")) << trace;
+  EXPECT_LT(trace.rfind("renameat("), trace.find("SIG_SETMASK", held)) << trace;
+  for (const std::string& name : kOutputs) EXPECT_TRUE(is_whole_copy(read_file(board.file(name))));
+}
+
 // ---- One run or save at a time ------------------------------------------------
 
 TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
