@@ -476,16 +476,16 @@ bool place_as_spelled(ChannelTable& files, const DosPath& path, CheckedOutput& c
   }
 }
 
-// A file in the working directory that belongs to the account the run's
-// new files there are made by, its owner write bit set, may be written by
-// its bits alone (an ACL never narrows the owner's). What the bits cannot
-// tell (a read-only mount, an immutable file) the new file or its rename
-// then reports with the same code. Root's own files are still asked: a
-// file server may take root for nobody.
+// A file in the working directory owned by whom the file system makes the
+// run's new files there belong to, its owner write bit set, may be
+// written by its bits alone: an ACL never narrows the owner's, and a file
+// server that takes root for nobody makes the new files nobody's. What the
+// bits cannot tell (a read-only mount, an immutable file) the new file or
+// its rename then reports with the same code.
 bool writable_by_its_bits(const ChannelTable& files, const WrittenPlace& place) {
   const std::optional<FileStatus>& made = files.new_in_working;
-  return place.dir == kWorkingDirectory && made && made->owner != 0 &&
-         place.status->owner == made->owner && (place.status->permissions & S_IWUSR) != 0;
+  return place.dir == kWorkingDirectory && made && place.status->owner == made->owner &&
+         (place.status->permissions & S_IWUSR) != 0;
 }
 
 }  // namespace

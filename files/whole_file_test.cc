@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The first new file tells what the later ones get; the user's own
         // copies with the owner write bit are not asked after it.
-        AskCase{"OwnCopies", "", 0644, 0, 0, 1, 3, 1},
+        AskCase{"OwnCopies", "", 0644, 0, 0, 1, 1, 1},
         // Bits that do not let the owner write are asked about all the same.
-        AskCase{"OwnReadOnlyCopy", "", 0444, 75, 0, 2, 3, 1},
+        AskCase{"OwnReadOnlyCopy", "", 0444, 75, 0, 2, 2, 1},
         // Another directory than the working one is asked every time.
         AskCase{"InAnotherDirectory", "MENU", 0644, 0, 0, 3, 3, 3}),
     [](const ::testing::TestParamInfo<AskCase>& param_info) {
