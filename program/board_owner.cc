@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,9 +72,6 @@ int describe(HostFiles& host, int dir, const std::string& name, EntryWriters& wr
 // group it is taken with), and the first entry more than one could change.
 struct Steerers {
   std::set<std::pair<dev_t, ino_t>> examined;  // directories already walked up from
-  // The process's root ("/"), where a walk up ends: known, it is not
-  // opened again as its own parent.
-  std::optional<std::pair<dev_t, ino_t>> root;
   std::map<uid_t, gid_t> accounts;
   std::string shared;     // that entry, if any
   std::string first_one;  // the first entry another account could change
@@ -130,10 +126,6 @@ void add_directories(HostFiles& host, int dir, const FileStatus& status, std::st
     const bool rights_count = first || !writers.sticky();
     if (rights_count && !writers.read_acl(host, at, "")) break;
     steerers.add_entry(writers, first ? "it" : path, rights_count);
-    if (steerers.root == std::pair{writers.status.device, writers.status.inode}) {
-      whole = true;
-      break;
-    }
     const int parent = host.open_at(at, "..", O_PATH | O_DIRECTORY, 0);
     if (at != dir) host.close(at);
     at = dir;
@@ -202,7 +194,6 @@ Steerers steerers_of(const Runtime& rt, int board, const FileStatus& status,
                      const std::string& shown) {
   HostFiles& host = *rt.files.host;
   Steerers steerers;
-  if (FileStatus root; host.stat("/", root) == 0) steerers.root.emplace(root.device, root.inode);
   add_directories(host, board, status, shown, steerers);
   for (const char* name : kSteeringFiles) add_file(host, board, name, shown + "/" + name, steerers);
   // A run that starts no command (a truncation) never runs the interpreter.

@@ -161,7 +161,6 @@ void truncation_run(Runtime& rt, Truncator& state) {
   print_banner(rt.console);
   truncate_enabled_files(rt.files, state);
   print_line(rt.console, "ASC/ANS files created successfully.");
-  end_program(rt);
 }
 
 }  // namespace qfn
