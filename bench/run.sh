@@ -65,7 +65,8 @@ big_mb=$((big_bytes / 1024 / 1024))
 "$tools/bench_tests" --gtest_brief=1 >/dev/null || die "the tests of the yardsticks fail ($tools/bench_tests)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+account_dir=
+trap 'rm -rf "$work" ${account_dir:+"$account_dir"}' EXIT
 board=$work/board
 "$src/tools/install-board.sh" "$bin" "$board" >/dev/null
 cp "$src"/data/board/* "$board/"
@@ -358,9 +359,35 @@ minimal_traced=$letter
 add_row "Truncation beside a minimal C program (temporary, fsync, rename), wall time, ms" "$(ms "$trunc_again")" \
   "C $(ms "$minimal_seconds")" "$(ratio "$trunc_again" "$minimal_seconds")" "at most 1.2" \
   "$(verdict "$trunc_again <= 1.2 * $minimal_seconds" $judge_timing)" "$minimal_timed"
-add_row "Truncation beside a minimal C program, system calls in all" "$rnkshr_calls_again" "C $minimal_calls" \
-  "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
-  "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls" $judge_timing)" "$minimal_traced"
+# Run as root, the truncation first looks at the board and at every
+# directory above it (program/board_owner.h), as many as the board's depth
+# makes: the board's own account is measured too, on a copy of the board it
+# owns, traced with strace -u. The counts do not depend on the sizes: the
+# account's is judged at smoke sizes as well.
+if [ "$(id -u)" = 0 ]; then
+  account=nobody
+  id "$account" >/dev/null 2>&1 || die "no account $account to run the truncation as"
+  account_dir="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench-account.XXXXXX")"
+  chmod 755 "$account_dir"
+  cp -r "$board" "$account_dir/board"
+  chown -R "$account": "$account_dir/board"
+  (cd "$account_dir/board" && strace -f -c -u "$account" -o "$work/account_summary" ./rnkshr >/dev/null) ||
+    die "strace -c of rnkshr as $account failed"
+  account_calls=$(awk '$NF == "total" { print $4 }' "$work/account_summary")
+  rm -rf "$account_dir"
+  account_dir=
+  add_command "ACCOUNTBOARD: BOARD owned by $account; cd ACCOUNTBOARD && strace -f -c -u $account ./rnkshr"
+  add_row "Truncation beside a minimal C program, system calls in all, as the board's account ($account)" \
+    "$account_calls" "C $minimal_calls" "$(ratio "$account_calls" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$account_calls <= 1.5 * $minimal_calls")" "$minimal_traced, $letter"
+  add_row "Truncation beside a minimal C program, system calls in all, as root (the board and its parents looked at)" \
+    "$rnkshr_calls_again" "C $minimal_calls" "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls" $judge_timing)" "$minimal_traced"
+else
+  add_row "Truncation beside a minimal C program, system calls in all, as the board's account" \
+    "$rnkshr_calls_again" "C $minimal_calls" "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls")" "$minimal_traced"
+fi
 # ---- end of 3a ----------------------------------------------------------------------
 
 # The same board with a yearly.asc of the big size, its pause code near the top.
