@@ -88,6 +88,29 @@ TEST(CopiesInPlace, AllFourAreSyncedFirstThenRenamedWithTheExitSignalsHeldOnce) 
   for (const std::string& name : kOutputs) EXPECT_TRUE(is_whole_copy(read_file(board.file(name))));
 }
 
+// Where the error log goes (standard error, unless it is standard output's
+// file) is asked only when a line goes there: a run without a note or an
+// error never looks at the two descriptors.
+TEST(ErrorLog, IsLookedForOnlyWhenALineGoesThere) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // The sanitizers' own start looks at the descriptors.
+  if (kSanitizedBuild) GTEST_SKIP() << "measured in the build without sanitizers";
+  Board board;
+  ScratchDir elsewhere;
+  const RunOptions options = board.run_options();
+  const auto fstats_of_stderr = [&] {
+    const RunResult result =
+        run("/usr/bin/strace", {"-f", "-qq", "-e", "trace=fstat,newfstatat,statx", "-o",
+                                elsewhere.file("trace"), board.file("rnkshr")},
+            options);
+    const std::string trace = read_file(elsewhere.file("trace"));
+    return std::pair{result.status, count_of(trace, "(2, \"\"")};
+  };
+  EXPECT_EQ(fstats_of_stderr(), std::pair(0, 0));
+  std::filesystem::remove(board.file("yearly.asc"));
+  EXPECT_EQ(fstats_of_stderr(), std::pair(1, 1));
+}
+
 // ---- One run or save at a time ------------------------------------------------
 
 TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
