@@ -326,7 +326,9 @@ add_row "Truncation run, files opened (and $dir_opens directory listings to matc
 total_calls() {  # directory, command...: the system calls of one run, children and start-up included
   local dir=$1
   shift
-  (cd "$dir" && strace -f -c -o "$work/summary" "$@" >/dev/null) || die "strace -c of $* failed"
+  # Standard input open, whatever the harness was started with: a program
+  # started with it closed opens /dev/null there first.
+  (cd "$dir" && strace -f -c -o "$work/summary" "$@" </dev/null >/dev/null) || die "strace -c of $* failed"
   awk '$NF == "total" { print $4 }' "$work/summary"
 }
 rnkshr_calls=$(total_calls "$board" ./rnkshr)
@@ -371,7 +373,7 @@ if [ "$(id -u)" = 0 ]; then
   chmod 755 "$account_dir"
   cp -r "$board" "$account_dir/board"
   chown -R "$account": "$account_dir/board"
-  (cd "$account_dir/board" && strace -f -c -u "$account" -o "$work/account_summary" ./rnkshr >/dev/null) ||
+  (cd "$account_dir/board" && strace -f -c -u "$account" -o "$work/account_summary" ./rnkshr </dev/null >/dev/null) ||
     die "strace -c of rnkshr as $account failed"
   account_calls=$(awk '$NF == "total" { print $4 }' "$work/account_summary")
   rm -rf "$account_dir"
