@@ -111,6 +111,30 @@ TEST(ErrorLog, IsLookedForOnlyWhenALineGoesThere) {
   EXPECT_EQ(fstats_of_stderr(), std::pair(1, 1));
 }
 
+// Whether standard input is a terminal is asked only when a key is to be
+// read: a truncation reads none, the menu does.
+TEST(StandardInput, IsAskedWhetherItIsATerminalOnlyWhenAKeyIsToBeRead) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (kSanitizedBuild) GTEST_SKIP() << "measured in the build without sanitizers";
+  Board board;
+  ScratchDir elsewhere;
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    bool asked;
+  } cases[] = {{{}, "", false}, {{"/C"}, "Q\rn", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<std::string> args = {"-qq", "-e", "trace=ioctl", "-o", elsewhere.file("trace"),
+                                     board.file("rnkshr")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run("/usr/bin/strace", args, board.run_options(c.input));
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string trace = read_file(elsewhere.file("trace"));
+    EXPECT_EQ(trace.find("ioctl(0, TCGETS") != std::string::npos, c.asked) << trace;
+  }
+}
+
 // ---- One run or save at a time ------------------------------------------------
 
 TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {
