@@ -99,10 +99,10 @@ TEST(ErrorLog, IsLookedForOnlyWhenALineGoesThere) {
   ScratchDir elsewhere;
   const RunOptions options = board.run_options();
   const auto fstats_of_stderr = [&] {
-    const RunResult result =
-        run("/usr/bin/strace", {"-f", "-qq", "-e", "trace=fstat,newfstatat,statx", "-o",
-                                elsewhere.file("trace"), board.file("rnkshr")},
-            options);
+    const RunResult result = run("/usr/bin/strace",
+                                 {"-f", "-qq", "-e", "trace=fstat,newfstatat,statx", "-o",
+                                  elsewhere.file("trace"), board.file("rnkshr")},
+                                 options);
     const std::string trace = read_file(elsewhere.file("trace"));
     return std::pair{result.status, count_of(trace, "(2, \"\"")};
   };
@@ -125,8 +125,8 @@ TEST(StandardInput, IsAskedWhetherItIsATerminalOnlyWhenAKeyIsToBeRead) {
   } cases[] = {{{}, "", false}, {{"/C"}, "Q\rn", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    std::vector<std::string> args = {"-qq", "-e", "trace=ioctl", "-o", elsewhere.file("trace"),
-                                     board.file("rnkshr")};
+    std::vector<std::string> args = {
+        "-qq", "-e", "trace=ioctl", "-o", elsewhere.file("trace"), board.file("rnkshr")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult result = run("/usr/bin/strace", args, board.run_options(c.input));
     EXPECT_EQ(result.status, 0) << result.output;

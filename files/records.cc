@@ -139,8 +139,7 @@ int open_for_writing(HostFiles& host, const WrittenPlace& place, FileMode mode) 
 // any reason; the full look-up then goes its way and reports what it finds.
 // The other spellings are told before the kind of file is judged, as they
 // are after a look-up. `size` is the file's size.
-int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& path,
-                          off_t& size) {
+int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& path, off_t& size) {
   if (path.parts.size() <= path.host_parts) return -1;
   HostFiles& host = *files.host;
   HostEntry entry;

@@ -43,7 +43,7 @@ struct RecordFile {
   // Input: the last host read, of which `buffer` holds the part being read.
   std::vector<unsigned char> host_block;
   std::size_t host_fill = 0;
-  std::size_t host_position = 0;  // the first byte not yet in `buffer`
+  std::size_t host_position = 0;          // the first byte not yet in `buffer`
   std::size_t host_read = kHostReadSize;  // what the next host read asks for
   bool data_available = true;
   bool truncation_pending = false;

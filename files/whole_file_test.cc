@@ -264,19 +264,18 @@ TEST_P(AskedOnce, TheWorkingDirectorysNewFilesAndTheUsersOwnCopies) {
   EXPECT_EQ(testing::read_file(dir_.file(dir + names[2])), code == 0 ? "new\r\n" : "old\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, AskedOnce,
-    ::testing::Values(
-        // The first new file tells what the later ones get; the user's own
-        // copies with the owner write bit are not asked after it.
-        AskCase{"OwnCopies", "", 0644, 0, 0, 1, 1, 1},
-        // Bits that do not let the owner write are asked about all the same.
-        AskCase{"OwnReadOnlyCopy", "", 0444, 75, 0, 2, 2, 1},
-        // Another directory than the working one is asked every time.
-        AskCase{"InAnotherDirectory", "MENU", 0644, 0, 0, 3, 3, 3}),
-    [](const ::testing::TestParamInfo<AskCase>& param_info) {
-      return std::string(param_info.param.what);
-    });
+INSTANTIATE_TEST_SUITE_P(Copies, AskedOnce,
+                         ::testing::Values(
+                             // The first new file tells what the later ones get; the user's own
+                             // copies with the owner write bit are not asked after it.
+                             AskCase{"OwnCopies", "", 0644, 0, 0, 1, 1, 1},
+                             // Bits that do not let the owner write are asked about all the same.
+                             AskCase{"OwnReadOnlyCopy", "", 0444, 75, 0, 2, 2, 1},
+                             // Another directory than the working one is asked every time.
+                             AskCase{"InAnotherDirectory", "MENU", 0644, 0, 0, 3, 3, 3}),
+                         [](const ::testing::TestParamInfo<AskCase>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param_info) {
