@@ -448,6 +448,9 @@ for crowd in $crowds; do
   printf ' 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n' \
     >"$crowd_board/rnkshr.cfg"
   (cd "$crowd_board" && seq -f 'CALLER%07g.DAT' "$crowd" | xargs touch)
+  # The file system's writing out of so many new files is the set-up's, not
+  # the first timed runs' (each run's fsync would wait for it).
+  sync -f "$crowd_board"
   (cd "$crowd_board" && ./rnkshr >/dev/null) || die "rnkshr fails among $crowd files"
   [ -f "$crowd_board/menu/TRNYRLY.ANS" ] || die "the copies did not go through MENU\\ among $crowd files"
   # Interleaved with the sample board, as the machine's load changes
