@@ -27,15 +27,15 @@ constexpr int kProbeCells = 4;  // the most the glyph covers: 3 bytes shown as 3
 
 // The probe's bytes: the position query, the glyph (repeated once when
 // `repeat`) and the second query, the cursor saved and put back around the
-// glyph; on the alternate screen from its first column and back, or its
-// cells erased after it, as `place` says.
+// glyph, or its cells erased after it, as `place` says; on the alternate
+// screen the glyph and the query alone, from the row's first column.
 std::string probe_text(const TerminalCaps& caps, bool repeat, ProbePlace place) {
   std::string glyph;
   append_utf8(glyph, kProbeGlyph);
   if (repeat) glyph += caps.repeat_last(1);
   if (place == ProbePlace::kOffScreen) {
-    return caps.alternate_screen_on + caps.carriage_return + caps.position_query + glyph +
-           caps.position_query + caps.alternate_screen_off;
+    return caps.alternate_screen_on + caps.carriage_return + glyph + caps.position_query +
+           caps.alternate_screen_off;
   }
   std::string text =
       caps.position_query + caps.save_cursor + glyph + caps.position_query + caps.restore_cursor;
@@ -152,11 +152,13 @@ std::optional<PositionAnswer> PositionQuestion::ask(
   const bool probe = asking.probe && (!caps.save_cursor.empty() || put_back_by_answer);
   const bool ask_repeat = probe && !caps.repeat_last(1).empty();
   const bool together = probe && !put_back_by_answer;
+  // From the first column the probe's one answer says how far it moved.
+  const bool from_first_column = together && asking.place == ProbePlace::kOffScreen;
   // A terminal that answers the colour does so before the position.
   send(std::string(asking.cursor_colour ? kCursorColourQuery : "") +
        (together ? probe_text(caps, ask_repeat, asking.place) : caps.position_query));
   asked_at_ms_ = monotonic_ms();
-  const int reports = together ? 2 : 1;
+  const int reports = together && !from_first_column ? 2 : 1;
   const int wait_ms = asking.probe_decides ? kDecidingAnswerWaitMs : kAnswerWaitMs;
   std::string reply = keys.read_reply(
       wait_ms, [reports](std::string_view bytes) { return holds_reports(bytes, reports); });
@@ -166,7 +168,13 @@ std::optional<PositionAnswer> PositionQuestion::ask(
     reply +=
         keys.read_reply(wait_ms, [](std::string_view bytes) { return holds_reports(bytes, 1); });
   }
-  const std::optional<PositionReport> second = first && probe ? take_report(reply) : std::nullopt;
+  std::optional<TerminalFindings> findings;
+  if (first && from_first_column) {
+    findings = probe_findings(PositionReport{0, 0, first->row, 1}, *first, ask_repeat);
+  } else if (first && probe) {
+    if (const std::optional<PositionReport> second = take_report(reply))
+      findings = probe_findings(*first, *second, ask_repeat);
+  }
   std::optional<CursorColourReply> colour;
   if (asking.cursor_colour && first) colour = find_cursor_colour_reply(reply);
   if (colour) reply.erase(colour->begin, colour->end - colour->begin);
@@ -178,8 +186,7 @@ std::optional<PositionAnswer> PositionQuestion::ask(
     return std::nullopt;
   }
   state_ = State::kAnswered;
-  PositionAnswer answer{CursorPosition{first->row, first->column}, std::nullopt, std::nullopt};
-  if (second) answer.findings = probe_findings(*first, *second, ask_repeat);
+  PositionAnswer answer{CursorPosition{first->row, first->column}, findings, std::nullopt};
   if (colour) answer.cursor_colour = colour->colour;
   return answer;
 }

@@ -212,12 +212,17 @@ class TtyTerminal final : public Terminal {
     flush();
     keys_.lend(keep_keys_);
     if (answers_) answers_->leave_raw();
-    // The terminal went back to its own pen, autowrap and cursor.
+    // The terminal went back to its own pen, autowrap and cursor, the
+    // cursor to the model's.
     if (FullScreenUse* full = full_screen_use()) {
       full->belief.pen.reset();
       full->belief.cursor_shown = true;
       full->belief.autowrap_off = false;
       full->belief.notice_row = 0;
+      if (full->last_image) {
+        full->belief.cursor_row = full->last_image->row;
+        full->belief.cursor_column = std::min(full->last_image->column, kScreenColumns);
+      }
     } else {
       std::get<FlowOutput>(use_).pen = 7;
       std::get<FlowOutput>(use_).cursor_hidden = false;
@@ -281,7 +286,7 @@ class TtyTerminal final : public Terminal {
   // a child or given back for good.
   void flush() {
     set_exit_text(output_fd_, lent_ || finished_  ? std::string()
-                              : full_screen_use() ? leave_text()
+                              : full_screen_use() ? leave_text(false)
                                                   : flowing_exit_text());
     write_out(output_fd_, out_);
   }
@@ -422,17 +427,25 @@ class TtyTerminal final : public Terminal {
   // longer known. Where the window changed size in full-screen use, the
   // terminal may have moved text about (re-wrapped its lines, as tmux and
   // VTE do): it is erased first, so that nothing shows that the program
-  // did not write there.
+  // did not write there. So it is after a stop in a window larger than the
+  // model, where the shell's lines past its 80 x 25 would stay, and after
+  // one the window changed size in: the resize's signal went to the shell.
   void note_wakes(const tty::Wakes& wakes) {
     if (!wakes.any()) return;
+    const int rows = target_.window_rows;
+    const int columns = target_.window_columns;
     take_window_size();
+    const bool resized =
+        wakes.resized || rows != target_.window_rows || columns != target_.window_columns;
+    const bool past_model =
+        target_.window_rows > kScreenRows || target_.window_columns > kScreenColumns;
     // The stop put colours and cursor back as they were.
     if (wakes.continued) cursor_coloured_ = false;
     if (FullScreenUse* full = full_screen_use()) {
       const bool whole_screen_scrolls = full->belief.whole_screen_scrolls && !wakes.continued;
       full->belief = TerminalBelief{};
       full->belief.whole_screen_scrolls = whole_screen_scrolls;
-      if (wakes.resized) out_ += erase_window(full->belief, target_);
+      if (resized || (wakes.continued && past_model)) out_ += erase_window(full->belief, target_);
       return;
     }
     FlowOutput& flow = std::get<FlowOutput>(use_);
@@ -444,8 +457,10 @@ class TtyTerminal final : public Terminal {
   }
 
   // Modes back as the terminal had them, the cursor at the model's cursor:
-  // only what this program changed (a mode is sent when it changes).
-  std::string leave_text() const {
+  // only what this program changed (a mode is sent when it changes). The
+  // cursor moves the cheapest way from where it is believed to be, or, for
+  // a signal's text (which may cut a write short), to its place itself.
+  std::string leave_text(bool after_whole_writes = true) const {
     const TerminalCaps& caps = target_.caps;
     std::string text = cursor_colour_back();
     const FullScreenUse* full = full_screen_use();
@@ -462,7 +477,12 @@ class TtyTerminal final : public Terminal {
     if (belief.pen && notice.empty()) text += caps.sgr_reset;
     if (belief.autowrap_off) text += caps.autowrap_on;
     if (belief.cursor_shown == false) text += caps.cursor_shown;
-    if (full->last_image) {
+    if (full->last_image && after_whole_writes && notice.empty()) {
+      // The pen is the terminal's own now: no glyph is written as a move.
+      TerminalBelief moved = belief;
+      moved.pen.reset();
+      text += move_cursor(moved, *full->last_image, target_);
+    } else if (full->last_image) {
       const int row = full->last_image->row;
       const int column = std::min(full->last_image->column, kScreenColumns);
       if (!notice.empty() || belief.cursor_row != row || belief.cursor_column != column) {

@@ -32,6 +32,13 @@ struct Pty {
   int slave = -1;
 };
 
+void set_window_size(int master, unsigned short columns, unsigned short rows) {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
 Pty open_pty(int columns, int rows) {
   Pty pty;
   pty.master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -40,10 +47,8 @@ Pty open_pty(int columns, int rows) {
   EXPECT_EQ(unlockpt(pty.master), 0);
   pty.slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY);
   EXPECT_GE(pty.slave, 0);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(pty.master, TIOCSWINSZ, &size);
+  set_window_size(pty.master, static_cast<unsigned short>(columns),
+                  static_cast<unsigned short>(rows));
   return pty;
 }
 
@@ -300,6 +305,45 @@ TEST(TtyTerminal, FinishPutsTheTerminalBackAsItWas) {
   EXPECT_TRUE(output.ends_with(kLeftAsItWas)) << ::testing::PrintToString(output.substr(drawn));
 }
 
+// An ending or a child's start takes the cursor to the model's cursor the
+// cheapest way (from the end of "Settings" to the next row's start: LF CR);
+// a signal's text, which may follow a write cut short, places it by row and
+// column.
+TEST(TtyTerminal, TheCursorGoesBackTheCheapestWayUnlessASignalEnds) {
+  struct Ending {
+    const char* name;
+    std::string last;  // what the output ends with
+  };
+  const std::string modes =
+      xterm_caps().sgr_reset + xterm_caps().autowrap_on + xterm_caps().cursor_shown;
+  for (const Ending& ending : {Ending{"finish", modes + "\n\r"}, Ending{"child", modes + "\n\r"},
+                               Ending{"signal", modes + xterm_caps().move_to(3, 1)}}) {
+    const std::string name = ending.name;
+    TerminalChild child(xterm_setup(), [&](Terminal& terminal, int report) {
+      terminal.start_position();
+      terminal.enter_full_screen();
+      ScreenImage image = menu_image();
+      image.row = 3;
+      image.column = 1;
+      terminal.sync(image, 0, false);
+      tell(report, "drawn");
+      if (name == "signal") terminal.read_key();
+      if (name == "child") terminal.before_child();
+      terminal.finish();
+      return 0;
+    });
+    std::string output;
+    child.answer_position(1, 1, &output);
+    EXPECT_EQ(child.report(), "drawn\n") << name;
+    if (name == "signal") kill(child.pid(), SIGTERM);
+    child.wait();
+    read_until(child.master(), "", 200, &output);
+    const std::size_t drawn = output.rfind("Settings");
+    ASSERT_NE(drawn, std::string::npos) << name;
+    EXPECT_EQ(output.substr(drawn + 8), ending.last) << name;
+  }
+}
+
 TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
     TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
@@ -319,7 +363,7 @@ TEST(TtyTerminal, ExitSignalsPutTheTerminalBackThenEndTheProcess) {
 }
 
 // Where the entry can colour the cursor (Cs, Cr), or the terminal answered
-// the start's question of its cursor's colour (urxvt, whose entry cannot),
+// the start's question of its cursor's colour (as xterm does under an entry that cannot),
 // the cursor gets a colour of its own once it is shown, and the terminal's
 // own back at every ending: the program's end, an exit signal, a stop (and
 // again after the continue), and a child program. A terminal that does not
@@ -582,6 +626,44 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"NoAnswer", "", "3,7 unknown"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Before a child the probe goes on the alternate screen from its first
+// column, so its one report says how far the glyph moved.
+TEST(TtyTerminal, TheProbeBeforeAChildTellsFromOneAnswerOnTheAlternateScreen) {
+  struct Case {
+    std::string answer;
+    const char* found;
+  };
+  const TerminalCaps& caps = xterm_caps();
+  ASSERT_FALSE(caps.alternate_screen_on.empty());
+  for (const Case& c :
+       {Case{qfn::testing::position_report(3, 2), "utf8"},
+        Case{qfn::testing::position_report(3, 3), "utf8+rep"},
+        Case{qfn::testing::position_report(3, 4), "bytes"},
+        Case{qfn::testing::position_report(3, 5), "bytes+rep"},
+        Case{qfn::testing::position_report(3, 9), "unknown"}, Case{"", "unknown"}}) {
+    TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
+      terminal.start_position();
+      terminal.before_child();
+      const auto found = terminal.findings();
+      tell(report,
+           found ? std::string(found->utf8 ? "utf8" : "bytes") + (found->repeat_works ? "+rep" : "")
+                 : std::string("unknown"));
+      terminal.finish();
+      return 0;
+    });
+    std::string output;
+    child.answer_position(3, 7, &output);
+    output.clear();
+    read_until(child.master(), caps.alternate_screen_off, 3000, &output);
+    EXPECT_EQ(output, caps.alternate_screen_on + caps.carriage_return + "\u28FF" +
+                          caps.repeat_last(1) + caps.position_query + caps.alternate_screen_off)
+        << ::testing::PrintToString(output);
+    send(child.master(), c.answer);
+    EXPECT_EQ(child.report(), std::string(c.found) + "\n") << ::testing::PrintToString(c.answer);
+    EXPECT_EQ(child.wait(), 0);
+  }
+}
+
 TEST(TtyTerminal, AForcedEncodingIsNeverProbed) {
   TerminalChild child(TerminalSetup{xterm_caps(), GlyphEncoding::kForcedCp437, true},
                       [](Terminal& terminal, int report) {
@@ -612,24 +694,46 @@ TEST(TtyTerminal, HangingUpEndsAProgramWaitingForAKey) {
   EXPECT_TRUE(status == 0 || status == 128 + SIGHUP) << status;
 }
 
+// A child's whole run: the menu's screen, painted once, then held until q.
+int paint_menu_until_q(Terminal& terminal, int report) {
+  terminal.enter_full_screen();
+  terminal.sync(menu_image(), 0, false);
+  tell(report, "drawn");
+  const int key = terminal.read_key();
+  terminal.finish();
+  return key == 'q' ? 0 : 1;
+}
+
 TEST(TtyTerminal, AResizeRepaintsWhileWaitingForAKey) {
-  TerminalChild child(xterm_setup(), [](Terminal& terminal, int report) {
-    terminal.enter_full_screen();
-    terminal.sync(menu_image(), 0, false);
-    tell(report, "drawn");
-    const int key = terminal.read_key();
-    terminal.finish();
-    return key == 'q' ? 0 : 1;
-  });
+  TerminalChild child(xterm_setup(), paint_menu_until_q);
   EXPECT_EQ(child.report(), "drawn\n");
   read_until(child.master(), "Settings", 3000);
   read_until(child.master(), "", 100);
   EXPECT_EQ(read_until(child.master(), "", 150), "");  // nothing more while nothing happens
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
-  ioctl(child.master(), TIOCSWINSZ, &size);
+  set_window_size(child.master(), 100, 30);
   EXPECT_NE(read_until(child.master(), "Settings", 3000).find("Settings"), std::string::npos);
+  send(child.master(), "q");
+  EXPECT_EQ(child.wait(), 0);
+}
+
+// While the program was stopped the shell wrote where it liked, in a window
+// larger than the model past its 80 x 25 too, where the screen's painting
+// again does not reach: the continue erases the whole window first.
+TEST(TtyTerminal, AContinueInALargerWindowErasesItBeforePaintingAgain) {
+  TerminalChild child(xterm_setup(), paint_menu_until_q);
+  EXPECT_EQ(child.report(), "drawn\n");
+  read_until(child.master(), "Settings", 3000);
+  set_window_size(child.master(), 100, 32);
+  read_until(child.master(), "Settings", 3000);
+  read_until(child.master(), "", 100);
+  kill(child.pid(), SIGTSTP);
+  ASSERT_TRUE(child.wait_until_stopped());
+  read_until(child.master(), "", 100);
+  kill(child.pid(), SIGCONT);
+  const std::string painted = read_until(child.master(), "Settings", 3000);
+  const std::size_t erased = painted.find(xterm_caps().clear);
+  ASSERT_NE(erased, std::string::npos) << ::testing::PrintToString(painted);
+  EXPECT_LT(erased, painted.find("Settings"));
   send(child.master(), "q");
   EXPECT_EQ(child.wait(), 0);
 }

@@ -296,5 +296,49 @@ TEST(DebianPackage, TwoBuildsOfOneCommitAreTheSameBytes) {
   }
 }
 
+// The package's maintainer scripts, run on their own where systemd seems to
+// run: a private /run with systemd/system in it, and the two systemd tools
+// replaced by recorders, so nothing on this machine is stopped or reloaded.
+struct ScriptCase {
+  const char* script;
+  const char* argument;
+  bool in_scratch_root;  // DPKG_ROOT set: dpkg --root, no live system to touch
+  const char* expected;  // the recorded calls, one line each
+};
+
+TEST(DebianPackageScripts, RemovalStopsEveryBoardsTimerAndNothingElseDoes) {
+  if (shell("unshare -rm true").status != 0) {
+    GTEST_SKIP() << "unshare cannot make a private mount namespace here";
+  }
+  const ScriptCase cases[] = {
+      {"prerm", "remove", false, "deb-systemd-invoke stop rnkshr@*.timer rnkshr@*.service\n"},
+      {"prerm", "upgrade", false, ""},
+      {"prerm", "remove", true, ""},
+      {"postrm", "remove", false, "systemctl --system daemon-reload\n"},
+      {"postrm", "upgrade", false, ""},
+      {"postrm", "purge", true, ""},
+  };
+  for (const ScriptCase& c : cases) {
+    ScratchDir work;
+    const std::string tools = work.file("bin");
+    std::filesystem::create_directory(tools);
+    for (const char* tool : {"deb-systemd-invoke", "systemctl"}) {
+      write_file(tools + "/" + tool, std::string("#!/bin/sh\necho ") + tool + " \"$@\" >>'" +
+                                         work.file("calls") + "'\n");
+      chmod((tools + "/" + tool).c_str(), 0755);
+    }
+    write_file(work.file("calls"), "");
+    const std::string root = c.in_scratch_root ? "DPKG_ROOT='" + work.file("root") + "' " : "";
+    const RunResult ran = shell(
+        "unshare -rm sh -c 'mount -t tmpfs scratch /run && mkdir -p /run/systemd/system && "
+        "PATH=" +
+        tools + ":$PATH " + root + "sh " + source_path(std::string("tools/deb/") + c.script) + " " +
+        c.argument + "'");
+    EXPECT_EQ(ran.status, 0) << c.script << " " << c.argument << ": " << ran.output;
+    EXPECT_EQ(read_file(work.file("calls")), c.expected)
+        << c.script << " " << c.argument << (c.in_scratch_root ? " in a scratch root" : "");
+  }
+}
+
 }  // namespace
 }  // namespace qfn::testing

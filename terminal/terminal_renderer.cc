@@ -119,7 +119,8 @@ struct Painter {
     std::array<std::uint8_t, kMaxWrittenThrough> codes;
     for (int c = from; c < to; ++c) {
       const Cell cell = wanted(row, c);
-      if (!paintable(row, c) || !sure(row, c) || !looks_same(Cell{cell.ch, *belief.pen}, cell))
+      if (!paintable(row, c) || !sure(row, c) ||
+          !looks_same(Cell{glyph_sent(cell), *belief.pen}, cell))
         return std::nullopt;
       codes[static_cast<std::size_t>(c - from)] = glyph_sent(cell);
     }
@@ -174,10 +175,12 @@ struct Painter {
                         joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
                                forward(row, 1, column)));
       }
-      if (row > from_row && line_feed_returns()) {
-        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
-                                                forward(row, 1, column)));
-      }
+    }
+    // Output processing sends a CR before every LF, which also takes a
+    // pending wrap to the row's start.
+    if (from_row != 0 && row > from_row && line_feed_returns()) {
+      best = cheapest(std::move(best),
+                      joined(repeated(caps().line_feed, row - from_row), forward(row, 1, column)));
     }
     return best;
   }
@@ -312,11 +315,34 @@ struct Painter {
     wrote_glyph = m.wrote_glyph;
   }
 
+  // The move to the next cell to paint below `row` and the pen it needs,
+  // from the cursor and pen as they are: what one way of painting the row
+  // leaves the next to pay.
+  std::size_t next_cell_cost(int row) const {
+    for (int r = row + 1; r <= kScreenRows; ++r) {
+      if (row_shown(r)) continue;
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        if (!paintable(r, c) || shows(r, c)) continue;
+        const Cell want = wanted(r, c);
+        std::string pen;
+        append_pen_change(pen, how, belief.pen,
+                          looks_blank(want) && belief.pen
+                              ? with_background(*belief.pen, background_of(want.attr))
+                              : want.attr,
+                          PenColours::kExact);
+        return best_move(belief.cursor_row, belief.cursor_column, r, c).value_or("").size() +
+               pen.size();
+      }
+    }
+    return 0;
+  }
+
   // A run of blanks short of the row's end may also go out as an erase of
   // the whole rest of the row, the cells after it painted again (a closed
   // dialog's blanks up to the frame's right edge): both ways are painted to
-  // the end of the row and the cheaper kept, the erasing one given up as
-  // soon as it costs as much as the other.
+  // the end of the row and the cheaper kept, with what each leaves the next
+  // cell to pay, the erasing one given up as soon as it costs as much as
+  // the other.
   int paint_run_of(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
     if (trying || to_row_end || !looks_blank(want) || caps().erase_to_line_end.empty() ||
@@ -330,6 +356,7 @@ struct Painter {
     const RowMark start = mark(row);
     paint_row_from(row, paint_run_plainly(row, column, count, to_row_end));
     const RowMark plainly = mark(row);
+    const std::size_t plain_cost = plainly.out_size + next_cell_cost(row);
     const std::string plain_bytes = out.substr(start.out_size);
     back_to(row, start);
     out.resize(start.out_size);
@@ -342,17 +369,18 @@ struct Painter {
                (c == column + count || looks_same(wanted(row, c - 1), blank));
     }
     bool erased = false;
-    if (least < plain_bytes.size()) {
+    const bool may_win = start.out_size + least < plain_cost;
+    if (may_win) {
       move_to(row, column);
       set_pen(belief.pen ? with_background(*belief.pen, background_of(want.attr)) : want.attr);
     }
-    if (least < plain_bytes.size() && erase_usable(want) && out.size() < plainly.out_size) {
+    if (may_win && erase_usable(want) && out.size() < plain_cost) {
       out += caps().erase_to_line_end;
       for (int c = column; c <= view.columns; ++c) now_shows(row, c, Cell{32, *belief.pen});
-      erased = paint_row_from(row, column + count, plainly.out_size);
+      erased = paint_row_from(row, column + count, plain_cost);
     }
     trying = false;
-    if (!erased || out.size() >= plainly.out_size) {
+    if (!erased || out.size() + next_cell_cost(row) >= plain_cost) {
       back_to(row, plainly);
       out.resize(start.out_size);
       out += plain_bytes;
@@ -369,9 +397,23 @@ struct Painter {
     return out.size() < bound;
   }
 
+  // How many blanks from the cursor up to `column` of its row already show
+  // as `want`: an erase of `want` may start at the cursor over them.
+  int shown_blanks_before(int row, int column, Cell want) const {
+    if (belief.cursor_row != row || belief.cursor_column >= column) return 0;
+    for (int c = belief.cursor_column; c < column; ++c) {
+      if (!paintable(row, c) || !shows(row, c) || !looks_same(wanted(row, c), want)) return 0;
+    }
+    return column - belief.cursor_column;
+  }
+
   int paint_run_plainly(int row, int column, int count, bool to_row_end) {
     const Cell want = wanted(row, column);
+    const int cursor_column = belief.cursor_column;
+    const int back = looks_blank(want) ? shown_blanks_before(row, column, want) : 0;
+    const std::size_t move_at = out.size();
     move_to(row, column);
+    const std::size_t move_size = out.size() - move_at;
     // A blank needs only its background; the rest of the pen can stay.
     if (looks_blank(want) && belief.pen) {
       set_pen(with_background(*belief.pen, background_of(want.attr)));
@@ -380,7 +422,6 @@ struct Painter {
     }
     if (looks_blank(want) && erase_usable(want)) {
       const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
-      const Way erase_count = cap(caps().erase_characters(count));
       const std::size_t written = repeat_usable() && count > 1
                                       ? 1 + caps().repeat_last(count - 1).size()
                                       : static_cast<std::size_t>(count);
@@ -389,17 +430,50 @@ struct Painter {
       bool more = false;
       for (int c = column + count; c <= view.columns && !more; ++c)
         more = paintable(row, c) && !shows(row, c);
-      const Way erase_and_step = to_row_end || !more
-                                     ? erase_count
-                                     : joined(erase_count, forward(row, column, column + count));
-      const bool whole_line =
-          erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
-      const Way erase = whole_line ? erase_line : erase_and_step;
-      if (erase && erase->size() < written) {
-        out += whole_line ? *erase_line : *erase_count;
-        const int last = whole_line ? view.columns : column + count - 1;
-        for (int c = column; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
+      // The erase from `from` on, `back` cells before the run.
+      struct Erase {
+        Way bytes, counted;  // what goes out, and with the step after it
+        bool whole_line;
+      };
+      const auto erase_from = [&](int from) {
+        const Way erase_count = cap(caps().erase_characters(column + count - from));
+        const Way erase_and_step = to_row_end || !more
+                                       ? erase_count
+                                       : joined(erase_count, forward(row, from, column + count));
+        const bool whole_line =
+            erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
+        return whole_line ? Erase{erase_line, erase_line, true}
+                          : Erase{erase_count, erase_and_step, false};
+      };
+      Erase erase = erase_from(column);
+      const std::size_t here =
+          move_size + (erase.counted ? std::min(erase.counted->size(), written) : written);
+      // No move, where erasing from the cursor costs less.
+      int from = column;
+      if (back > 0) {
+        if (Erase at_cursor = erase_from(column - back);
+            at_cursor.counted && at_cursor.counted->size() < here) {
+          out.erase(move_at, move_size);
+          belief.cursor_column = cursor_column;
+          erase = std::move(at_cursor);
+          from = column - back;
+        }
+      }
+      if (erase.counted && (from < column || erase.counted->size() < written)) {
+        out += *erase.bytes;
+        const int last = erase.whole_line ? view.columns : column + count - 1;
+        for (int c = from; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
         return column + count;
+      }
+    }
+    // Written glyph by glyph, the run stops before cells that already show
+    // it: the move past them costs no more than writing them again.
+    if (bool repeated = false; (run_bytes(row, column, count, &repeated), !repeated)) {
+      for (int c = column + 1; c < column + count; ++c) {
+        if (shows(row, c)) {
+          count = c - column;
+          break;
+        }
       }
     }
     write_run(row, column, count);
@@ -635,6 +709,14 @@ std::string erase_notice(const TerminalBelief& belief, const RenderTarget& targe
   out += caps.erase_to_line_end.empty() ? std::string(notice_text(target).size(), ' ')
                                         : caps.erase_to_line_end;
   return out;
+}
+
+std::string move_cursor(TerminalBelief& belief, const ScreenImage& image,
+                        const RenderTarget& target) {
+  Painter p{belief, image, target, view_of(target, image), {}};
+  p.move_to(image.row, std::min(image.column, kScreenColumns));
+  belief = p.belief;
+  return p.out;
 }
 
 std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target) {

@@ -63,6 +63,12 @@ std::string erase_window(TerminalBelief& belief, const RenderTarget& target,
 // none shows. `belief` is left as it was (the caller sends them on leaving).
 std::string erase_notice(const TerminalBelief& belief, const RenderTarget& target);
 
+// The fewest bytes that take the cursor to `image`'s cursor (its column
+// held within the model), with the moves a refresh has, and `belief` to
+// match; `image` is what the terminal shows.
+std::string move_cursor(TerminalBelief& belief, const ScreenImage& image,
+                        const RenderTarget& target);
+
 // The bytes that hide the cursor, if it may be shown: a refresh with nothing
 // to paint leaves it as it is.
 std::string hide_cursor(TerminalBelief& belief, const RenderTarget& target);

@@ -904,24 +904,121 @@ TEST(TerminalRenderer, ALineFeedGoesDownWhereTheEntrysIndexIsOne) {
 
 // screen-256color cannot put autowrap off but holds a glyph in the last
 // column with the wrap pending (xenl): a CR LF, not an absolute move, takes
-// the cursor to the next row.
+// the cursor to the next row; where output processing sends each LF as
+// CR LF, the LF alone (its CR ends the pending wrap first).
 TEST(TerminalRenderer, AfterTheLastColumnACarriageReturnStillTakesTheCursorOn) {
+  for (const bool returning : {false, true}) {
+    RenderTarget screen;
+    screen.caps = qfn::testing::caps_for("screen-256color");
+    screen.line_feed_returns = returning;
+    ASSERT_TRUE(screen.caps.autowrap_off.empty() && screen.caps.last_column_holds);
+    ScreenImage image;
+    for (int row = 2; row <= 4; ++row) {
+      put_text(image, row, 1, "\xBA", 0x1F);
+      put_text(image, row, 80, "\xBA", 0x1F);
+    }
+    TerminalBelief belief;
+    const std::string bytes = refresh(belief, image, 0, false, screen);
+    const std::string seen = ::testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find(screen.caps.move_to(3, 1)), std::string::npos) << seen;
+    EXPECT_EQ(bytes.find(screen.caps.down(1)), std::string::npos) << seen;
+    EXPECT_NE(bytes.find(returning ? "\u2551\n\u2551" : "\u2551\r\n\u2551"), std::string::npos)
+        << seen;
+    std::string arrived;  // as the terminal receives it
+    for (const char ch : bytes)
+      arrived += returning && ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    Emulator term(25, 80, screen);
+    term.feed(arrived);
+    term.expect_shows(image, false, "after the rows");
+  }
+}
+
+// Cells that look right may be written again as the move past them: glyphs
+// in their own background's colour (an entry field's black blocks) as the
+// blanks they show.
+TEST(TerminalRenderer, CellsInTheirOwnBackgroundAreWrittenThroughAsBlanks) {
+  ScreenImage image;
+  put_text(image, 5, 10, "ab", 0x07);
+  put_text(image, 5, 12, "\xDB\xDB\xDB", 0x00);
+  put_text(image, 5, 15, "|", 0x07);
+  TerminalBelief belief;
+  Emulator term(25, 80);
+  term.feed(refresh(belief, image, 0, false, xterm()));
+  put_text(image, 5, 10, "cd", 0x07);
+  put_text(image, 5, 15, "Z", 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find("cd   Z"), std::string::npos) << ::testing::PrintToString(bytes);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the write through");
+}
+
+// A run of blanks is erased from the cursor on, over blanks that already
+// show, where that saves the move to the run.
+TEST(TerminalRenderer, AnEraseStartsAtTheCursorOverBlanksThatAlreadyShow) {
+  ScreenImage image;
+  put_text(image, 5, 10, "ab", 0x07);
+  put_text(image, 5, 13, std::string(18, 'x'), 0x07);
+  put_text(image, 5, 40, "|", 0x07);
+  TerminalBelief belief;
+  Emulator term(25, 80);
+  term.feed(refresh(belief, image, 0, false, xterm()));
+  put_text(image, 5, 10, "cd", 0x07);
+  put_text(image, 5, 13, std::string(18, ' '), 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, xterm());
+  EXPECT_NE(bytes.find("cd" + xterm().caps.erase_characters(19)), std::string::npos)
+      << ::testing::PrintToString(bytes);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the erase");
+}
+
+// Without REP a run of like glyphs is written only up to cells that show
+// it already, and goes on after them.
+TEST(TerminalRenderer, ARunWrittenGlyphByGlyphSkipsCellsThatAlreadyShowIt) {
   RenderTarget screen;
   screen.caps = qfn::testing::caps_for("screen-256color");
-  ASSERT_TRUE(screen.caps.autowrap_off.empty() && screen.caps.last_column_holds);
+  ASSERT_TRUE(screen.caps.rep.empty());
   ScreenImage image;
-  for (int row = 2; row <= 4; ++row) {
-    put_text(image, row, 1, "\xBA", 0x1F);
-    put_text(image, row, 80, "\xBA", 0x1F);
+  put_text(image, 5, 10, "---", 0x07);
+  put_text(image, 5, 13, std::string(18, '='), 0x07);
+  put_text(image, 5, 31, "---", 0x07);
+  TerminalBelief belief;
+  Emulator term(25, 80, screen);
+  term.feed(refresh(belief, image, 0, false, screen));
+  put_text(image, 5, 10, std::string(24, '='), 0x07);
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '='), 6) << ::testing::PrintToString(bytes);
+  term.feed(bytes);
+  term.expect_shows(image, false, "after the run");
+}
+
+// A dialog row whose blanks could go out as an erase of the rest of the row
+// (the frame's edge at column 80 painted again): the erase is weighed with
+// what it leaves the next row to pay (the pen back, a move from the edge),
+// and costs more with it.
+TEST(TerminalRenderer, AnEraseOfTheRowIsWeighedWithWhatItLeavesTheNextRow) {
+  RenderTarget screen;
+  screen.caps = qfn::testing::caps_for("screen-256color");
+  ScreenImage image;
+  for (int row = 6; row <= 10; ++row) {
+    put_text(image, row, 1, "\xBA", 0x09);
+    put_text(image, row, 5, "{" + std::to_string(row) + "} Truncate YEARLY.ANS?    = YES", 0x07);
+    put_text(image, row, 80, "\xBA", 0x09);
   }
   TerminalBelief belief;
-  const std::string bytes = refresh(belief, image, 0, false, screen);
-  EXPECT_EQ(bytes.find(screen.caps.move_to(3, 1)), std::string::npos)
-      << ::testing::PrintToString(bytes);
-  EXPECT_NE(bytes.find("\r\n"), std::string::npos) << ::testing::PrintToString(bytes);
   Emulator term(25, 80, screen);
+  term.feed(refresh(belief, image, 0, false, screen));
+  for (int row = 6; row <= 10; ++row) {
+    const bool edge = row == 6 || row == 10;
+    put_text(image, row, 20,
+             edge ? std::string(42, '\xCD') : "\xBA" + std::string(40, ' ') + "\xBA", 0x0C);
+  }
+  put_text(image, 7, 24, "Save Changes?", 0x0F);
+  put_text(image, 9, 24, "{Y/N}", 0x0F);
+  const std::string bytes = refresh(belief, image, 0, false, screen);
+  EXPECT_EQ(bytes.find(screen.caps.erase_to_line_end), std::string::npos)
+      << ::testing::PrintToString(bytes);
   term.feed(bytes);
-  term.expect_shows(image, false, "after the rows");
+  term.expect_shows(image, false, "after the box");
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ have_cmd systemd-analyze || need+=(systemd)           # the nightly job's units 
 have_cmd sshfs || need+=(sshfs)                         # a board on a file server, mounted twice
 have_cmd fusermount3 || need+=(fuse3)                   # ... and unmounted
 [ -x /usr/lib/openssh/sftp-server ] || need+=(openssh-sftp-server)  # ... served
+have_cmd Xvfb || need+=(xvfb)                           # real X terminals, on a private server
+have_cmd xdotool || need+=(xdotool)                     # ... typed into and resized
+have_cmd xwd || need+=(x11-apps)                        # ... and their windows' pictures
+have_cmd urxvt || need+=(rxvt-unicode)
+have_cmd xterm || need+=(xterm)
+have_cmd mlterm || need+=(mlterm)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || need+=(fonts-dejavu-core)
 locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || need+=(locales)
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -7,8 +7,10 @@
 # then at most the pause code), rnkshr.cfg is one whole version of the
 # settings, no temporary file and no vell.exe is left, and nothing that was
 # started still runs (its process group, or the menu terminal's session, is
-# empty). A step killed by SIGKILL (which nothing can clean up after) is
-# followed by a truncation and a save that must remove what it left.
+# empty). A step killed by SIGKILL (which nothing can clean up after) may
+# leave just the killed run's own new file (.NAME.new.HOST.PID.*, killed
+# between its link and its rename); the soak deletes that as the operator
+# may, and the truncation and save that follow must leave nothing else.
 #   tools/soak.sh BIN_DIR
 # Prints one line per kind of step and ends with "soak: N passed, M failed"
 # (steps); exits 1 when a check failed. Failed states are kept under
@@ -62,6 +64,7 @@ declare -A steps kills took
 failures=0
 total=0
 last_kill=""
+killed_pid=""
 pids=()
 groups=()
 
@@ -96,6 +99,7 @@ maybe_kill() {
   sleep "0.$(printf %03d $((RANDOM % 12)))"
   kill -s "$signal" "$pid" 2>/dev/null || return
   last_kill=$signal
+  killed_pid=$pid
   kills[$signal]=$((${kills[$signal]:-0} + 1))
 }
 
@@ -211,7 +215,10 @@ while [ $SECONDS -lt $deadline ]; do
   steps[$kind]=$((${steps[$kind]:-0} + 1))
   check "$kind"
   if [ "$last_kill" = KILL ]; then
-    # What SIGKILL left goes with the next whole run of each kind.
+    # SIGKILL may leave the killed run's own new file, which the operator
+    # may delete; anything else it left must go with the next whole run of
+    # each kind.
+    rm -f "$board"/.*.new."$HOSTNAME"."$killed_pid".*
     last_kill=""
     began=${EPOCHREALTIME/./}
     start ./rnkshr
