@@ -454,17 +454,19 @@ for crowd in $crowds; do
   (cd "$crowd_board" && ./rnkshr >/dev/null) || die "rnkshr fails among $crowd files"
   [ -f "$crowd_board/menu/TRNYRLY.ANS" ] || die "the copies did not go through MENU\\ among $crowd files"
   # Interleaved with the sample board, as the machine's load changes
-  # between blocks of the harness.
-  crowd_seconds=0 sample_seconds=0
-  for round in 1 2 3; do
+  # between blocks of the harness; the median of five rounds' medians, so
+  # that one round the machine slowed down does not decide.
+  sample_rounds=() crowd_rounds=()
+  for round in 1 2 3 4 5; do
     read -r t _ < <("$tools/time_runs" --cwd "$board" "$runs" -- ./rnkshr) || die "rnkshr could not be timed"
     read -r c _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
       die "rnkshr could not be timed among $crowd files"
-    sample_seconds=$(awk -v a="$sample_seconds" -v b="$t" 'BEGIN { print a + b / 3 }')
-    crowd_seconds=$(awk -v a="$crowd_seconds" -v b="$c" 'BEGIN { print a + b / 3 }')
+    sample_rounds+=("$t") crowd_rounds+=("$c")
   done
+  sample_seconds=$(printf '%s\n' "${sample_rounds[@]}" | sort -g | sed -n 3p)
+  crowd_seconds=$(printf '%s\n' "${crowd_rounds[@]}" | sort -g | sed -n 3p)
   run_listings=$(listings "$crowd_board" ./rnkshr)
-  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; 3 x (time_runs --cwd BOARD $runs -- ./rnkshr; time_runs --cwd CROWDBOARD $runs -- ./rnkshr), the medians' mean; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
+  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; 5 x (time_runs --cwd BOARD $runs -- ./rnkshr; time_runs --cwd CROWDBOARD $runs -- ./rnkshr), the median of the medians; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
   add_row "Truncation among $crowd other files (upper-case statistics names, save path MENU\\), median wall time, ms ($run_listings directory listings)" \
     "$(ms "$crowd_seconds")" "sample board $(ms "$sample_seconds")" "$(ratio "$crowd_seconds" "$sample_seconds")" \
     "at most 1.5" "$(verdict "$crowd_seconds <= 1.5 * $sample_seconds" $judge_timing)" "$letter"
