@@ -466,7 +466,7 @@ for crowd in $crowds; do
   sample_seconds=$(printf '%s\n' "${sample_rounds[@]}" | sort -g | sed -n 3p)
   crowd_seconds=$(printf '%s\n' "${crowd_rounds[@]}" | sort -g | sed -n 3p)
   run_listings=$(listings "$crowd_board" ./rnkshr)
-  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; 5 x (time_runs --cwd BOARD $runs -- ./rnkshr; time_runs --cwd CROWDBOARD $runs -- ./rnkshr), the median of the medians; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
+  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; sync -f CROWDBOARD; 5 x (time_runs --cwd BOARD $runs -- ./rnkshr; time_runs --cwd CROWDBOARD $runs -- ./rnkshr), the median of the medians; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
   add_row "Truncation among $crowd other files (upper-case statistics names, save path MENU\\), median wall time, ms ($run_listings directory listings)" \
     "$(ms "$crowd_seconds")" "sample board $(ms "$sample_seconds")" "$(ratio "$crowd_seconds" "$sample_seconds")" \
     "at most 1.5" "$(verdict "$crowd_seconds <= 1.5 * $sample_seconds" $judge_timing)" "$letter"
