@@ -65,7 +65,8 @@ big_mb=$((big_bytes / 1024 / 1024))
 "$tools/bench_tests" --gtest_brief=1 >/dev/null || die "the tests of the yardsticks fail ($tools/bench_tests)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+account_dir=
+trap 'rm -rf "$work" ${account_dir:+"$account_dir"}' EXIT
 board=$work/board
 "$src/tools/install-board.sh" "$bin" "$board" >/dev/null
 cp "$src"/data/board/* "$board/"
@@ -325,7 +326,9 @@ add_row "Truncation run, files opened (and $dir_opens directory listings to matc
 total_calls() {  # directory, command...: the system calls of one run, children and start-up included
   local dir=$1
   shift
-  (cd "$dir" && strace -f -c -o "$work/summary" "$@" >/dev/null) || die "strace -c of $* failed"
+  # Standard input open, whatever the harness was started with: a program
+  # started with it closed opens /dev/null there first.
+  (cd "$dir" && strace -f -c -o "$work/summary" "$@" </dev/null >/dev/null) || die "strace -c of $* failed"
   awk '$NF == "total" { print $4 }' "$work/summary"
 }
 rnkshr_calls=$(total_calls "$board" ./rnkshr)
@@ -358,9 +361,35 @@ minimal_traced=$letter
 add_row "Truncation beside a minimal C program (temporary, fsync, rename), wall time, ms" "$(ms "$trunc_again")" \
   "C $(ms "$minimal_seconds")" "$(ratio "$trunc_again" "$minimal_seconds")" "at most 1.2" \
   "$(verdict "$trunc_again <= 1.2 * $minimal_seconds" $judge_timing)" "$minimal_timed"
-add_row "Truncation beside a minimal C program, system calls in all" "$rnkshr_calls_again" "C $minimal_calls" \
-  "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
-  "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls" $judge_timing)" "$minimal_traced"
+# Run as root, the truncation first looks at the board and at every
+# directory above it (program/board_owner.h), as many as the board's depth
+# makes: the board's own account is measured too, on a copy of the board it
+# owns, traced with strace -u. The counts do not depend on the sizes: the
+# account's is judged at smoke sizes as well.
+if [ "$(id -u)" = 0 ]; then
+  account=nobody
+  id "$account" >/dev/null 2>&1 || die "no account $account to run the truncation as"
+  account_dir="$(mktemp -d "${TMPDIR:-/tmp}/qfnbench-account.XXXXXX")"
+  chmod 755 "$account_dir"
+  cp -r "$board" "$account_dir/board"
+  chown -R "$account": "$account_dir/board"
+  (cd "$account_dir/board" && strace -f -c -u "$account" -o "$work/account_summary" ./rnkshr </dev/null >/dev/null) ||
+    die "strace -c of rnkshr as $account failed"
+  account_calls=$(awk '$NF == "total" { print $4 }' "$work/account_summary")
+  rm -rf "$account_dir"
+  account_dir=
+  add_command "ACCOUNTBOARD: BOARD owned by $account; cd ACCOUNTBOARD && strace -f -c -u $account ./rnkshr"
+  add_row "Truncation beside a minimal C program, system calls in all, as the board's account ($account)" \
+    "$account_calls" "C $minimal_calls" "$(ratio "$account_calls" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$account_calls <= 1.5 * $minimal_calls")" "$minimal_traced, $letter"
+  add_row "Truncation beside a minimal C program, system calls in all, as root (the board and its parents looked at)" \
+    "$rnkshr_calls_again" "C $minimal_calls" "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls" $judge_timing)" "$minimal_traced"
+else
+  add_row "Truncation beside a minimal C program, system calls in all, as the board's account" \
+    "$rnkshr_calls_again" "C $minimal_calls" "$(ratio "$rnkshr_calls_again" "$minimal_calls")" "at most 1.5" \
+    "$(verdict "$rnkshr_calls_again <= 1.5 * $minimal_calls")" "$minimal_traced"
+fi
 # ---- end of 3a ----------------------------------------------------------------------
 
 # The same board with a yearly.asc of the big size, its pause code near the top.
@@ -419,15 +448,28 @@ for crowd in $crowds; do
   printf ' 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\nMENU\\\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nTRNYRLY.ANS\r\nTRNYRLY.ASC\r\n' \
     >"$crowd_board/rnkshr.cfg"
   (cd "$crowd_board" && seq -f 'CALLER%07g.DAT' "$crowd" | xargs touch)
+  # The file system's writing out of so many new files is the set-up's, not
+  # the first timed runs' (each run's fsync would wait for it).
+  sync -f "$crowd_board"
   (cd "$crowd_board" && ./rnkshr >/dev/null) || die "rnkshr fails among $crowd files"
   [ -f "$crowd_board/menu/TRNYRLY.ANS" ] || die "the copies did not go through MENU\\ among $crowd files"
-  read -r crowd_seconds _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
-    die "rnkshr could not be timed among $crowd files"
+  # Interleaved with the sample board, as the machine's load changes
+  # between blocks of the harness; the median of five rounds' medians, so
+  # that one round the machine slowed down does not decide.
+  sample_rounds=() crowd_rounds=()
+  for round in 1 2 3 4 5; do
+    read -r t _ < <("$tools/time_runs" --cwd "$board" "$runs" -- ./rnkshr) || die "rnkshr could not be timed"
+    read -r c _ < <("$tools/time_runs" --cwd "$crowd_board" "$runs" -- ./rnkshr) ||
+      die "rnkshr could not be timed among $crowd files"
+    sample_rounds+=("$t") crowd_rounds+=("$c")
+  done
+  sample_seconds=$(printf '%s\n' "${sample_rounds[@]}" | sort -g | sed -n 3p)
+  crowd_seconds=$(printf '%s\n' "${crowd_rounds[@]}" | sort -g | sed -n 3p)
   run_listings=$(listings "$crowd_board" ./rnkshr)
-  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; cd CROWDBOARD && time_runs $runs -- ./rnkshr; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
+  add_command "CROWDBOARD: BOARD with YEARLY.ANS ... MONTHLY.ASC in upper case, save path MENU\\ to menu/, and seq -f 'CALLER%07g.DAT' $crowd | xargs touch; sync -f CROWDBOARD; 5 x (time_runs --cwd BOARD $runs -- ./rnkshr; time_runs --cwd CROWDBOARD $runs -- ./rnkshr), the median of the medians; strace -f -e trace=openat ./rnkshr (directories opened with O_DIRECTORY|O_NONBLOCK, as listings open them)"
   add_row "Truncation among $crowd other files (upper-case statistics names, save path MENU\\), median wall time, ms ($run_listings directory listings)" \
-    "$(ms "$crowd_seconds")" "sample board $(ms "$trunc_seconds")" "$(ratio "$crowd_seconds" "$trunc_seconds")" \
-    "at most 1.5" "$(verdict "$crowd_seconds <= 1.5 * $trunc_seconds" $judge_timing)" "$letter, $trunc"
+    "$(ms "$crowd_seconds")" "sample board $(ms "$sample_seconds")" "$(ratio "$crowd_seconds" "$sample_seconds")" \
+    "at most 1.5" "$(verdict "$crowd_seconds <= 1.5 * $sample_seconds" $judge_timing)" "$letter"
   crowd_frame=$(first_frame "$crowd_board")
   menu_listings=$(listings "$crowd_board" "$tools/pty_run" --no-bounds --keys 'Q \r N' -- ./rnkshr /C)
   add_row "Menu's first screen among $crowd other files, median of $frame_runs, ms ($menu_listings directory listings)" \

@@ -8,15 +8,23 @@
 
 namespace qfn {
 
-KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), terminal_(tty::is_terminal(fd)) {
-  set_encoding(encoding);
-  decoder_.line_ends = !terminal_;
+KeyInput::KeyInput(int fd, GlyphEncoding encoding) : fd_(fd), encoding_(encoding) {}
+
+bool KeyInput::is_terminal() const {
+  if (!terminal_) terminal_ = tty::is_terminal(fd_);
+  return *terminal_;
+}
+
+void KeyInput::set_up_decoder() {
+  decoder_.utf8 = is_terminal() && encoding_ == GlyphEncoding::kUtf8;
+  decoder_.latin1 = is_terminal() && encoding_ == GlyphEncoding::kLatin1;
+  decoder_.line_ends = !is_terminal();
 }
 
 KeyInput::~KeyInput() { leave_raw(); }
 
 void KeyInput::enter_raw() {
-  if (!terminal_ || raw_ || !tty::get_modes(fd_, saved_)) return;
+  if (!is_terminal() || raw_ || !tty::get_modes(fd_, saved_)) return;
   install_exit_handlers();
   quiet_ = saved_;
   quiet_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -88,6 +96,7 @@ int KeyInput::read_key(int wake_fd, const std::function<void()>& on_wake) {
 }
 
 int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
+  set_up_decoder();
   for (;;) {
     if (!keys_.empty()) {
       const int key = keys_.front();
@@ -129,7 +138,7 @@ int KeyInput::wait_for_key(int wake_fd, const std::function<void()>& on_wake) {
 }
 
 void KeyInput::discard_typeahead() {
-  if (!terminal_) return;
+  if (!is_terminal()) return;
   tty::discard_input(fd_);
   keys_.clear();
   unread_.clear();

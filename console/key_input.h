@@ -32,12 +32,11 @@ class KeyInput {
   KeyInput(const KeyInput&) = delete;
   KeyInput& operator=(const KeyInput&) = delete;
 
-  bool is_terminal() const { return terminal_; }
+  // Asked of the host the first time it matters: a run that reads no key
+  // never asks.
+  bool is_terminal() const;
   // The terminal turned out to speak another encoding than first thought.
-  void set_encoding(GlyphEncoding encoding) {
-    decoder_.utf8 = terminal_ && encoding == GlyphEncoding::kUtf8;
-    decoder_.latin1 = terminal_ && encoding == GlyphEncoding::kLatin1;
-  }
+  void set_encoding(GlyphEncoding encoding) { encoding_ = encoding; }
   void enter_raw();
   void leave_raw();
   bool is_raw() const { return raw_; }
@@ -77,8 +76,12 @@ class KeyInput {
 
  private:
   int fd_;
-  bool terminal_;
+  mutable std::optional<bool> terminal_;
+  GlyphEncoding encoding_;
   bool raw_ = false;
+  // The decoder's settings for what the input is and speaks, before bytes
+  // are decoded.
+  void set_up_decoder();
   int wait_for_key(int wake_fd, const std::function<void()>& on_wake);
   void use_signal_keys(bool on);
 

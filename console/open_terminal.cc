@@ -31,9 +31,9 @@ std::unique_ptr<Terminal> open_terminal() {
           STDIN_FILENO, STDOUT_FILENO,
           TerminalSetup{std::move(caps), encoding, forced.has_value(), eight_bit});
     }
-    return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
+    return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, encoding, true);
   }
-  return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, forced.value_or(locale));
+  return make_plain_terminal(STDIN_FILENO, STDOUT_FILENO, forced.value_or(locale), false);
 }
 
 }  // namespace qfn

@@ -28,9 +28,9 @@ struct GlyphBytes {
 
 class PlainTerminal final : public Terminal {
  public:
-  PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding)
+  PlainTerminal(int input_fd, int output_fd, GlyphEncoding encoding, bool output_terminal)
       : output_fd_(output_fd),
-        output_terminal_(tty::is_terminal(output_fd)),
+        output_terminal_(output_terminal),
         flush_at_(output_terminal_ ? kFlushAt : kFileFlushAt),
         encoding_(encoding),
         keys_(input_fd, encoding) {
@@ -241,8 +241,10 @@ class PlainTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding) {
-  return std::make_unique<PlainTerminal>(input_fd, output_fd, encoding);
+std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding,
+                                              std::optional<bool> output_is_terminal) {
+  const bool terminal = output_is_terminal ? *output_is_terminal : tty::is_terminal(output_fd);
+  return std::make_unique<PlainTerminal>(input_fd, output_fd, encoding, terminal);
 }
 
 }  // namespace qfn

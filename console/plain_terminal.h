@@ -18,13 +18,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "terminal/cp437.h"
 #include "terminal/terminal.h"
 
 namespace qfn {
 
-// Neither descriptor is owned.
-std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding);
+// Neither descriptor is owned. Whether the output is a terminal is asked
+// of the host unless the caller knows it already.
+std::unique_ptr<Terminal> make_plain_terminal(int input_fd, int output_fd, GlyphEncoding encoding,
+                                              std::optional<bool> output_is_terminal = {});
 
 }  // namespace qfn

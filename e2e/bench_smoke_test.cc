@@ -3,8 +3,9 @@
 // on timing hold: fewer bytes than the ncurses peer and close to the bound
 // on every terminal measured,
 // far below a full repaint, no more than the ANSI file, a reader that
-// streams, a truncation run at the minimum of system calls that its
-// 64 KiB reads allow, whatever the size of the statistics file, and a
+// streams, a truncation run at the minimum of reads that its 64 KiB host
+// reads allow, whatever the size of the statistics file, within 1.5 times
+// the system calls of a C program doing the same file work, and a
 // reader to a file reading and writing in 64 KiB blocks. Two timings are
 // judged as ratios to a yardstick timed beside them in the same run, with
 // the wide margins of smoke sizes: the menu's first frame against the
@@ -72,6 +73,9 @@ TEST(BenchSmoke, EveryMeasurementIsTakenAndTheByteAndCallTargetsHold) {
       "Truncation run, writes of the truncated copies",
       "Truncation run, files opened",
       "Truncation with a 2 MB yearly.asc, reads",
+      // The board's account within 1.5 times the calls of a C program doing
+      // the same file work (as root, the look at the board comes on top).
+      "Truncation beside a minimal C program, system calls in all, as the board's account",
       // Ratios to a program written for the job, both measured in this run
       // in interleaved pairs, against the wider targets of smoke sizes.
       "Menu's first frame",

@@ -59,6 +59,82 @@ double seconds_since(Clock::time_point start) {
 
 using Board = SampleBoard;
 
+// ---- The copies go in place together -------------------------------------------
+
+// Each copy is written and synced unnamed; then all four are named and
+// renamed over the old ones with the exit signals held once around them.
+// Seen in the run's system calls where strace is there.
+TEST(CopiesInPlace, AllFourAreSyncedFirstThenRenamedWithTheExitSignalsHeldOnce) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Board board;
+  ScratchDir elsewhere;
+  RunOptions options = board.run_options();
+  // LeakSanitizer cannot work under ptrace, and would end the run with 1.
+  if (kSanitizedBuild) options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const RunResult result =
+      run("/usr/bin/strace",
+          {"-f", "-qq", "-e", "trace=rt_sigprocmask,fsync,linkat,renameat,rename", "-o",
+           elsewhere.file("trace"), board.file("rnkshr")},
+          options);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string trace = read_file(elsewhere.file("trace"));
+  EXPECT_EQ(count_of(trace, "SIG_BLOCK, [HUP INT QUIT TERM]"), 1) << trace;
+  EXPECT_EQ(count_of(trace, "fsync("), 4) << trace;
+  EXPECT_EQ(count_of(trace, "renameat("), 4) << trace;
+  const std::size_t held = trace.find("SIG_BLOCK, [HUP INT QUIT TERM]");
+  EXPECT_LT(trace.rfind("fsync("), held) << trace;
+  EXPECT_LT(held, trace.find("linkat(")) << trace;
+  EXPECT_LT(trace.rfind("renameat("), trace.find("SIG_SETMASK", held)) << trace;
+  for (const std::string& name : kOutputs) EXPECT_TRUE(is_whole_copy(read_file(board.file(name))));
+}
+
+// Where the error log goes (standard error, unless it is standard output's
+// file) is asked only when a line goes there: a run without a note or an
+// error never looks at the two descriptors.
+TEST(ErrorLog, IsLookedForOnlyWhenALineGoesThere) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // The sanitizers' own start looks at the descriptors.
+  if (kSanitizedBuild) GTEST_SKIP() << "measured in the build without sanitizers";
+  Board board;
+  ScratchDir elsewhere;
+  const RunOptions options = board.run_options();
+  const auto fstats_of_stderr = [&] {
+    const RunResult result = run("/usr/bin/strace",
+                                 {"-f", "-qq", "-e", "trace=fstat,newfstatat,statx", "-o",
+                                  elsewhere.file("trace"), board.file("rnkshr")},
+                                 options);
+    const std::string trace = read_file(elsewhere.file("trace"));
+    return std::pair{result.status, count_of(trace, "(2, \"\"")};
+  };
+  EXPECT_EQ(fstats_of_stderr(), std::pair(0, 0));
+  std::filesystem::remove(board.file("yearly.asc"));
+  EXPECT_EQ(fstats_of_stderr(), std::pair(1, 1));
+}
+
+// Whether standard input is a terminal is asked only when a key is to be
+// read: a truncation reads none, the menu does.
+TEST(StandardInput, IsAskedWhetherItIsATerminalOnlyWhenAKeyIsToBeRead) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (kSanitizedBuild) GTEST_SKIP() << "measured in the build without sanitizers";
+  Board board;
+  ScratchDir elsewhere;
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    bool asked;
+  } cases[] = {{{}, "", false}, {{"/C"}, "Q\rn", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<std::string> args = {
+        "-qq", "-e", "trace=ioctl", "-o", elsewhere.file("trace"), board.file("rnkshr")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run("/usr/bin/strace", args, board.run_options(c.input));
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string trace = read_file(elsewhere.file("trace"));
+    EXPECT_EQ(trace.find("ioctl(0, TCGETS") != std::string::npos, c.asked) << trace;
+  }
+}
+
 // ---- One run or save at a time ------------------------------------------------
 
 TEST(BoardLock, TwoTruncationsAtOnceEachLeaveWholeCopies) {

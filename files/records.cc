@@ -2,6 +2,7 @@
 #include "files/records.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "files/dos_names.h"
 #include "platform/exit_signals.h"
@@ -95,11 +97,19 @@ ErrorCode creation_code(int error, FileMode mode) {
 
 // A FIFO, a socket or a device under a record file's name would block the
 // program or never end; each is opened without blocking, then refused.
-void require_regular_file(HostFiles& host, int fd) {
+// Returns the file's size.
+off_t require_regular_file(HostFiles& host, int fd) {
   FileStatus status;
-  if (host.fstat(fd, status) == 0 && status.kind == FileKind::regular) return;
+  if (host.fstat(fd, status) == 0 && status.kind == FileKind::regular) return status.size;
   host.close(fd);
   raise_error(ErrorCode::kDeviceUnavailable);
+}
+
+// What the first host read of an input of `size` bytes asks for: no more
+// than it holds and a byte to see its end, so a short file costs no 64 KiB
+// block.
+std::size_t first_read_of(off_t size) {
+  return static_cast<std::size_t>(std::clamp<off_t>(size + 1, 1, kHostReadSize));
 }
 
 // Opens the file at `place` with `access`: -ENOENT when it does not exist.
@@ -128,8 +138,8 @@ int open_for_writing(HostFiles& host, const WrittenPlace& place, FileMode mode) 
 // open answering the look-up's question too. -1 when that open fails for
 // any reason; the full look-up then goes its way and reports what it finds.
 // The other spellings are told before the kind of file is judged, as they
-// are after a look-up.
-int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& path) {
+// are after a look-up. `size` is the file's size.
+int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& path, off_t& size) {
   if (path.parts.size() <= path.host_parts) return -1;
   HostFiles& host = *files.host;
   HostEntry entry;
@@ -154,6 +164,7 @@ int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& 
   }
   FileStatus status;
   const bool examined = host.fstat(fd, status) == 0;
+  size = status.size;
   if (examined && status.kind == FileKind::regular) return fd;
   host.close(fd);
   // Linux opens a directory for reading; the look-up refuses it.
@@ -161,13 +172,14 @@ int open_input_as_spelled(ChannelTable& files, const Text& name, const DosPath& 
   raise_error(ErrorCode::kDeviceUnavailable);
 }
 
-int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode) {
+// `size` is an input's size.
+int open_on_host(HostFiles& host, const HostEntry& entry, FileMode mode, off_t& size) {
   if (mode == FileMode::input) {
     if (entry.is_directory)
       raise_error(ErrorCode::kPathFileAccessError);  // Linux would open it for reading
     const int fd = host.open(entry.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) raise_error(open_code(-fd, mode));
-    require_regular_file(host, fd);
+    size = require_regular_file(host, fd);
     return fd;
   }
   return open_for_writing(host, written_place(host, entry.path), mode);
@@ -311,7 +323,7 @@ struct ByteSource {
   // when it is used up; 0 at the end of the file.
   std::size_t refill_buffer() {
     if (file.host_position == file.host_fill) {
-      file.host_block.resize(kHostReadSize);
+      file.host_block.resize(std::exchange(file.host_read, kHostReadSize));
       const ssize_t n = host.read(file.handle, file.host_block.data(), file.host_block.size());
       if (n < 0) raise_error(transfer_code(static_cast<int>(-n)));
       file.host_fill = static_cast<std::size_t>(n);
@@ -475,6 +487,18 @@ bool place_as_spelled(ChannelTable& files, const DosPath& path, CheckedOutput& c
   }
 }
 
+// A file in the working directory owned by whom the file system makes the
+// run's new files there belong to, its owner write bit set, may be
+// written by its bits alone: an ACL never narrows the owner's, and a file
+// server that takes root for nobody makes the new files nobody's. What the
+// bits cannot tell (a read-only mount, an immutable file) the new file or
+// its rename then reports with the same code.
+bool writable_by_its_bits(const ChannelTable& files, const WrittenPlace& place) {
+  const std::optional<FileStatus>& made = files.new_in_working;
+  return place.dir == kWorkingDirectory && made && place.status->owner == made->owner &&
+         (place.status->permissions & S_IWUSR) != 0;
+}
+
 }  // namespace
 
 CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
@@ -492,10 +516,11 @@ CheckedOutput check_writable(ChannelTable& files, const Text& name) try {
   }
   if (!checked.place.status) return checked;  // opening for output would create it
   // What the walk found there answers all but the permission, asked as
-  // opening would ask it.
+  // opening would ask it where the bits leave it open.
   const FileKind kind = checked.place.status->kind;
   if (kind == FileKind::directory) raise_error(ErrorCode::kPathFileAccessError);
   if (kind != FileKind::regular) raise_error(ErrorCode::kDeviceUnavailable);
+  if (writable_by_its_bits(files, checked.place)) return checked;
   const int allowed = host.access_at(checked.place.dir, checked.place.name.c_str(), W_OK);
   if (allowed == -ENOENT) {
     checked.place.status.reset();
@@ -542,12 +567,13 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
   if (path.other_drive) raise_error(invalid_drive_code(mode));
   auto file = std::make_unique<RecordFile>();
   HostFiles& host = *files.host;
-  file->handle = mode == FileMode::input ? open_input_as_spelled(files, name, path) : -1;
+  off_t size = kHostReadSize;
+  file->handle = mode == FileMode::input ? open_input_as_spelled(files, name, path, size) : -1;
   if (file->handle < 0) {
     const HostEntry entry = find_host_entry(host, files.listings, path, NameUse::existing);
     // Appending follows the output that named it already.
     if (mode != FileMode::append) note_other_spellings(files, name, entry);
-    file->handle = open_on_host(host, entry, mode);
+    file->handle = open_on_host(host, entry, mode, size);
   }
   if (mode == FileMode::append) {
     if (const auto code = position_for_append(host, file->handle)) {
@@ -555,7 +581,10 @@ void open_record_file(ChannelTable& files, const Text& name, FileMode mode, int 
       raise_error(*code);
     }
   }
-  if (mode == FileMode::input) file->host_block = std::move(files.spare_block);
+  if (mode == FileMode::input) {
+    file->host_block = std::move(files.spare_block);
+    file->host_read = first_read_of(size);
+  }
   file->channel = channel;
   file->mode = mode;
   file->full_name = path.full_name;

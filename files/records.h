@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ struct RecordFile {
   // Input: the last host read, of which `buffer` holds the part being read.
   std::vector<unsigned char> host_block;
   std::size_t host_fill = 0;
-  std::size_t host_position = 0;  // the first byte not yet in `buffer`
+  std::size_t host_position = 0;          // the first byte not yet in `buffer`
+  std::size_t host_read = kHostReadSize;  // what the next host read asks for
   bool data_available = true;
   bool truncation_pending = false;
 };
@@ -54,6 +56,10 @@ struct ChannelTable {
   HostFiles* host = &posix_files();
   DirectoryListings listings;  // what the run's name lookups listed
   std::string writer;          // writer_mark, asked at the first whole-file write
+  // What a new file made in the working directory gets (owner, group,
+  // bits), as the run's first whole-file write there found it: the same
+  // for every one, so the later ones are not asked.
+  std::optional<FileStatus> new_in_working;
   // The host block of the input channel closed last, kept for the next one:
   // a run that reads file after file asks for its memory once.
   std::vector<unsigned char> spare_block;

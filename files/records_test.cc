@@ -52,6 +52,7 @@ struct ProbeFiles : qfn::testing::ForwardingFiles {
   int write_error = 0;
   bool short_writes = false;
   int reads = 0;
+  std::vector<std::size_t> read_sizes;  // what each read asked for
   int writes = 0;
   int opens = 0;
   std::vector<std::string> looks;  // every name looked at, as "stat NAME" and the like
@@ -89,6 +90,7 @@ struct ProbeFiles : qfn::testing::ForwardingFiles {
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     ++reads;
+    read_sizes.push_back(count);
     return read_error ? -read_error : ForwardingFiles::read(fd, buffer, count);
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
@@ -710,6 +712,29 @@ TEST_F(Records, ItemsAcrossTheHostBlocksAreReadAsFromOneBuffer) {
   EXPECT_EQ(code, 62);
   EXPECT_TRUE(at_end(files_, 1));
   EXPECT_EQ(probe_.reads, 2);
+}
+
+// The first host read asks for what the file held when it was opened and
+// a byte more, never more than a block; the reads after it for blocks.
+TEST_F(Records, TheFirstHostReadAsksForNoMoreThanTheFileHolds) {
+  const struct {
+    std::size_t size;
+    std::vector<std::size_t> reads;  // asked for, to the end
+  } cases[] = {
+      {0, {1}},
+      {79, {80, kHostReadSize}},
+      {kHostReadSize - 1, {kHostReadSize, kHostReadSize}},
+      {kHostReadSize + 10, {kHostReadSize, kHostReadSize, kHostReadSize}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    write_file(host("SIZED.TXT"), std::string(c.size, 'x'));
+    probe_.read_sizes.clear();
+    open_record_file(files_, "SIZED.TXT", FileMode::input, 1);
+    while (!at_end(files_, 1)) read_item(files_, 1);
+    close_record_file(files_, 1);
+    EXPECT_EQ(probe_.read_sizes, c.reads);
+  }
 }
 
 TEST_F(Records, CloseAllFilesWritesWhatIsBufferedAndFreesEveryChannel) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/dos_names.h"
 #include "platform/exit_signals.h"
@@ -94,19 +95,6 @@ void remove_leftovers(ChannelTable& files, const WrittenPlace& place) {
   }
 }
 
-// Opens `file` beside the file at `place`; a refusal (a directory this
-// user may not write) comes back as the descriptor, any other failure is
-// raised.
-int open_new_file(ChannelTable& files, NewFile& file, const WrittenPlace& place) {
-  file.fd = file.host.open_at(place.dir, ".", O_TMPFILE | O_WRONLY, 0666);
-  if (file.fd >= 0 || refused(file.fd)) return file.fd;
-  remove_leftovers(files, place);
-  file.fd = file.host.create_unique(place.dir, file.name, 0666);
-  file.named = file.fd >= 0;
-  if (file.fd < 0 && !refused(file.fd)) raise_error(transfer_code(-file.fd));
-  return file.fd;
-}
-
 void write_all(HostFiles& host, int fd, const std::string& bytes) {
   const ssize_t put = host.write(fd, bytes.data(), bytes.size());
   if (put < 0) raise_error(transfer_code(static_cast<int>(-put)));
@@ -114,17 +102,32 @@ void write_all(HostFiles& host, int fd, const std::string& bytes) {
   if (static_cast<std::size_t>(put) < bytes.size()) raise_error(ErrorCode::kDiskFull);
 }
 
-// Fills the new file and puts it in place of the file at `place`: its
-// data on the disk before the rename, or a power cut could leave an empty
-// file under the real name.
-void replace_with(NewFile& file, const WrittenPlace& place, const std::string& bytes) {
+// What the new file `fd` in `place`'s directory was made with (owner,
+// group, bits): asked of the host, except in the working directory after
+// the run's first new file there, where every new file gets the same.
+bool made_with(ChannelTable& files, const WrittenPlace& place, int fd, FileStatus& made) {
+  const bool working = place.dir == kWorkingDirectory;
+  if (working && files.new_in_working) {
+    made = *files.new_in_working;
+    return true;
+  }
+  if (files.host->fstat(fd, made) < 0) return false;
+  if (working) files.new_in_working = made;
+  return true;
+}
+
+// Fills the new file and brings its data to the disk, with the old file's
+// owner, bits and extended attributes: the data before any rename, or a
+// power cut could leave an empty file under the real name.
+void fill(ChannelTable& files, const NewFile& file, const WrittenPlace& place,
+          const std::string& bytes) {
   HostFiles& host = file.host;
   write_all(host, file.fd, bytes);
   if (const std::optional<FileStatus>& old = place.status) {
     // Mostly the new file has them already (this user's file, the usual
     // bits): asked once instead of set twice.
     FileStatus made;
-    const bool known = host.fstat(file.fd, made) == 0;
+    const bool known = made_with(files, place, file.fd, made);
     const bool owner_differs = !known || made.owner != old->owner || made.group != old->group;
     if (owner_differs) host.fchown(file.fd, old->owner, old->group);  // refused unless permitted
     // A change of owner may drop the set-id bits; the bits follow in any case.
@@ -133,6 +136,12 @@ void replace_with(NewFile& file, const WrittenPlace& place, const std::string& b
     host.copy_attributes(place.dir, place.name.c_str(), file.fd);
   }
   if (const int synced = host.fsync(file.fd); synced < 0) raise_error(transfer_code(-synced));
+}
+
+// Names the new file where it is still unnamed, then renames it over the
+// file at `place`.
+void rename_over(NewFile& file, const WrittenPlace& place) {
+  HostFiles& host = file.host;
   if (!file.named) {
     if (const int linked = host.link_unique(file.fd, place.dir, file.name); linked < 0) {
       raise_error(transfer_code(-linked));
@@ -146,27 +155,101 @@ void replace_with(NewFile& file, const WrittenPlace& place, const std::string& b
   file.named = false;
 }
 
+std::string bytes_of(const std::vector<Text>& lines) {
+  std::string bytes;
+  for (const Text& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
 }  // namespace
 
-void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
-                      int channel) try {
-  const CheckedOutput checked = check_writable(files, name);
-  const WrittenPlace& place = checked.place;
-  const HeldExitSignals whole_file;
-  if (place.status && place.status->links > 1)
-    return write_in_place(files, name, checked, lines, channel);
+WaitingFile::WaitingFile(WaitingFile&& other) noexcept { *this = std::move(other); }
+
+WaitingFile& WaitingFile::operator=(WaitingFile&& other) noexcept {
+  if (this != &other) {
+    if (host && fd >= 0) host->close(fd);
+    name = std::move(other.name);
+    full_name = std::move(other.full_name);
+    place = std::move(other.place);
+    host = other.host;
+    fd = std::exchange(other.fd, -1);
+    new_name = std::move(other.new_name);
+  }
+  return *this;
+}
+
+WaitingFile::~WaitingFile() {
+  if (host && fd >= 0) host->close(fd);
+}
+
+void write_whole_file_later(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
+                            int channel, std::vector<WaitingFile>& waiting) try {
+  CheckedOutput checked = check_writable(files, name);
+  WrittenPlace& place = checked.place;
+  const auto rewrite_in_place = [&] {
+    put_in_place(waiting);
+    const HeldExitSignals in_place;
+    write_in_place(files, name, checked, lines, channel);
+  };
+  if (place.status && place.status->links > 1) return rewrite_in_place();
   if (files.writer.empty()) files.writer = writer_mark();
   NewFile file{*files.host, place.dir, -1,
                "." + place.name + kNewMark + "." + files.writer + "." + kRandomPart};
-  if (refused(open_new_file(files, file, place)))
-    return write_in_place(files, name, checked, lines, channel);
+  file.fd = file.host.open_at(place.dir, ".", O_TMPFILE | O_WRONLY, 0666);
+  if (refused(file.fd)) return rewrite_in_place();
+  if (file.fd < 0) {
+    // No unnamed files here: the new file is made under its name, and
+    // exit signals wait from then until it is renamed or removed.
+    put_in_place(waiting);
+    const HeldExitSignals named;
+    remove_leftovers(files, place);
+    file.fd = file.host.create_unique(place.dir, file.name, 0666);
+    file.named = file.fd >= 0;
+    if (refused(file.fd)) return write_in_place(files, name, checked, lines, channel);
+    if (file.fd < 0) raise_error(transfer_code(-file.fd));
+    note_other_spellings(files, name, checked.entry);
+    fill(files, file, place, bytes_of(lines));
+    return rename_over(file, place);
+  }
   note_other_spellings(files, name, checked.entry);
-  std::string bytes;
-  for (const Text& line : lines) bytes += line + "\r\n";
-  replace_with(file, place, bytes);
+  fill(files, file, place, bytes_of(lines));
+  WaitingFile ready;
+  ready.name = name;
+  ready.full_name = checked.full_name;
+  ready.host = files.host;
+  ready.fd = std::exchange(file.fd, -1);
+  ready.new_name = std::move(file.name);
+  ready.place = std::move(place);
+  waiting.push_back(std::move(ready));
 } catch (RunError& error) {
   if (error.file.empty()) error.file = name;
   throw;
+}
+
+void put_in_place(std::vector<WaitingFile>& waiting) {
+  if (waiting.empty()) return;
+  // Declared first, released last: a file named but not renamed is
+  // removed while the signals still wait.
+  const HeldExitSignals naming;
+  std::vector<WaitingFile> ready = std::move(waiting);
+  waiting.clear();
+  for (WaitingFile& file : ready) {
+    try {
+      NewFile named{*file.host, file.place.dir, std::exchange(file.fd, -1),
+                    std::move(file.new_name)};
+      rename_over(named, file.place);
+    } catch (RunError& error) {
+      if (error.file.empty()) error.file = file.name;
+      throw;
+    }
+  }
+}
+
+void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
+                      int channel) {
+  std::vector<WaitingFile> waiting;
+  write_whole_file_later(files, name, lines, channel, waiting);
+  put_in_place(waiting);
 }
 
 }  // namespace qfn

@@ -8,9 +8,11 @@
 // permission bits and extended attributes, its data reaches the disk, and
 // it is renamed over the old file. A reader sees the old file or the new
 // one, never a part of either; an error, a full disk or a signal leaves the
-// old file as it was. Exit signals wait until the file is in place.
+// old file as it was. Exit signals wait while a new file has a name of its
+// own and while a file is rewritten in place.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "files/records.h"
@@ -45,5 +47,35 @@ namespace qfn {
 // are made, and never a cut or empty copy under the real name.
 void write_whole_file(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
                       int channel);
+
+// A new file written, synced and still unnamed, beside the file it is to
+// replace. Dropped unused, it vanishes and leaves the file as it was.
+struct WaitingFile {
+  Text name;              // as the program named the file, for errors
+  std::string full_name;  // the drive-letter full name (DosPath::full_name)
+  WrittenPlace place;
+  HostFiles* host = nullptr;
+  int fd = -1;
+  std::string new_name;  // the name it is to be given, its random part still XXXXXX
+
+  WaitingFile() = default;
+  WaitingFile(WaitingFile&& other) noexcept;
+  WaitingFile& operator=(WaitingFile&& other) noexcept;
+  ~WaitingFile();
+};
+
+// As write_whole_file, but where the new file is unnamed it is not put in
+// place: it joins `waiting`, for put_in_place. A file rewritten in place or
+// made under its name is finished here, once those already waiting are in
+// place, so the files still go in place in the order they were written.
+void write_whole_file_later(ChannelTable& files, const Text& name, const std::vector<Text>& lines,
+                            int channel, std::vector<WaitingFile>& waiting);
+
+// Names each waiting file and renames it over its file, in the order they
+// were written, with the exit signals held once around all of them;
+// `waiting` is empty afterwards. Raises as write_whole_file does for the
+// first that fails; the ones after it are dropped and their files left as
+// they were.
+void put_in_place(std::vector<WaitingFile>& waiting);
 
 }  // namespace qfn

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,80 @@ TEST_P(TwoWriters, ADirectoryUnderANewCopysOldNameBlocksNothing) {
   }
   EXPECT_EQ(testing::read_file(dir_.file(".COPY.TXT.new/inside")), "kept");
 }
+
+// Counts what a whole-file write asks of the host about its new files and
+// about the copies they replace.
+struct AskingHost : testing::ForwardingFiles {
+  int fstat(int fd, FileStatus& status) override {
+    ++fstats;
+    return ForwardingFiles::fstat(fd, status);
+  }
+  int access_at(int dir, const char* name, int how) override {
+    ++accesses;
+    return ForwardingFiles::access_at(dir, name, how);
+  }
+  int fstats = 0;
+  int accesses = 0;
+};
+
+struct AskCase {
+  const char* what;
+  const char* directory;  // where the three copies are: "" for the working directory
+  mode_t last_bits;       // the third copy's
+  // What the third write raises, and how often the host is asked whether
+  // a copy may be written, for a user and for root (who may write any).
+  int user_code, root_code;
+  int user_accesses, root_accesses;
+  int fstats;  // how often a new file is asked what it was made with
+};
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.what; }
+
+class AskedOnce : public ::testing::TestWithParam<AskCase> {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
+  testing::ScratchDir dir_;
+  std::filesystem::path old_cwd_;
+};
+
+TEST_P(AskedOnce, TheWorkingDirectorysNewFilesAndTheUsersOwnCopies) {
+  const AskCase& c = GetParam();
+  const bool root = geteuid() == 0;
+  const std::string dir = *c.directory ? std::string(c.directory) + "/" : "";
+  if (*c.directory) std::filesystem::create_directory(dir_.file(c.directory));
+  const char* const names[] = {"A.TXT", "B.TXT", "C.TXT"};
+  for (const char* name : names) testing::write_file(dir_.file(dir + name), "old\r\n");
+  ::chmod(dir_.file(dir + names[2]).c_str(), c.last_bits);
+  AskingHost host;
+  ChannelTable files;
+  files.host = &host;
+  int code = 0;
+  for (const char* name : names) {
+    const Text named = *c.directory ? Text(c.directory) + "\\" + name : Text(name);
+    code = testing::raised_code([&] { write_whole_file(files, named, {"new"}, 1); });
+  }
+  EXPECT_EQ(code, root ? c.root_code : c.user_code);
+  EXPECT_EQ(host.accesses, root ? c.root_accesses : c.user_accesses);
+  EXPECT_EQ(host.fstats, c.fstats);
+  EXPECT_EQ(testing::read_file(dir_.file(dir + names[1])), "new\r\n");
+  EXPECT_EQ(testing::read_file(dir_.file(dir + names[2])), code == 0 ? "new\r\n" : "old\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, AskedOnce,
+                         ::testing::Values(
+                             // The first new file tells what the later ones get; the user's own
+                             // copies with the owner write bit are not asked after it.
+                             AskCase{"OwnCopies", "", 0644, 0, 0, 1, 1, 1},
+                             // Bits that do not let the owner write are asked about all the same.
+                             AskCase{"OwnReadOnlyCopy", "", 0444, 75, 0, 2, 2, 1},
+                             // Another directory than the working one is asked every time.
+                             AskCase{"InAnotherDirectory", "MENU", 0644, 0, 0, 3, 3, 3}),
+                         [](const ::testing::TestParamInfo<AskCase>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, TwoWriters, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param_info) {

@@ -22,7 +22,7 @@ namespace {
 // The log line names the reason as the error's note; where there is no
 // log line (standard error is standard output's file) it is told first.
 [[noreturn]] void refuse(Runtime& rt, const std::string& why) {
-  if (rt.error_log < 0) tell_operator(rt, why);
+  if (error_log_of(rt) < 0) tell_operator(rt, why);
   raise_noted_error(ErrorCode::kPathFileAccessError, why, 1);
 }
 

@@ -267,8 +267,9 @@ Runtime make_runtime(const std::string& program_name, const std::string& module_
   for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i]);
   if (argc > 0) rt.invoked_as = argv[0];
   rt.terminal = open_terminal();
-  rt.error_log = separate_error_output();
-  rt.files.note = [name = program_name, log = rt.error_log](const Text& line) {
+  rt.error_log = kErrorLogUnasked;
+  rt.files.note = [name = program_name, log = kErrorLogUnasked](const Text& line) mutable {
+    if (log == kErrorLogUnasked) log = separate_error_output();
     write_log_line(log, name + ": " + line, locale_encoding());
   };
   return rt;
@@ -359,12 +360,17 @@ Text error_message(int code, const Text& text, const Text& file, const std::stri
   return message;
 }
 
+int error_log_of(const Runtime& rt) {
+  if (rt.error_log == kErrorLogUnasked) rt.error_log = separate_error_output();
+  return rt.error_log;
+}
+
 void log_error(const Runtime& rt, const Text& message) {
-  write_log_line(rt.error_log, rt.program_name + ": " + message, locale_encoding());
+  write_log_line(error_log_of(rt), rt.program_name + ": " + message, locale_encoding());
 }
 
 void tell_operator(Runtime& rt, const Text& line) {
-  if (rt.error_log >= 0) {
+  if (error_log_of(rt) >= 0) {
     log_error(rt, line);
   } else {
     print_line(rt.console, rt.program_name + ": " + line);

@@ -35,8 +35,10 @@ struct Runtime {
   // The error the running handler handles, whole; none while no handler runs.
   std::optional<RunError> handled;
   // Where error reports are repeated as one line for the operator's log
-  // (program/error_log.h); -1 for nowhere.
-  int error_log = -1;
+  // (program/error_log.h); -1 for nowhere. make_runtime leaves it
+  // kErrorLogUnasked: the host is asked the first time a line may go there
+  // (error_log_of), and a run that logs nothing never asks.
+  mutable int error_log = -1;
   // The hand-over file the program's screen came from, where the final
   // screen goes back at the end (console/screen_handover.h); no path if none.
   HandoverFile screen_file;
@@ -110,6 +112,9 @@ const std::string& error_note(const Runtime& rt);
 Text error_message(int code, const Text& file, const std::string& note);
 // The same with a text of the program's own report in place of the default.
 Text error_message(int code, const Text& text, const Text& file, const std::string& note);
+inline constexpr int kErrorLogUnasked = -2;
+// Runtime::error_log, asked of the host the first time.
+int error_log_of(const Runtime& rt);
 // Writes "<program name>: <message>" as one line to the error log, if any.
 // Every error report of a program calls it once.
 void log_error(const Runtime& rt, const Text& message);

@@ -1,7 +1,9 @@
 // How the truncation run cuts each enabled statistics file and writes its stamped copy.
 #include "truncator/truncation.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -86,13 +88,22 @@ Text trailer_line(const StatsFile& row) {
 }
 
 // One row: reads up to 23 items of the source (stopping at the pause code),
-// then replaces the output, whole (files/whole_file.h), with the kept
-// items, an empty line, the stamp line, the trailer line and "@PAUSE@" when
-// add_pause is set. A failure at any point, a full disk included, leaves
-// the previous output as it was. Raises what the record files raise (53
-// missing source, 62 a short source without pause code, 6 an item that
-// never ends) and 5 when the joined header passes the text limit.
-void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile& row) {
+// then writes the output's replacement, whole (files/whole_file.h), with
+// the kept items, an empty line, the stamp line, the trailer line and
+// "@PAUSE@" when add_pause is set; it waits in `waiting` to be put in
+// place. A source that is a copy still waiting is read once that copy is
+// in place, as it would be had each copy gone in place at once. A failure
+// at any point, a full disk included, leaves the previous output as it
+// was. Raises what the record files raise (53 missing source, 62 a short
+// source without pause code, 6 an item that never ends) and 5 when the
+// joined header passes the text limit.
+void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile& row,
+                         std::vector<WaitingFile>& waiting) {
+  const std::string source = parse_dos_name(*files.host, files.listings, row.source).full_name;
+  if (std::any_of(waiting.begin(), waiting.end(),
+                  [&source](const WaitingFile& copy) { return copy.full_name == source; })) {
+    put_in_place(waiting);
+  }
   read_head(files, state, row);
   const Text output =
       concat(trim_both(state.settings.save_path), trim_both(state.settings.*row.output_name));
@@ -104,7 +115,24 @@ void truncate_stats_file(ChannelTable& files, Truncator& state, const StatsFile&
   lines.push_back(stamp_line(row));
   lines.push_back(trailer_line(row));
   if (is_set(state.settings.add_pause)) lines.push_back(kPauseCode);
-  write_whole_file(files, output, lines, kChannel);
+  write_whole_file_later(files, output, lines, kChannel, waiting);
+}
+
+// The enabled rows in turn. The copies go in place together at the end,
+// with the exit signals held once for all four instead of once each; a
+// failure puts the copies before it in place first, as one at a time
+// would have.
+void truncate_enabled_files(ChannelTable& files, Truncator& state) {
+  std::vector<WaitingFile> waiting;
+  try {
+    for (const StatsFile& row : kStatsFiles) {
+      if (is_set(state.settings.*row.enabled_by)) truncate_stats_file(files, state, row, waiting);
+    }
+  } catch (...) {
+    put_in_place(waiting);
+    throw;
+  }
+  put_in_place(waiting);
 }
 
 }  // namespace
@@ -131,11 +159,8 @@ void truncation_run(Runtime& rt, Truncator& state) {
   error_trap(rt, error_report);
   lock->raise_if_busy();
   print_banner(rt.console);
-  for (const StatsFile& row : kStatsFiles) {
-    if (is_set(state.settings.*row.enabled_by)) truncate_stats_file(rt.files, state, row);
-  }
+  truncate_enabled_files(rt.files, state);
   print_line(rt.console, "ASC/ANS files created successfully.");
-  end_program(rt);
 }
 
 }  // namespace qfn

@@ -36,7 +36,8 @@ extern const ProgramAbout kTruncatorAbout;
 // "/C" after upper-casing) rather than a truncation.
 bool asks_for_menu(const Runtime& rt);
 
-// The main step. Ends the program through end_program, the menu or a report.
-[[noreturn]] void truncation_run(Runtime& rt, Truncator& state);
+// The main step. A truncation's end is the program's end, as a program's
+// last line is; the menu and a report end it through end_program.
+void truncation_run(Runtime& rt, Truncator& state);
 
 }  // namespace qfn

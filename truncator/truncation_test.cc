@@ -151,6 +151,26 @@ TEST_F(TruncationRun, AFullDiskAtACopyKeepsItsPreviousVersionAndEndsTheRunWithTh
   EXPECT_EQ(memory_.open_handles(), 0);
 }
 
+// The copies go in place together at the end of the run, but a row that
+// reads an earlier row's copy (here the yearly ANS copy written as
+// yearly.asc) reads it as that row wrote it, as when each copy went in
+// place at once.
+TEST_F(TruncationRun, ARowReadsAnEarlierRowsCopyAsThatRowWroteIt) {
+  memory_.files[board("rnkshr.cfg")] =
+      " 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 "
+      "\r\nNP\r\nTRNMON.ANS\r\nTRNMON.ASC\r\nyearly.asc\r\nTRNYRLY.ASC\r\n";
+
+  EXPECT_EQ(run(), 0) << terminal_->flowed;
+
+  const std::string& first = memory_.files[board("yearly.asc")];
+  const std::string& second = memory_.files[board("TRNYRLY.ASC")];
+  EXPECT_TRUE(first.ends_with(kTrailer + "@PAUSE@\r\n")) << first;
+  // Only the ANS screen has colour codes, and the second copy has them.
+  EXPECT_NE(first.find('\x1b'), std::string::npos) << first;
+  EXPECT_NE(second.find('\x1b'), std::string::npos) << second;
+  EXPECT_EQ(memory_.open_handles(), 0);
+}
+
 // The generator's upper-case names, the save path typed in upper case over
 // a disk that spells it in lower case, as the operator's guide shows it.
 class CrowdedBoard : public TruncationRun {
