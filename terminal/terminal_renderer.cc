@@ -39,25 +39,39 @@ using Way = std::optional<std::string>;
 
 Way cap(std::string text) { return text.empty() ? Way() : Way(std::move(text)); }
 
-Way repeated(const std::string& unit, int count) {
+// The byte count of a candidate way; nullopt when the terminal has none.
+// Moves are weighed by their counts alone, and only the one chosen is made.
+using Size = std::optional<std::size_t>;
+
+Size size_of(const std::string& text) { return text.empty() ? Size() : Size(text.size()); }
+
+Size repeated_size(const std::string& unit, int count) {
   if (unit.empty() || count > kMaxRepeatedMove) return std::nullopt;
-  std::string out;
-  for (int i = 0; i < count; ++i) out += unit;
-  return out;
+  return unit.size() * static_cast<std::size_t>(count);
 }
 
-Way joined(const Way& a, const Way& b) { return a && b ? Way(*a + *b) : Way(); }
+void append_repeated(std::string& out, const std::string& unit, int count) {
+  for (int i = 0; i < count; ++i) out += unit;
+}
 
-// The shortest of the ways the terminal has (the first of equal ones), the
-// others dropped unseen.
-template <typename... Ways>
-Way cheapest(Ways&&... ways) {
-  Way best;
-  const auto keep = [&best](Way&& way) {
-    if (way && (!best || way->size() < best->size())) best = std::move(way);
-  };
-  (keep(std::move(ways)), ...);
+Size plus(Size a, Size b) { return a && b ? Size(*a + *b) : Size(); }
+
+// The shortest of the ways the terminal has (the first of equal ones): its
+// place in `sizes`, -1 when there is none.
+template <std::size_t N>
+int cheapest(const std::array<Size, N>& sizes) {
+  int best = -1;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (sizes[i] && (best < 0 || *sizes[i] < *sizes[static_cast<std::size_t>(best)]))
+      best = static_cast<int>(i);
+  }
   return best;
+}
+
+template <std::size_t N>
+Size cheapest_size(const std::array<Size, N>& sizes) {
+  const int best = cheapest(sizes);
+  return best < 0 ? Size() : sizes[static_cast<std::size_t>(best)];
 }
 
 // Paints one candidate way of reaching the target; the cheapest is kept.
@@ -128,62 +142,153 @@ struct Painter {
     return bytes;
   }
 
-  Way forward(int row, int from, int to) const {
-    if (from == to) return std::string();
+  std::array<Size, 4> forward_ways(int row, int from, int to) const {
     const int n = to - from;
-    return cheapest(repeated(caps().right_one, n), cap(caps().right(n)), cap(caps().to_column(to)),
-                    write_through(row, from, to));
+    const Way through = write_through(row, from, to);
+    return {repeated_size(caps().right_one, n), size_of(caps().right(n)),
+            size_of(caps().to_column(to)), through ? Size(through->size()) : Size()};
+  }
+  Size forward_size(int row, int from, int to) const {
+    return from == to ? Size(0) : cheapest_size(forward_ways(row, from, to));
+  }
+  void append_forward(int row, int from, int to) {
+    if (from == to) return;
+    switch (cheapest(forward_ways(row, from, to))) {
+      case 0:
+        append_repeated(out, caps().right_one, to - from);
+        break;
+      case 1:
+        out += caps().right(to - from);
+        break;
+      case 2:
+        out += caps().to_column(to);
+        break;
+      case 3:
+        out += *write_through(row, from, to);
+        break;
+    }
   }
 
-  Way sideways(int row, int from, int to) const {
-    if (to >= from) return forward(row, from, to);
+  std::array<Size, 4> backward_ways(int row, int from, int to) const {
     const int n = from - to;
-    return cheapest(repeated(caps().backspace, n), cap(caps().left(n)), cap(caps().to_column(to)),
-                    joined(cap(caps().carriage_return), forward(row, 1, to)));
+    return {repeated_size(caps().backspace, n), size_of(caps().left(n)),
+            size_of(caps().to_column(to)),
+            plus(size_of(caps().carriage_return), forward_size(row, 1, to))};
+  }
+  Size sideways_size(int row, int from, int to) const {
+    return to >= from ? forward_size(row, from, to) : cheapest_size(backward_ways(row, from, to));
+  }
+  void append_sideways(int row, int from, int to) {
+    if (to >= from) return append_forward(row, from, to);
+    switch (cheapest(backward_ways(row, from, to))) {
+      case 0:
+        append_repeated(out, caps().backspace, from - to);
+        break;
+      case 1:
+        out += caps().left(from - to);
+        break;
+      case 2:
+        out += caps().to_column(to);
+        break;
+      case 3:
+        out += caps().carriage_return;
+        append_forward(row, 1, to);
+        break;
+    }
   }
 
   // Output processing that sends every LF as CR LF takes a line feed to
   // the row's start.
   bool line_feed_returns() const { return how.line_feed_returns && caps().line_feed == "\n"; }
 
-  // Keeps the column.
-  Way vertical(int from, int to) const {
-    if (from == to) return std::string();
+  // Keeps the column: one at a time, counted, or to the row.
+  std::array<Size, 3> vertical_ways(int from, int to) const {
     if (to < from)
-      return cheapest(repeated(caps().up_one, from - to), cap(caps().up(from - to)),
-                      cap(caps().to_row(to)));
-    Way line_feeds = line_feed_returns() ? Way() : repeated(caps().line_feed, to - from);
-    return cheapest(std::move(line_feeds), cap(caps().down(to - from)), cap(caps().to_row(to)));
+      return {repeated_size(caps().up_one, from - to), size_of(caps().up(from - to)),
+              size_of(caps().to_row(to))};
+    return {line_feed_returns() ? Size() : repeated_size(caps().line_feed, to - from),
+            size_of(caps().down(to - from)), size_of(caps().to_row(to))};
+  }
+  Size vertical_size(int from, int to) const {
+    return from == to ? Size(0) : cheapest_size(vertical_ways(from, to));
+  }
+  void append_vertical(int from, int to) {
+    if (from == to) return;
+    const int way = cheapest(vertical_ways(from, to));
+    if (way == 0) {
+      append_repeated(out, to < from ? caps().up_one : caps().line_feed,
+                      to < from ? from - to : to - from);
+    }
+    if (way == 1) out += to < from ? caps().up(from - to) : caps().down(to - from);
+    if (way == 2) out += caps().to_row(to);
   }
 
-  // The cheapest way from (from_row, from_column) to (row, column).
-  Way best_move(int from_row, int from_column, int row, int column) const {
-    if (from_row == row && from_column == column) return std::string();
-    Way best = cheapest(cap(caps().move_to(row, column)),
-                        row == 1 && column == 1 ? cap(caps().home) : Way());
+  // The ways from (from_row, from_column) to (row, column): the address,
+  // home, a return then down and right, down or up then sideways, and line
+  // feeds that return then right.
+  std::array<Size, 5> move_ways(int from_row, int from_column, int row, int column) const {
+    std::array<Size, 5> ways{size_of(caps().move_to(row, column)),
+                             row == 1 && column == 1 ? size_of(caps().home) : Size()};
+    const auto returned = [&] {
+      return plus(plus(size_of(caps().carriage_return), vertical_size(from_row, row)),
+                  forward_size(row, 1, column));
+    };
     if (from_row != 0 && from_column > how.window_columns) {
       // From a wrap pending terminals agree only on what CR does.
-      best = cheapest(std::move(best),
-                      joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
-                             forward(row, 1, column)));
+      ways[2] = returned();
     } else if (from_row != 0) {
-      best = cheapest(std::move(best),
-                      joined(vertical(from_row, row), sideways(row, from_column, column)));
-      if (row > from_row) {
-        best = cheapest(std::move(best),
-                        joined(joined(cap(caps().carriage_return), vertical(from_row, row)),
-                               forward(row, 1, column)));
-      }
+      ways[3] = plus(vertical_size(from_row, row), sideways_size(row, from_column, column));
+      if (row > from_row) ways[2] = returned();
       if (row > from_row && line_feed_returns()) {
-        best = cheapest(std::move(best), joined(repeated(caps().line_feed, row - from_row),
-                                                forward(row, 1, column)));
+        ways[4] =
+            plus(repeated_size(caps().line_feed, row - from_row), forward_size(row, 1, column));
       }
     }
-    return best;
+    return ways;
+  }
+  // The ways in the order they are weighed, the first of equal ones kept.
+  static constexpr std::array<int, 5> kMoveOrder{0, 1, 3, 2, 4};
+  int best_move(int from_row, int from_column, int row, int column) const {
+    const std::array<Size, 5> ways = move_ways(from_row, from_column, row, column);
+    std::array<Size, 5> ordered;
+    for (std::size_t i = 0; i < ways.size(); ++i)
+      ordered[i] = ways[static_cast<std::size_t>(kMoveOrder[i])];
+    const int best = cheapest(ordered);
+    return best < 0 ? -1 : kMoveOrder[static_cast<std::size_t>(best)];
+  }
+  Size move_size(int from_row, int from_column, int row, int column) const {
+    if (from_row == row && from_column == column) return 0;
+    const int best = best_move(from_row, from_column, row, column);
+    return best < 0 ? Size()
+                    : move_ways(from_row, from_column, row, column)[static_cast<std::size_t>(best)];
   }
 
   void move_to(int row, int column) {
-    out += best_move(belief.cursor_row, belief.cursor_column, row, column).value_or(std::string());
+    const int from_row = belief.cursor_row;
+    const int from_column = belief.cursor_column;
+    if (from_row != row || from_column != column) {
+      switch (best_move(from_row, from_column, row, column)) {
+        case 0:
+          out += caps().move_to(row, column);
+          break;
+        case 1:
+          out += caps().home;
+          break;
+        case 2:
+          out += caps().carriage_return;
+          append_vertical(from_row, row);
+          append_forward(row, 1, column);
+          break;
+        case 3:
+          append_vertical(from_row, row);
+          append_sideways(row, from_column, column);
+          break;
+        case 4:
+          append_repeated(out, caps().line_feed, row - from_row);
+          append_forward(row, 1, column);
+          break;
+      }
+    }
     belief.cursor_row = row;
     belief.cursor_column = column;
   }
@@ -264,9 +369,9 @@ struct Painter {
     // next cell to paint, where a move there costs more.
     if (repeat_usable() && end <= view.columns && end > last_changed + 1 && paintable(row, end) &&
         !shows(row, end)) {
-      const Way hop = best_move(row, last_changed + 1, row, end);
+      const Size hop = move_size(row, last_changed + 1, row, end);
       if (hop && run_bytes(row, column, end - column).size() <
-                     run_bytes(row, column, count).size() + hop->size()) {
+                     run_bytes(row, column, count).size() + *hop) {
         count = end - column;
         last_changed = end - 1;
       }
@@ -379,8 +484,8 @@ struct Painter {
       set_pen(want.attr);
     }
     if (looks_blank(want) && erase_usable(want)) {
-      const Way erase_line = to_row_end ? cap(caps().erase_to_line_end) : Way();
-      const Way erase_count = cap(caps().erase_characters(count));
+      const Size erase_line = to_row_end ? size_of(caps().erase_to_line_end) : Size();
+      const Size erase_count = size_of(caps().erase_characters(count));
       const std::size_t written = repeat_usable() && count > 1
                                       ? 1 + caps().repeat_last(count - 1).size()
                                       : static_cast<std::size_t>(count);
@@ -389,14 +494,13 @@ struct Painter {
       bool more = false;
       for (int c = column + count; c <= view.columns && !more; ++c)
         more = paintable(row, c) && !shows(row, c);
-      const Way erase_and_step = to_row_end || !more
-                                     ? erase_count
-                                     : joined(erase_count, forward(row, column, column + count));
-      const bool whole_line =
-          erase_line && (!erase_and_step || erase_line->size() <= erase_and_step->size());
-      const Way erase = whole_line ? erase_line : erase_and_step;
-      if (erase && erase->size() < written) {
-        out += whole_line ? *erase_line : *erase_count;
+      const Size erase_and_step =
+          to_row_end || !more ? erase_count
+                              : plus(erase_count, forward_size(row, column, column + count));
+      const bool whole_line = erase_line && (!erase_and_step || *erase_line <= *erase_and_step);
+      const Size erase = whole_line ? erase_line : erase_and_step;
+      if (erase && *erase < written) {
+        out += whole_line ? caps().erase_to_line_end : caps().erase_characters(count);
         const int last = whole_line ? view.columns : column + count - 1;
         for (int c = column; c <= last; ++c) now_shows(row, c, Cell{32, *belief.pen});
         return column + count;
