@@ -74,11 +74,63 @@ Size cheapest_size(const std::array<Size, N>& sizes) {
   return best < 0 ? Size() : sizes[static_cast<std::size_t>(best)];
 }
 
+// The byte counts of the terminal's counted moves, each worked out when
+// first weighed in a render and kept for the rest of it.
+class CountedSizes {
+ public:
+  explicit CountedSizes(const TerminalCaps& caps) : caps_(caps) {
+    for (auto* sizes : {&right_, &left_, &to_column_}) sizes->fill(kNotYet);
+    for (auto* sizes : {&up_, &down_, &to_row_}) sizes->fill(kNotYet);
+    move_to_.fill(kNotYet);
+  }
+  Size right(int n) {
+    return kept(right_, n, [&] { return caps_.right(n); });
+  }
+  Size left(int n) {
+    return kept(left_, n, [&] { return caps_.left(n); });
+  }
+  Size to_column(int column) {
+    return kept(to_column_, column, [&] { return caps_.to_column(column); });
+  }
+  Size up(int n) {
+    return kept(up_, n, [&] { return caps_.up(n); });
+  }
+  Size down(int n) {
+    return kept(down_, n, [&] { return caps_.down(n); });
+  }
+  Size to_row(int row) {
+    return kept(to_row_, row, [&] { return caps_.to_row(row); });
+  }
+  Size move_to(int row, int column) {
+    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns + 1)
+      return size_of(caps_.move_to(row, column));
+    return kept(move_to_, (row - 1) * (kScreenColumns + 1) + column,
+                [&] { return caps_.move_to(row, column); });
+  }
+
+ private:
+  static constexpr std::int16_t kNotYet = -1;
+  template <std::size_t N, typename Format>
+  static Size kept(std::array<std::int16_t, N>& sizes, int at, Format format) {
+    if (at < 0 || static_cast<std::size_t>(at) >= N) return size_of(format());
+    std::int16_t& size = sizes[static_cast<std::size_t>(at)];
+    if (size == kNotYet)
+      size = static_cast<std::int16_t>(std::min<std::size_t>(format().size(), 32767));
+    return size == 0 ? Size() : Size(static_cast<std::size_t>(size));
+  }
+
+  const TerminalCaps& caps_;
+  std::array<std::int16_t, kScreenColumns + 2> right_, left_, to_column_;
+  std::array<std::int16_t, kScreenRows + 2> up_, down_, to_row_;
+  std::array<std::int16_t, kScreenRows*(kScreenColumns + 1) + 1> move_to_;
+};
+
 // Paints one candidate way of reaching the target; the cheapest is kept.
 struct Painter {
   TerminalBelief belief;
   const ScreenImage& target;
   const RenderTarget& how;
+  CountedSizes& counted;
   WindowView view;
   std::string out;
   bool wrote_glyph = false;
@@ -145,8 +197,8 @@ struct Painter {
   std::array<Size, 4> forward_ways(int row, int from, int to) const {
     const int n = to - from;
     const Way through = write_through(row, from, to);
-    return {repeated_size(caps().right_one, n), size_of(caps().right(n)),
-            size_of(caps().to_column(to)), through ? Size(through->size()) : Size()};
+    return {repeated_size(caps().right_one, n), counted.right(n), counted.to_column(to),
+            through ? Size(through->size()) : Size()};
   }
   Size forward_size(int row, int from, int to) const {
     return from == to ? Size(0) : cheapest_size(forward_ways(row, from, to));
@@ -171,8 +223,7 @@ struct Painter {
 
   std::array<Size, 4> backward_ways(int row, int from, int to) const {
     const int n = from - to;
-    return {repeated_size(caps().backspace, n), size_of(caps().left(n)),
-            size_of(caps().to_column(to)),
+    return {repeated_size(caps().backspace, n), counted.left(n), counted.to_column(to),
             plus(size_of(caps().carriage_return), forward_size(row, 1, to))};
   }
   Size sideways_size(int row, int from, int to) const {
@@ -204,10 +255,9 @@ struct Painter {
   // Keeps the column: one at a time, counted, or to the row.
   std::array<Size, 3> vertical_ways(int from, int to) const {
     if (to < from)
-      return {repeated_size(caps().up_one, from - to), size_of(caps().up(from - to)),
-              size_of(caps().to_row(to))};
+      return {repeated_size(caps().up_one, from - to), counted.up(from - to), counted.to_row(to)};
     return {line_feed_returns() ? Size() : repeated_size(caps().line_feed, to - from),
-            size_of(caps().down(to - from)), size_of(caps().to_row(to))};
+            counted.down(to - from), counted.to_row(to)};
   }
   Size vertical_size(int from, int to) const {
     return from == to ? Size(0) : cheapest_size(vertical_ways(from, to));
@@ -227,7 +277,7 @@ struct Painter {
   // home, a return then down and right, down or up then sideways, and line
   // feeds that return then right.
   std::array<Size, 5> move_ways(int from_row, int from_column, int row, int column) const {
-    std::array<Size, 5> ways{size_of(caps().move_to(row, column)),
+    std::array<Size, 5> ways{counted.move_to(row, column),
                              row == 1 && column == 1 ? size_of(caps().home) : Size()};
     const auto returned = [&] {
       return plus(plus(size_of(caps().carriage_return), vertical_size(from_row, row)),
@@ -546,17 +596,19 @@ struct Painter {
   bool erase_screen() {
     if (caps().clear.empty()) return false;
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
-    std::array<int, 8> blanks{};
-    std::array<int, 128> pens{};  // blinking is not seen on a blank
+    // Each blank counted by its pen, blinking not being seen on a blank.
+    std::array<int, 128> pens{};
+    const bool some_unknown = target.unknown.any();
     for (int r = 1; r <= view.rows; ++r) {
-      for (int c = 1; c <= view.columns; ++c) {
-        if (!target.known(r, c)) return false;
-        if (looks_blank(wanted(r, c))) {
-          ++blanks[background_of(wanted(r, c).attr)];
-          ++pens[wanted(r, c).attr & 0x7F];
-        }
+      const std::size_t first = static_cast<std::size_t>(r - 1) * kScreenColumns;
+      for (std::size_t i = first; i < first + static_cast<std::size_t>(view.columns); ++i) {
+        if (some_unknown && target.unknown[i]) return false;
+        const Cell cell = target.cells[i];
+        if (looks_blank(cell)) ++pens[cell.attr & 0x7F];
       }
     }
+    std::array<int, 8> blanks{};
+    for (std::size_t i = 0; i < pens.size(); ++i) blanks[i >> 4] += pens[i];
     int bg = 0;
     for (int i = 1; i < 8; ++i) {
       if (blanks[i] > blanks[bg]) bg = i;
@@ -566,14 +618,19 @@ struct Painter {
     // whatever pen was last: some terminals show the cursor over an erased
     // cell in its foreground.
     int pen = bg << 4;
-    for (int i = 0; i < 128; ++i) {
-      if (background_of(static_cast<std::uint8_t>(i)) == bg && pens[i] > pens[pen]) pen = i;
+    for (int i = pen + 1; i < (bg + 1) << 4; ++i) {
+      if (pens[i] > pens[pen]) pen = i;
     }
     if (belief.pen != pen) set_pen(static_cast<std::uint8_t>(pen));
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
-    for (std::size_t i = 0; i < kScreenCells; ++i)
-      belief.cells[i] = as_shown(i, Cell{32, *belief.pen});
+    // A wanted blank in the erase's background is kept as the wanted cell.
+    const Cell blank{32, *belief.pen};
+    for (std::size_t i = 0; i < kScreenCells; ++i) {
+      const Cell cell = target.cells[i];
+      belief.cells[i] =
+          looks_blank(cell) && background_of(cell.attr) == background_of(blank.attr) ? cell : blank;
+    }
     belief.unsure.reset();
     belief.screen_known = true;
     belief.cursor_row = belief.cursor_column = 1;  // clear homes the cursor
@@ -675,25 +732,27 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
       best.emplace(std::move(p));
     }
   };
+  CountedSizes counted(caps);
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
-  Painter scrolling{start, image, target, view, {}};
+  Painter scrolling{start, image, target, counted, view, {}};
   if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) &&
       scrolling.scroll_window(scrolled)) {
     consider(std::move(scrolling));
-  } else if (Painter erasing{start, image, target, view, {}}; !known && erasing.erase_screen()) {
+  } else if (Painter erasing{start, image, target, counted, view, {}};
+             !known && erasing.erase_screen()) {
     // Nothing known: the erase is the likely winner and goes first, so that
     // painting cell by cell is soon given up; at the same cost the latter
     // is still kept.
     consider(std::move(erasing));
-    consider(Painter{start, image, target, view, {}}, true);
+    consider(Painter{start, image, target, counted, view, {}}, true);
   } else {
-    consider(Painter{start, image, target, view, {}});
+    consider(Painter{start, image, target, counted, view, {}});
     // The erase alone costs as much as what is to beat: not worth a look.
     const bool erase_may_win = best->out.size() > caps.clear.size();
-    if (Painter p{start, image, target, view, {}}; erase_may_win && p.erase_screen())
+    if (Painter p{start, image, target, counted, view, {}}; erase_may_win && p.erase_screen())
       consider(std::move(p));
     if (can_scroll) {
-      if (Painter p{start, image, target, view, {}}; p.scroll_window(scrolled))
+      if (Painter p{start, image, target, counted, view, {}}; p.scroll_window(scrolled))
         consider(std::move(p));
     }
   }
