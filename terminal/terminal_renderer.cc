@@ -134,6 +134,9 @@ struct Painter {
   WindowView view;
   std::string out;
   bool wrote_glyph = false;
+  // No fewer bytes than this are still to come: a way that reaches its
+  // bound with them is given up before it paints.
+  std::size_t least_to_come = 0;
   bool trying = false;  // painting the rest of a row to weigh two ways
 
   // Cells nobody wrote keep what the terminal shows; nothing goes past the
@@ -598,13 +601,26 @@ struct Painter {
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     // Each blank counted by its pen, blinking not being seen on a blank.
     std::array<int, 128> pens{};
+    // After the erase each run of glyphs that look alike takes a byte at
+    // least, and getting to it another where it does not follow the run
+    // before in its row (the erase leaves the cursor at the first cell);
+    // the window's last cell, which may be left as it is, is not counted.
+    std::size_t least = 0;
     const bool some_unknown = target.unknown.any();
     for (int r = 1; r <= view.rows; ++r) {
       const std::size_t first = static_cast<std::size_t>(r - 1) * kScreenColumns;
-      for (std::size_t i = first; i < first + static_cast<std::size_t>(view.columns); ++i) {
+      const std::size_t end = first + static_cast<std::size_t>(view.columns);
+      for (std::size_t i = first; i < end; ++i) {
         if (some_unknown && target.unknown[i]) return false;
         const Cell cell = target.cells[i];
-        if (looks_blank(cell)) ++pens[cell.attr & 0x7F];
+        if (looks_blank(cell)) {
+          ++pens[cell.attr & 0x7F];
+          continue;
+        }
+        const bool starts = i == first || !looks_same(target.cells[i - 1], cell);
+        if (!starts || (r == view.rows && i + 1 == end)) continue;
+        const bool follows = i == 0 || (i != first && !looks_blank(target.cells[i - 1]));
+        least += follows ? 1 : 2;
       }
     }
     std::array<int, 8> blanks{};
@@ -624,6 +640,7 @@ struct Painter {
     if (belief.pen != pen) set_pen(static_cast<std::uint8_t>(pen));
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
+    least_to_come = least;
     // A wanted blank in the erase's background is kept as the wanted cell.
     const Cell blank{32, *belief.pen};
     for (std::size_t i = 0; i < kScreenCells; ++i) {
@@ -724,7 +741,9 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   std::optional<Painter> best;
   auto consider = [&](Painter&& p, bool wins_ties = false) {
     const std::size_t bound = best ? best->out.size() + wins_ties : std::string::npos;
-    if (!p.paint_differences(bound)) return;
+    if ((bound != std::string::npos && p.out.size() + p.least_to_come >= bound) ||
+        !p.paint_differences(bound))
+      return;
     p.show_notice();
     p.place_cursor(cursor_visible);
     if (!best || p.out.size() < best->out.size() ||
