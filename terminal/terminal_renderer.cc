@@ -31,6 +31,12 @@ bool is_blank(std::uint8_t ch) { return ch == 0 || ch == 32 || ch == 255; }
 bool looks_blank(Cell cell) {
   return is_blank(cell.ch) || foreground_of(cell.attr) == background_of(cell.attr);
 }
+// Whether two cells look the same (looks_same), the common case of equal
+// cells first.
+bool same_look(Cell a, Cell b) {
+  return a == b ||
+         (looks_blank(a) && looks_blank(b) && background_of(a.attr) == background_of(b.attr));
+}
 std::uint8_t glyph_sent(Cell cell) {
   return looks_blank(cell) && !is_blank(cell.ch) ? 32 : cell.ch;
 }
@@ -141,22 +147,36 @@ struct Painter {
 
   // Cells nobody wrote keep what the terminal shows; nothing goes past the
   // window's last row or column.
+  static std::size_t index_of(int row, int column) {
+    return static_cast<std::size_t>(row - 1) * kScreenColumns +
+           static_cast<std::size_t>(column - 1);
+  }
   bool paintable(int row, int column) const {
-    return row <= view.rows && column <= view.columns && target.known(row, column);
+    return row <= view.rows && column <= view.columns && !target.unknown[index_of(row, column)];
   }
-  bool sure(int row, int column) const {
-    return !belief.unsure[(row - 1) * kScreenColumns + column - 1];
+  bool sure(int row, int column) const { return !belief.unsure[index_of(row, column)]; }
+  bool shows_at(std::size_t index) const {
+    return !belief.unsure[index] && same_look(belief.cells[index], target.cells[index]);
   }
-  bool shows(int row, int column) const {
-    return sure(row, column) && looks_same(shown(row, column), wanted(row, column));
+  bool shows(int row, int column) const { return shows_at(index_of(row, column)); }
+  // The first column from `column` on that is to be painted; past the row
+  // when none is.
+  int next_to_paint(int row, int column) const {
+    if (row > view.rows) return kScreenColumns + 1;
+    const std::size_t first = index_of(row, 1);
+    for (int c = column; c <= view.columns; ++c) {
+      const std::size_t index = first + static_cast<std::size_t>(c - 1);
+      if (!target.unknown[index] && !shows_at(index)) return c;
+    }
+    return kScreenColumns + 1;
   }
   // A cell that looks as wanted is kept as the wanted one, so that a row
   // that looks right compares equal to the target byte for byte.
   Cell as_shown(std::size_t index, Cell cell) const {
-    return looks_same(cell, target.cells[index]) ? target.cells[index] : cell;
+    return same_look(cell, target.cells[index]) ? target.cells[index] : cell;
   }
   void now_shows(int row, int column, Cell cell) {
-    const std::size_t index = static_cast<std::size_t>(row - 1) * kScreenColumns + column - 1;
+    const std::size_t index = index_of(row, column);
     belief.cells[index] = as_shown(index, cell);
     belief.unsure.reset(index);
   }
@@ -173,11 +193,7 @@ struct Painter {
   }
 
   const TerminalCaps& caps() const { return how.caps; }
-  const Cell& wanted(int row, int column) const { return target.at(row, column); }
-  Cell& shown(int row, int column) { return belief.cells[(row - 1) * kScreenColumns + column - 1]; }
-  const Cell& shown(int row, int column) const {
-    return belief.cells[(row - 1) * kScreenColumns + column - 1];
-  }
+  const Cell& wanted(int row, int column) const { return target.cells[index_of(row, column)]; }
 
   // Rewrites cells [from, to) of `row` with the current pen, as a way of
   // moving right; only possible where that leaves them looking as wanted
@@ -413,9 +429,12 @@ struct Painter {
     const Cell want = wanted(row, column);
     int last_changed = column;
     int end = column + 1;
-    for (; end <= view.columns && paintable(row, end) && looks_same(wanted(row, end), want);
-         ++end) {
-      if (!shows(row, end)) last_changed = end;
+    // paintable() and shows() by the cell's place in the row.
+    const std::size_t first = index_of(row, 1);
+    for (; end <= view.columns; ++end) {
+      const std::size_t index = first + static_cast<std::size_t>(end - 1);
+      if (target.unknown[index] || !same_look(target.cells[index], want)) break;
+      if (!shows_at(index)) last_changed = end;
     }
     int count = last_changed - column + 1;
     // A repeat may go on over cells that already look right, up to the
@@ -520,9 +539,11 @@ struct Painter {
 
   // False, and the row left unfinished, once the bytes reach `bound`.
   bool paint_row_from(int row, int column, std::size_t bound = std::string::npos) {
-    for (int c = column; c <= kScreenColumns;) {
+    // The bound is looked at before each run painted: a way that reaches
+    // it is not kept whether or not it goes on.
+    for (int c = next_to_paint(row, column); c <= kScreenColumns; c = next_to_paint(row, c)) {
       if (out.size() >= bound) return false;
-      c = !paintable(row, c) || shows(row, c) ? c + 1 : paint_run(row, c);
+      c = paint_run(row, c);
     }
     return out.size() < bound;
   }
@@ -544,9 +565,7 @@ struct Painter {
                                       : static_cast<std::size_t>(count);
       // After an erase the cursor has not moved: count a step right, where
       // more of the row is to be painted.
-      bool more = false;
-      for (int c = column + count; c <= view.columns && !more; ++c)
-        more = paintable(row, c) && !shows(row, c);
+      const bool more = next_to_paint(row, column + count) <= view.columns;
       const Size erase_and_step =
           to_row_end || !more ? erase_count
                               : plus(erase_count, forward_size(row, column, column + count));
@@ -568,9 +587,9 @@ struct Painter {
   bool paint_differences(std::size_t bound) {
     for (int r = 1; r <= kScreenRows; ++r) {
       if (row_shown(r)) continue;
-      for (int c = 1; c <= kScreenColumns;) {
+      for (int c = next_to_paint(r, 1); c <= kScreenColumns; c = next_to_paint(r, c)) {
         if (out.size() >= bound) return false;
-        c = !paintable(r, c) || shows(r, c) ? c + 1 : paint_run(r, c);
+        c = paint_run(r, c);
       }
     }
     return true;
@@ -703,10 +722,7 @@ void append_glyphs(std::string& out, const RenderTarget& target,
   for (const std::uint8_t code : codes) append_glyph(out, code, target.encoding);
 }
 
-bool looks_same(Cell a, Cell b) {
-  if (looks_blank(a) && looks_blank(b)) return background_of(a.attr) == background_of(b.attr);
-  return a == b;
-}
+bool looks_same(Cell a, Cell b) { return same_look(a, b); }
 
 std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int scrolled,
                           bool cursor_visible, const RenderTarget& target) {
