@@ -769,26 +769,33 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   };
   CountedSizes counted(caps);
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
-  Painter scrolling{start, image, target, counted, view, {}};
-  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled) &&
-      scrolling.scroll_window(scrolled)) {
-    consider(std::move(scrolling));
-  } else if (Painter erasing{start, image, target, counted, view, {}};
-             !known && erasing.erase_screen()) {
-    // Nothing known: the erase is the likely winner and goes first, so that
-    // painting cell by cell is soon given up; at the same cost the latter
-    // is still kept.
-    consider(std::move(erasing));
-    consider(Painter{start, image, target, counted, view, {}}, true);
-  } else {
-    consider(Painter{start, image, target, counted, view, {}});
+  // Each way starts from what is believed shown, made only when weighed.
+  const auto fresh = [&] { return Painter{start, image, target, counted, view, {}}; };
+  bool weighed = false;
+  if (can_scroll && scroll_moves_unknown_cells(image, view, scrolled)) {
+    if (Painter scrolling = fresh(); scrolling.scroll_window(scrolled)) {
+      consider(std::move(scrolling));
+      weighed = true;
+    }
+  }
+  if (!weighed && !known) {
+    if (Painter erasing = fresh(); erasing.erase_screen()) {
+      // Nothing known: the erase is the likely winner and goes first, so
+      // that painting cell by cell is soon given up; at the same cost the
+      // latter is still kept.
+      consider(std::move(erasing));
+      consider(fresh(), true);
+      weighed = true;
+    }
+  }
+  if (!weighed) {
+    consider(fresh());
     // The erase alone costs as much as what is to beat: not worth a look.
-    const bool erase_may_win = best->out.size() > caps.clear.size();
-    if (Painter p{start, image, target, counted, view, {}}; erase_may_win && p.erase_screen())
-      consider(std::move(p));
+    if (best->out.size() > caps.clear.size()) {
+      if (Painter p = fresh(); p.erase_screen()) consider(std::move(p));
+    }
     if (can_scroll) {
-      if (Painter p{start, image, target, counted, view, {}}; p.scroll_window(scrolled))
-        consider(std::move(p));
+      if (Painter p = fresh(); p.scroll_window(scrolled)) consider(std::move(p));
     }
   }
   // Glyphs go out with autowrap off: column 80 must not wrap or scroll.
