@@ -38,14 +38,15 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
       require(i + 1 < out.size() && out[i + 1] == '[', "an escape that does not start a CSI");
       std::size_t j = i + 2;
       while (j < out.size() && std::strchr("0123456789;?", out[j]) && out[j] != '\0') ++j;
-      require(
-          j < out.size() && std::strchr("ABCDGHJKXbcdhlmr", out[j]) && out[j] != '\0',
-          "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
+      if (j >= out.size() || !std::strchr("ABCDGHJKXbcdhlmr", out[j]) || out[j] == '\0')
+        require(false, "a CSI sequence the renderer does not send: " +
+                           std::string(out.substr(i, j - i + 1)));
       i = j;
     } else if (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(b)) {
       require(false, "C1 byte " + std::to_string(b) + " sent in raw code page 437");
     } else if (b < 32 || b == 127) {
-      require(b == '\r' || b == '\n' || b == '\b', "control byte " + std::to_string(b) + " sent");
+      if (b != '\r' && b != '\n' && b != '\b')
+        require(false, "control byte " + std::to_string(b) + " sent");
     } else if (b >= 128 && encoding == GlyphEncoding::kUtf8) {
       const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
       require(length > 0 && i + length <= out.size(), "broken UTF-8 sent");
