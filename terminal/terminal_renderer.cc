@@ -187,9 +187,9 @@ struct Painter {
     const std::size_t first = static_cast<std::size_t>(row - 1) * kScreenColumns;
     static const std::bitset<kScreenCells> kFirstRow{
         (std::string(kScreenCells - kScreenColumns, '0') + std::string(kScreenColumns, '1'))};
-    return ((belief.unsure >> first) & kFirstRow).none() &&
-           std::memcmp(&belief.cells[first], &target.cells[first], kScreenColumns * sizeof(Cell)) ==
-               0;
+    return std::memcmp(&belief.cells[first], &target.cells[first], kScreenColumns * sizeof(Cell)) ==
+               0 &&
+           ((belief.unsure >> first) & kFirstRow).none();
   }
 
   const TerminalCaps& caps() const { return how.caps; }
