@@ -140,9 +140,6 @@ struct Painter {
   WindowView view;
   std::string out;
   bool wrote_glyph = false;
-  // No fewer bytes than this are still to come: a way that reaches its
-  // bound with them is given up before it paints.
-  std::size_t least_to_come = 0;
   bool trying = false;  // painting the rest of a row to weigh two ways
 
   // Cells nobody wrote keep what the terminal shows; nothing goes past the
@@ -614,8 +611,8 @@ struct Painter {
 
   // The terminal's own erase: the whole screen in the most used background.
   // Only where the window shows the model and nothing else, and every cell
-  // of it is known.
-  bool erase_screen() {
+  // of it is known. False as well where it would cost `bound` bytes or more.
+  bool erase_screen(std::size_t bound = std::string::npos) {
     if (caps().clear.empty()) return false;
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     // Each blank counted by its pen, blinking not being seen on a blank.
@@ -659,7 +656,7 @@ struct Painter {
     if (belief.pen != pen) set_pen(static_cast<std::uint8_t>(pen));
     if (!erase_usable(Cell{32, *belief.pen})) return false;
     out += caps().clear;
-    least_to_come = least;
+    if (bound != std::string::npos && out.size() + least >= bound) return false;
     // A wanted blank in the erase's background is kept as the wanted cell.
     const Cell blank{32, *belief.pen};
     for (std::size_t i = 0; i < kScreenCells; ++i) {
@@ -757,9 +754,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
   std::optional<Painter> best;
   auto consider = [&](Painter&& p, bool wins_ties = false) {
     const std::size_t bound = best ? best->out.size() + wins_ties : std::string::npos;
-    if ((bound != std::string::npos && p.out.size() + p.least_to_come >= bound) ||
-        !p.paint_differences(bound))
-      return;
+    if (!p.paint_differences(bound)) return;
     p.show_notice();
     p.place_cursor(cursor_visible);
     if (!best || p.out.size() < best->out.size() ||
@@ -792,7 +787,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
     consider(fresh());
     // The erase alone costs as much as what is to beat: not worth a look.
     if (best->out.size() > caps.clear.size()) {
-      if (Painter p = fresh(); p.erase_screen()) consider(std::move(p));
+      if (Painter p = fresh(); p.erase_screen(best->out.size())) consider(std::move(p));
     }
     if (can_scroll) {
       if (Painter p = fresh(); p.scroll_window(scrolled)) consider(std::move(p));
