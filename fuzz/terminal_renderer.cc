@@ -67,13 +67,11 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
 // that `checked`, the image then, holds as well is known to show it still.
 void check_shows(testing::EmulatedTerminal& terminal, const ScreenImage& image,
                  ScreenImage& checked, const RenderTarget& target) {
-  const std::vector<bool> touched = terminal.take_damage();
+  const std::vector<std::uint8_t> touched = terminal.take_damage();
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      if (!touched[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)] &&
-          checked.at(r, c) == image.at(r, c)) {
-        continue;
-      }
+      const std::size_t i = static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1);
+      if (!touched[i] && checked.cells[i] == image.cells[i]) continue;
       const std::string wrong =
           testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
       if (!wrong.empty())
