@@ -80,14 +80,24 @@ Size cheapest_size(const std::array<Size, N>& sizes) {
   return best < 0 ? Size() : sizes[static_cast<std::size_t>(best)];
 }
 
-// The byte counts of the terminal's counted moves, each worked out when
-// first weighed in a render and kept for the rest of it.
+// The byte counts of the terminal's counted moves and of a lone glyph, each
+// worked out when first weighed in a render and kept for the rest of it.
 class CountedSizes {
  public:
-  explicit CountedSizes(const TerminalCaps& caps) : caps_(caps) {
+  explicit CountedSizes(const RenderTarget& how) : how_(how), caps_(how.caps) {
     for (auto* sizes : {&right_, &left_, &to_column_}) sizes->fill(kNotYet);
     for (auto* sizes : {&up_, &down_, &to_row_}) sizes->fill(kNotYet);
     move_to_.fill(kNotYet);
+    glyph_.fill(kNotYet);
+  }
+  std::size_t glyph(std::uint8_t code) {
+    std::int16_t& size = glyph_[code];
+    if (size == kNotYet) {
+      std::string bytes;
+      append_glyphs(bytes, how_, std::span(&code, 1));
+      size = static_cast<std::int16_t>(std::min<std::size_t>(bytes.size(), 32767));
+    }
+    return static_cast<std::size_t>(size);
   }
   Size right(int n) {
     return kept(right_, n, [&] { return caps_.right(n); });
@@ -125,7 +135,9 @@ class CountedSizes {
     return size == 0 ? Size() : Size(static_cast<std::size_t>(size));
   }
 
+  const RenderTarget& how_;
   const TerminalCaps& caps_;
+  std::array<std::int16_t, 256> glyph_;
   std::array<std::int16_t, kScreenColumns + 2> right_, left_, to_column_;
   std::array<std::int16_t, kScreenRows + 2> up_, down_, to_row_;
   std::array<std::int16_t, kScreenRows*(kScreenColumns + 1) + 1> move_to_;
@@ -140,6 +152,9 @@ struct Painter {
   WindowView view;
   std::string out;
   bool wrote_glyph = false;
+  // No fewer bytes than this are still to come for rows r to the last, from
+  // the start of row r (see count_least_from()); none where not counted.
+  std::array<std::size_t, kScreenRows + 2> least_from{};
   bool trying = false;  // painting the rest of a row to weigh two ways
 
   // Cells nobody wrote keep what the terminal shows; nothing goes past the
@@ -583,6 +598,9 @@ struct Painter {
   // this way can no longer be the cheapest.
   bool paint_differences(std::size_t bound) {
     for (int r = 1; r <= kScreenRows; ++r) {
+      if (bound != std::string::npos &&
+          out.size() + least_from[static_cast<std::size_t>(r)] >= bound)
+        return false;
       if (row_shown(r)) continue;
       for (int c = next_to_paint(r, 1); c <= kScreenColumns; c = next_to_paint(r, c)) {
         if (out.size() >= bound) return false;
@@ -590,6 +608,120 @@ struct Painter {
       }
     }
     return true;
+  }
+
+  // For a screen where nothing is believed shown and every cell is to be
+  // painted: what rows r to the last cost at least, from the start of row r,
+  // in least_from. Each run of glyphs that look alike takes the bytes of its
+  // first glyph, a byte more where it is longer, and the pen change to its
+  // attribute from the run before's, or from that with the background of a
+  // blank painted between them (the only pens painting goes through). A
+  // row's blanks take a byte for each of their backgrounds, or, where more,
+  // what getting past each stretch of them before a glyph takes at least
+  // (see passing()), the stretches' bytes apart from each other's. Getting to each row after the
+  // first takes a byte. The window's last cell, which may be left as it is, is not counted.
+  void count_least_from() {
+    const bool last_cell_free = caps().autowrap_off.empty() && !caps().last_column_holds;
+    std::optional<std::uint8_t> run_attr;  // the last run of glyphs before
+    std::bitset<8> between;                // blank backgrounds since it
+    std::string change;
+    const Passing bytes = passing_bytes();
+    std::array<std::size_t, kScreenRows + 2> row_least{};
+    for (int r = 1; r <= view.rows; ++r) {
+      std::size_t least = r > 1;
+      std::bitset<8> blanks;
+      std::size_t passed = 0;         // getting past stretches of blanks
+      int stretch = 0;                // the first column of the stretch of blanks going on
+      std::bitset<8> stretch_blanks;  // and its backgrounds
+      bool glyph_before = false;      // in the row
+      int run = 0;                    // cells so far of the run of glyphs going on
+      for (int c = 1; c <= view.columns; ++c) {
+        if (last_cell_free && r == how.window_rows && c == how.window_columns) break;
+        const Cell cell = wanted(r, c);
+        if (looks_blank(cell)) {
+          blanks.set(static_cast<std::size_t>(background_of(cell.attr)));
+          between.set(static_cast<std::size_t>(background_of(cell.attr)));
+          if (run > 0 || c == 1) {
+            stretch = c;
+            stretch_blanks.reset();
+          }
+          stretch_blanks.set(static_cast<std::size_t>(background_of(cell.attr)));
+          run = 0;
+          continue;
+        }
+        if (run > 0 && same_look(wanted(r, c - 1), cell)) {
+          least += ++run == 2;
+          continue;
+        }
+        if (c > 1 && run == 0)
+          passed += passing(bytes, r, stretch, c, glyph_before, stretch_blanks.count() > 1);
+        glyph_before = true;
+        run = 1;
+        least += counted.glyph(cell.ch);
+        if (run_attr && *run_attr != cell.attr) {
+          std::size_t pen = std::string::npos;
+          for (int bg = -1; bg < 8 && pen != 0; ++bg) {
+            if (bg >= 0 && !between[static_cast<std::size_t>(bg)]) continue;
+            const std::uint8_t from = bg < 0 ? *run_attr : with_background(*run_attr, bg);
+            change.clear();
+            if (from != cell.attr)
+              append_pen_change(change, how, from, cell.attr, PenColours::kExact);
+            pen = std::min(pen, change.size());
+          }
+          least += pen;
+        }
+        run_attr = cell.attr;
+        between.reset();
+      }
+      row_least[static_cast<std::size_t>(r)] = least + std::max(blanks.count(), passed);
+    }
+    for (int r = view.rows; r >= 1; --r) {
+      least_from[static_cast<std::size_t>(r)] =
+          least_from[static_cast<std::size_t>(r) + 1] + row_least[static_cast<std::size_t>(r)];
+    }
+  }
+
+  // What getting past the blanks from `from` to the glyph at `to` in `row`
+  // takes at least, every one of them to be painted: writing them all (a
+  // byte each, or one and a repeat); an erase among them and a move; or,
+  // after a glyph in the row, a move over what an erase before it left
+  // (from `from`: a step right per cell, a count, the column, the address,
+  // rewriting cells), or with blanks of two backgrounds that move and a
+  // blank written.
+  struct Passing {
+    std::size_t fewest_repeat;  // npos: no repeat
+    std::size_t fewest_erase;   // npos: no erase
+  };
+  Passing passing_bytes() const {
+    Passing bytes{std::string::npos, caps().erase_to_line_end.empty()
+                                         ? std::string::npos
+                                         : caps().erase_to_line_end.size()};
+    for (int n = 1; n <= kScreenColumns; ++n) {
+      if (const std::string erase = caps().erase_characters(n); !erase.empty())
+        bytes.fewest_erase = std::min(bytes.fewest_erase, erase.size());
+      if (n == kScreenColumns || !repeat_usable()) continue;
+      if (const std::string repeat = caps().repeat_last(n); !repeat.empty())
+        bytes.fewest_repeat = std::min(bytes.fewest_repeat, repeat.size());
+    }
+    return bytes;
+  }
+  std::size_t passing(const Passing& bytes, int row, int from, int to, bool after_glyph,
+                      bool two_backgrounds) {
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    std::size_t least = n;
+    if (bytes.fewest_repeat != std::string::npos) least = std::min(least, 1 + bytes.fewest_repeat);
+    if (bytes.fewest_erase != std::string::npos) least = std::min(least, bytes.fewest_erase + 1);
+    if (!after_glyph) return least;
+    if (two_backgrounds) least = std::min<std::size_t>(least, 2);
+    std::size_t move = std::string::npos;
+    if (!caps().right_one.empty() && n <= kMaxRepeatedMove)
+      move = std::min(move, caps().right_one.size() * n);
+    if (n <= kMaxWrittenThrough) move = std::min(move, n);
+    for (const Size way :
+         {counted.move_to(row, to), counted.to_column(to), counted.right(to - from)}) {
+      if (way) move = std::min(move, *way);
+    }
+    return std::min(least, move);
   }
 
   void show_notice() {
@@ -617,10 +749,11 @@ struct Painter {
     if (view.rows != how.window_rows || view.columns != how.window_columns) return false;
     // Each blank counted by its pen, blinking not being seen on a blank.
     std::array<int, 128> pens{};
-    // After the erase each run of glyphs that look alike takes a byte at
-    // least, and getting to it another where it does not follow the run
-    // before in its row (the erase leaves the cursor at the first cell);
-    // the window's last cell, which may be left as it is, is not counted.
+    // After the erase each run of glyphs that look alike takes at least the
+    // bytes of its first glyph, a byte more where it is longer, and a byte
+    // for getting to it where it does not follow the run before in its row
+    // (the erase leaves the cursor at the first cell); the window's last
+    // cell, which may be left as it is, is not counted.
     std::size_t least = 0;
     const bool some_unknown = target.unknown.any();
     for (int r = 1; r <= view.rows; ++r) {
@@ -634,9 +767,14 @@ struct Painter {
           continue;
         }
         const bool starts = i == first || !looks_same(target.cells[i - 1], cell);
-        if (!starts || (r == view.rows && i + 1 == end)) continue;
+        if (r == view.rows && i + 1 == end) continue;
+        if (!starts) {
+          // The second cell of a run.
+          least += i - 1 == first || !looks_same(target.cells[i - 2], cell);
+          continue;
+        }
         const bool follows = i == 0 || (i != first && !looks_blank(target.cells[i - 1]));
-        least += follows ? 1 : 2;
+        least += counted.glyph(cell.ch) + !follows;
       }
     }
     std::array<int, 8> blanks{};
@@ -762,7 +900,7 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
       best.emplace(std::move(p));
     }
   };
-  CountedSizes counted(caps);
+  CountedSizes counted(target);
   const bool can_scroll = known && scrolled > 0 && scrolled < scroll_bottom(view);
   // Each way starts from what is believed shown, made only when weighed.
   const auto fresh = [&] { return Painter{start, image, target, counted, view, {}}; };
@@ -779,7 +917,9 @@ std::string render_screen(TerminalBelief& belief, const ScreenImage& image, int 
       // that painting cell by cell is soon given up; at the same cost the
       // latter is still kept.
       consider(std::move(erasing));
-      consider(fresh(), true);
+      Painter plain = fresh();
+      plain.count_least_from();
+      consider(std::move(plain), true);
       weighed = true;
     }
   }
