@@ -225,11 +225,27 @@ struct Painter {
     return bytes;
   }
 
+  // write_through(row, from, to)->size(), glyph by glyph where each glyph
+  // is its own bytes.
+  Size write_through_size(int row, int from, int to) const {
+    if (how.encoding == GlyphEncoding::kLatin1) {
+      const Way through = write_through(row, from, to);
+      return through ? Size(through->size()) : Size();
+    }
+    if (!belief.pen || to - from > kMaxWrittenThrough) return std::nullopt;
+    std::size_t size = 0;
+    for (int c = from; c < to; ++c) {
+      const Cell cell = wanted(row, c);
+      if (!paintable(row, c) || !sure(row, c) || !same_look(Cell{cell.ch, *belief.pen}, cell))
+        return std::nullopt;
+      size += counted.glyph(glyph_sent(cell));
+    }
+    return size;
+  }
   std::array<Size, 4> forward_ways(int row, int from, int to) const {
     const int n = to - from;
-    const Way through = write_through(row, from, to);
     return {repeated_size(caps().right_one, n), counted.right(n), counted.to_column(to),
-            through ? Size(through->size()) : Size()};
+            write_through_size(row, from, to)};
   }
   Size forward_size(int row, int from, int to) const {
     return from == to ? Size(0) : cheapest_size(forward_ways(row, from, to));
@@ -304,51 +320,53 @@ struct Painter {
     if (way == 2) out += caps().to_row(to);
   }
 
-  // The ways from (from_row, from_column) to (row, column): the address,
-  // home, a return then down and right, down or up then sideways, and line
-  // feeds that return then right.
-  std::array<Size, 5> move_ways(int from_row, int from_column, int row, int column) const {
-    std::array<Size, 5> ways{counted.move_to(row, column),
-                             row == 1 && column == 1 ? size_of(caps().home) : Size()};
-    const auto returned = [&] {
-      return plus(plus(size_of(caps().carriage_return), vertical_size(from_row, row)),
-                  forward_size(row, 1, column));
+  // The cheapest way from (from_row, from_column) to (row, column), of
+  // the address, home, down or up then sideways, a return then down and
+  // right, and line feeds that return then right, weighed in that order
+  // (the first of equal ones kept); a way is given up once a part of it
+  // costs as much as the best so far. Its place in that list (-1: none)
+  // and its byte count.
+  struct Move {
+    int way = -1;
+    std::size_t size = 0;
+  };
+  Move best_move(int from_row, int from_column, int row, int column) const {
+    Move best;
+    const auto worth = [&best](Size part) { return part && (best.way < 0 || *part < best.size); };
+    const auto offer = [&](int way, Size size) {
+      if (worth(size)) best = Move{way, *size};
     };
+    const auto returned = [&] {
+      const Size down = plus(size_of(caps().carriage_return), vertical_size(from_row, row));
+      if (worth(down)) offer(3, plus(down, forward_size(row, 1, column)));
+    };
+    offer(0, counted.move_to(row, column));
+    if (row == 1 && column == 1) offer(1, size_of(caps().home));
     if (from_row != 0 && from_column > how.window_columns) {
       // From a wrap pending terminals agree only on what CR does.
-      ways[2] = returned();
+      returned();
     } else if (from_row != 0) {
-      ways[3] = plus(vertical_size(from_row, row), sideways_size(row, from_column, column));
-      if (row > from_row) ways[2] = returned();
+      const Size vertical = vertical_size(from_row, row);
+      if (worth(vertical)) offer(2, plus(vertical, sideways_size(row, from_column, column)));
+      if (row > from_row) returned();
       if (row > from_row && line_feed_returns()) {
-        ways[4] =
-            plus(repeated_size(caps().line_feed, row - from_row), forward_size(row, 1, column));
+        const Size feeds = repeated_size(caps().line_feed, row - from_row);
+        if (worth(feeds)) offer(4, plus(feeds, forward_size(row, 1, column)));
       }
     }
-    return ways;
-  }
-  // The ways in the order they are weighed, the first of equal ones kept.
-  static constexpr std::array<int, 5> kMoveOrder{0, 1, 3, 2, 4};
-  int best_move(int from_row, int from_column, int row, int column) const {
-    const std::array<Size, 5> ways = move_ways(from_row, from_column, row, column);
-    std::array<Size, 5> ordered;
-    for (std::size_t i = 0; i < ways.size(); ++i)
-      ordered[i] = ways[static_cast<std::size_t>(kMoveOrder[i])];
-    const int best = cheapest(ordered);
-    return best < 0 ? -1 : kMoveOrder[static_cast<std::size_t>(best)];
+    return best;
   }
   Size move_size(int from_row, int from_column, int row, int column) const {
     if (from_row == row && from_column == column) return 0;
-    const int best = best_move(from_row, from_column, row, column);
-    return best < 0 ? Size()
-                    : move_ways(from_row, from_column, row, column)[static_cast<std::size_t>(best)];
+    const Move best = best_move(from_row, from_column, row, column);
+    return best.way < 0 ? Size() : Size(best.size);
   }
 
   void move_to(int row, int column) {
     const int from_row = belief.cursor_row;
     const int from_column = belief.cursor_column;
     if (from_row != row || from_column != column) {
-      switch (best_move(from_row, from_column, row, column)) {
+      switch (best_move(from_row, from_column, row, column).way) {
         case 0:
           out += caps().move_to(row, column);
           break;
@@ -356,13 +374,13 @@ struct Painter {
           out += caps().home;
           break;
         case 2:
+          append_vertical(from_row, row);
+          append_sideways(row, from_column, column);
+          break;
+        case 3:
           out += caps().carriage_return;
           append_vertical(from_row, row);
           append_forward(row, 1, column);
-          break;
-        case 3:
-          append_vertical(from_row, row);
-          append_sideways(row, from_column, column);
           break;
         case 4:
           append_repeated(out, caps().line_feed, row - from_row);
