@@ -38,14 +38,15 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
       require(i + 1 < out.size() && out[i + 1] == '[', "an escape that does not start a CSI");
       std::size_t j = i + 2;
       while (j < out.size() && std::strchr("0123456789;?", out[j]) && out[j] != '\0') ++j;
-      require(
-          j < out.size() && std::strchr("ABCDGHJKXbcdhlmr", out[j]) && out[j] != '\0',
-          "a CSI sequence the renderer does not send: " + std::string(out.substr(i, j - i + 1)));
+      if (j >= out.size() || !std::strchr("ABCDGHJKXbcdhlmr", out[j]) || out[j] == '\0')
+        require(false, "a CSI sequence the renderer does not send: " +
+                           std::string(out.substr(i, j - i + 1)));
       i = j;
     } else if (encoding == GlyphEncoding::kRawCp437 && opens_c1_sequence(b)) {
       require(false, "C1 byte " + std::to_string(b) + " sent in raw code page 437");
     } else if (b < 32 || b == 127) {
-      require(b == '\r' || b == '\n' || b == '\b', "control byte " + std::to_string(b) + " sent");
+      if (b != '\r' && b != '\n' && b != '\b')
+        require(false, "control byte " + std::to_string(b) + " sent");
     } else if (b >= 128 && encoding == GlyphEncoding::kUtf8) {
       const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
       require(length > 0 && i + length <= out.size(), "broken UTF-8 sent");
@@ -66,13 +67,11 @@ void check_bytes(std::string_view out, GlyphEncoding encoding) {
 // that `checked`, the image then, holds as well is known to show it still.
 void check_shows(testing::EmulatedTerminal& terminal, const ScreenImage& image,
                  ScreenImage& checked, const RenderTarget& target) {
-  const std::vector<bool> touched = terminal.take_damage();
+  const std::vector<std::uint8_t> touched = terminal.take_damage();
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      if (!touched[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)] &&
-          checked.at(r, c) == image.at(r, c)) {
-        continue;
-      }
+      const std::size_t i = static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1);
+      if (!touched[i] && checked.cells[i] == image.cells[i]) continue;
       const std::string wrong =
           testing::look_difference(image.at(r, c), terminal.cell(r, c), target);
       if (!wrong.empty())

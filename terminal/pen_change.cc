@@ -121,9 +121,12 @@ void append_pen_change(std::string& out, const RenderTarget& target,
   const int key =
       (((from ? *from + 1 : 0) * 256 + to) * 2 + (colours == PenColours::kTerminalDefaults)) * 2 +
       target.bright_by_bold();
-  auto [change, made] = target.caps.pen_changes.try_emplace(key);
-  if (made) change->second = pen_change(target, from, to, colours);
-  out += change->second;
+  SequenceCache& kept = target.caps.pen_changes;
+  if (const auto change = kept.find(key)) {
+    out += *change;
+  } else {
+    out += kept.keep(key, pen_change(target, from, to, colours));
+  }
 }
 
 bool erase_gives(const RenderTarget& how, std::optional<std::uint8_t> pen, Cell want) {

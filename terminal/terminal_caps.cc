@@ -78,11 +78,8 @@ std::string TerminalCaps::format(Param cap, int a, int b) const {
   if (text.empty()) return {};
   // Rows, columns and counts are far below 2^20.
   const std::int64_t key = (std::int64_t{cap} << 42) + (std::int64_t{a} << 21) + b;
-  auto found = cache_.find(key);
-  if (found != cache_.end()) return found->second;
-  std::string result = without_padding(terminfo::format(text, a, b));
-  cache_.emplace(key, result);
-  return result;
+  if (const auto kept = cache_.find(key)) return std::string(*kept);
+  return std::string(cache_.keep(key, without_padding(terminfo::format(text, a, b))));
 }
 
 // terminfo counts rows and columns from 0.

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "terminal/latin1_glyphs.h"
+#include "terminal/sequence_cache.h"
 
 namespace qfn {
 
@@ -82,7 +82,7 @@ struct TerminalCaps {
 
   // The renderer's pen changes on this terminal, kept by its own key as the
   // formatted sequences are kept.
-  mutable std::unordered_map<int, std::string> pen_changes;
+  mutable SequenceCache pen_changes;
 
  private:
   enum Param { kCup, kCuu, kCud, kCuf, kCub, kHpa, kVpa, kCsr, kEch, kRep, kSetaf, kSetab };
@@ -91,7 +91,7 @@ struct TerminalCaps {
   // Formatting is asked for the same few values again and again, and
   // whether SGRs join at every change of pen: both are kept as first worked
   // out, the capabilities not being changed once they are in use.
-  mutable std::unordered_map<std::int64_t, std::string> cache_;
+  mutable SequenceCache cache_;
   mutable std::optional<bool> joins_;
 };
 

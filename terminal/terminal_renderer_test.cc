@@ -1021,5 +1021,88 @@ TEST(TerminalRenderer, AnEraseOfTheRowIsWeighedWithWhatItLeavesTheNextRow) {
   term.expect_shows(image, false, "after the box");
 }
 
+// Screens of every kind the renderer weighs its ways on: a dense one with a
+// few blanks (where cell by cell may beat the screen erase), a sparse one,
+// half-filled rows with line drawing, a few edits with blanks before an edge,
+// and the dense one again over all that.
+std::vector<ScreenImage> sample_screens() {
+  std::vector<ScreenImage> screens;
+  ScreenImage dense = text_screen();
+  for (std::size_t i = 0; i < kScreenCells; i += 9) dense.cells[i].ch = 32;
+  dense.row = 3;
+  dense.column = 10;
+  screens.push_back(dense);
+
+  ScreenImage sparse;
+  fill(sparse, Cell{32, 0x17});
+  for (std::size_t i = 5; i < kScreenCells; i += 37) {
+    sparse.cells[i] =
+        Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>((i * 5) & 0x7F)};
+  }
+  sparse.row = 25;
+  sparse.column = 81;
+  screens.push_back(sparse);
+
+  ScreenImage rows;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const bool text = c <= 40 && r % 2 == 0;
+      rows.at(r, c) = text ? Cell{static_cast<std::uint8_t>('0' + (r + c) % 10), 0x1E}
+                           : Cell{c == 41 ? std::uint8_t{0xB3} : std::uint8_t{32}, 0x07};
+    }
+  }
+  for (int c = 1; c <= 41; ++c) rows.at(12, c) = Cell{0xC4, 0x07};
+  rows.row = 12;
+  rows.column = 1;
+  screens.push_back(rows);
+
+  ScreenImage edited = rows;
+  put_text(edited, 5, 50, "edge", 0x4F);
+  for (int c = 10; c <= 30; ++c) edited.at(8, c) = Cell{32, 0x10};
+  edited.at(8, 31) = Cell{0xDB, 0x1F};
+  edited.at(20, 3) = Cell{'!', 0x8C};
+  screens.push_back(edited);
+
+  screens.push_back(dense);
+  return screens;
+}
+
+// What the search among ways of painting finds, pinned byte for byte on
+// every checked terminal: a faster search must send exactly what this one
+// does. Every screen also shows exactly where the emulator reads it.
+TEST(TerminalRenderer, TheBytesOfSampleScreensInTurnStayAsTheyAre) {
+  const std::vector<ScreenImage> screens = sample_screens();
+  const std::vector<std::pair<std::string, std::vector<std::size_t>>> expected = {
+      {"xterm_256color", {3202, 774, 782, 64, 3190}},
+      {"screen_256color", {3193, 2688, 895, 79, 3186}},
+      {"linux", {3342, 864, 941, 72, 3330}},
+      {"vt100", {2266, 546, 792, 58, 2254}},
+      {"xterm_256color_cp437", {3343, 860, 778, 61, 3331}},
+      {"xterm_256color_latin1", {3202, 774, 917, 68, 3190}},
+      {"conservative", {3330, 864, 937, 78, 3325}},
+  };
+  for (const NamedTarget& named : qfn::testing::every_target()) {
+    TerminalBelief belief;
+    Emulator term(25, 80, named.target);
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      const bool visible = i % 2 == 0;
+      const std::string bytes = refresh(belief, screens[i], 0, visible, named.target);
+      sizes.push_back(bytes.size());
+      if (named.target.encoding != GlyphEncoding::kUtf8) continue;
+      term.feed(bytes);
+      term.expect_shows(screens[i], visible, named.name + " screen " + std::to_string(i));
+    }
+    const auto want = std::find_if(expected.begin(), expected.end(),
+                                   [&](const auto& entry) { return entry.first == named.name; });
+    if (want == expected.end()) {
+      ADD_FAILURE() << "no byte counts for " << named.name << ": "
+                    << ::testing::PrintToString(sizes);
+      continue;
+    }
+    EXPECT_EQ(sizes, want->second) << named.name;
+  }
+}
+
 }  // namespace
 }  // namespace qfn

@@ -3,6 +3,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qfn::testing {
@@ -25,9 +26,8 @@ template <typename Notes>
 int on_damage(VTermRect rect, void* user) {
   auto& notes = *static_cast<Notes*>(user);
   for (int row = rect.start_row; row < rect.end_row; ++row) {
-    for (int column = rect.start_col; column < rect.end_col; ++column) {
-      notes.damaged[static_cast<std::size_t>(row * notes.columns + column)] = true;
-    }
+    const auto first = notes.damaged.begin() + row * notes.columns;
+    std::fill(first + rect.start_col, first + rect.end_col, 1);
   }
   return 1;
 }
@@ -52,7 +52,8 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, bool utf8)
     : rows_(rows),
       columns_(columns),
       vt_(vterm_new(rows, columns)),
-      notes_{columns, true, std::vector<bool>(static_cast<std::size_t>(rows * columns), true)} {
+      notes_{columns, true,
+             std::vector<std::uint8_t>(static_cast<std::size_t>(rows * columns), 1)} {
   if (!vt_) throw std::runtime_error("libvterm: no terminal");
   vterm_set_utf8(vt_, utf8 ? 1 : 0);
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
@@ -68,8 +69,8 @@ void EmulatedTerminal::feed(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
-std::vector<bool> EmulatedTerminal::take_damage() {
-  std::vector<bool> damaged(notes_.damaged.size(), false);
+std::vector<std::uint8_t> EmulatedTerminal::take_damage() {
+  std::vector<std::uint8_t> damaged(notes_.damaged.size(), 0);
   damaged.swap(notes_.damaged);
   return damaged;
 }

@@ -7,6 +7,7 @@
 // the benchmarks compile it with their own options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,15 +60,16 @@ class EmulatedTerminal {
   int cursor_column() const;
   bool cursor_visible() const { return notes_.cursor_visible; }
   // The cells written, erased or moved since the last call (all of them at
-  // first), row by row from the top left; the others show what they showed.
-  std::vector<bool> take_damage();
+  // first), row by row from the top left, 1 for each; the others show what
+  // they showed.
+  std::vector<std::uint8_t> take_damage();
 
  private:
   // What the emulator's callbacks note.
   struct Notes {
     int columns;
     bool cursor_visible = true;
-    std::vector<bool> damaged;
+    std::vector<std::uint8_t> damaged;
   };
 
   int rows_;

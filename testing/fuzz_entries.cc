@@ -21,4 +21,8 @@ void require(bool holds, const std::string& what) {
   if (!holds) throw FuzzViolation{what};
 }
 
+void require(bool holds, const char* what) {
+  if (!holds) throw FuzzViolation{what};
+}
+
 }  // namespace qfn::testing

@@ -38,5 +38,8 @@ struct FuzzViolation {
 
 // Raises FuzzViolation{what} unless `holds`.
 void require(bool holds, const std::string& what);
+// The same, the text made only when it is raised: checks made for every
+// byte or cell cost no allocation.
+void require(bool holds, const char* what);
 
 }  // namespace qfn::testing
