@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,7 @@ class NodeMount {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
   // The SFTP server stops answering (a link that is down) or goes for good.
   void hold_up() { signal_server(SIGSTOP); }
+  void answer_again() { signal_server(SIGCONT); }
   void cut() { signal_server(SIGKILL); }
 
  private:
@@ -133,6 +135,32 @@ class FileServer : public ::testing::Test {
     return setup;
   }
   NodeMount& node(int i) { return *nodes_[static_cast<std::size_t>(i)]; }
+
+  // A run on node 1 whose mount stops answering once the run has made the
+  // lock file (`holding`: once it holds the board, its record written). A
+  // run that got done before the hold-up came is started again, with the
+  // lock file gone and `again` run first (the board put back as the test
+  // wants it): a fast machine can get through in the moment between.
+  std::unique_ptr<Child> run_held_up(
+      const ChildSetup& setup, bool holding, const std::function<void()>& again = [] {}) {
+    const std::string lock = board_.file(".rnkshr.lock");
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      fs::remove(lock);
+      auto run = std::make_unique<Child>(setup);
+      for (int polled = 0; polled < 200000 && !run->wait_exit(0); ++polled) {
+        if (file_exists(lock) &&
+            (!holding || read_file(lock).find("\nsince ") != std::string::npos))
+          break;
+        usleep(20);
+      }
+      node(1).hold_up();
+      if (!run->wait_exit(300)) return run;
+      node(1).answer_again();
+      again();
+    }
+    ADD_FAILURE() << "every run got done before its mount was held up";
+    return nullptr;
+  }
 
   SampleBoard board_;
   ScratchDir scratch_;
@@ -359,13 +387,12 @@ TEST_F(FileServer, TheMenusStartPaintsTheFrameOnTheMount) {
 TEST_F(FileServer, ACtrlCWhileTheMountIsHeldUpEndsTheRunWith130) {
   ChildSetup setup = rnkshr(node(1));
   setup.terminal = true;
-  Child run(setup);
   // Held up right after it took the board, as it reads the settings.
-  const std::string lock = board_.file(".rnkshr.lock");
-  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled)
-    usleep(20);
-  node(1).hold_up();
-  ASSERT_FALSE(run.wait_exit(300)) << run.output();
+  const std::unique_ptr<Child> held = run_held_up(setup, false, [this] {
+    for (const std::string& name : kCopies) fs::remove(board_.file(name));
+  });
+  ASSERT_TRUE(held);
+  Child& run = *held;
   run.send("\x03");
   usleep(200000);
   node(1).cut();
@@ -396,12 +423,9 @@ TEST_F(FileServer, TheMountIsNoLocalDiskTheScratchDirectoryIs) {
 // SIGTERM while the mount holds a call up: the run ends by it (143) once
 // the call comes back, before any report of the failed call.
 TEST_F(FileServer, ASignalWhileTheMountIsHeldUpEndsTheRunByIt) {
-  Child run(rnkshr(node(1)));
-  const std::string lock = board_.file(".rnkshr.lock");
-  for (int polled = 0; polled < 200000 && !file_exists(lock) && !run.wait_exit(0); ++polled)
-    usleep(20);
-  node(1).hold_up();
-  ASSERT_FALSE(run.wait_exit(300)) << run.output();
+  const std::unique_ptr<Child> held = run_held_up(rnkshr(node(1)), false);
+  ASSERT_TRUE(held);
+  Child& run = *held;
   kill(run.pid(), SIGTERM);
   usleep(200000);
   node(1).cut();
@@ -416,14 +440,12 @@ TEST_F(FileServer, ALinkLostInTheMiddleOfARunReports57Or68AndKeepsTheCopies) {
   ASSERT_EQ(run_child(rnkshr(node(0)), "").status, 0);
   std::vector<std::string> copies;
   for (const std::string& name : kCopies) copies.push_back(read_file(board_.file(name)));
-  Child run(rnkshr(node(1)));
-  const std::string lock = board_.file(".rnkshr.lock");
-  for (int polled = 0; polled < 200000 && !run.wait_exit(0); ++polled) {
-    if (file_exists(lock) && read_file(lock).find("\nsince ") != std::string::npos) break;
-    usleep(20);
-  }
-  node(1).hold_up();
-  ASSERT_FALSE(run.wait_exit(300)) << run.output();
+  // What a run that got through wrote is the last good run's.
+  const std::unique_ptr<Child> held = run_held_up(rnkshr(node(1)), true, [&] {
+    for (std::size_t i = 0; i < kCopies.size(); ++i) copies[i] = read_file(board_.file(kCopies[i]));
+  });
+  ASSERT_TRUE(held);
+  Child& run = *held;
   node(1).cut();
   const std::optional<int> status = run.wait_exit(10000);
   EXPECT_EQ(status, 1) << run.output();
