@@ -37,7 +37,10 @@ std::string bytes_of(const std::vector<Text>& lines) {
   return bytes;
 }
 
-class TwoWriters : public ::testing::TestWithParam<bool> {
+// A parameterised test run with a scratch directory of its own as the
+// working directory, where the relative names written go.
+template <class Param>
+class InScratchDirectory : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     old_cwd_ = std::filesystem::current_path();
@@ -45,6 +48,14 @@ class TwoWriters : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
+  testing::ScratchDir dir_;
+
+ private:
+  std::filesystem::path old_cwd_;
+};
+
+class TwoWriters : public InScratchDirectory<bool> {
+ protected:
   // A child that rewrites COPY.TXT `times` times with its own version.
   void start_writer(char writer, int times) const {
     if (fork() != 0) return;
@@ -58,9 +69,6 @@ class TwoWriters : public ::testing::TestWithParam<bool> {
     }
     _exit(0);
   }
-
-  testing::ScratchDir dir_;
-  std::filesystem::path old_cwd_;
 };
 
 TEST_P(TwoWriters, NeverCutOrEmptyTheCopyNorFailEachOther) {
@@ -127,16 +135,9 @@ struct SwapCase {
 };
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.what; }
 
-class LinkSwappedAfterTheCheck : public ::testing::TestWithParam<SwapCase> {
+class LinkSwappedAfterTheCheck : public InScratchDirectory<SwapCase> {
  protected:
-  void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old_cwd_); }
-  testing::ScratchDir dir_;
   testing::ScratchDir outside_;
-  std::filesystem::path old_cwd_;
 };
 
 TEST_P(LinkSwappedAfterTheCheck, IsNotFollowed) {
@@ -230,16 +231,7 @@ struct AskCase {
 };
 void PrintTo(const AskCase& c, std::ostream* os) { *os << c.what; }
 
-class AskedOnce : public ::testing::TestWithParam<AskCase> {
- protected:
-  void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old_cwd_); }
-  testing::ScratchDir dir_;
-  std::filesystem::path old_cwd_;
-};
+class AskedOnce : public InScratchDirectory<AskCase> {};
 
 TEST_P(AskedOnce, TheWorkingDirectorysNewFilesAndTheUsersOwnCopies) {
   const AskCase& c = GetParam();
